@@ -226,7 +226,8 @@ void TCustomEasyEdit::keyPressEvent(QKeyEvent *event)
     FLastInput.start();
     if (isRightAltKey(event))
         FRightAltDown = true;
-    std::uint16_t key = QtKeyToVirtualKey(event->key(), event->modifiers());
+    std::uint16_t key =
+        QtKeyToVirtualKey(event->key(), event->modifiers(), event->nativeScanCode());
     const TShiftState shift = QtModifiersToShift(event->modifiers());
     const bool wasKey = key != 0;
     // With the right Alt key held and no chord pending, a key types what the layout
@@ -274,7 +275,7 @@ void TCustomEasyEdit::keyReleaseEvent(QKeyEvent *event)
         return;
     if (isRightAltKey(event))
         FRightAltDown = false;
-    KeyUp(QtKeyToVirtualKey(event->key(), event->modifiers()),
+    KeyUp(QtKeyToVirtualKey(event->key(), event->modifiers(), event->nativeScanCode()),
           QtModifiersToShift(event->modifiers()));
     event->accept();
 }

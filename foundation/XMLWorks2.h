@@ -138,6 +138,8 @@ public:
 
     // In the order of the names compared without regard to ASCII case.
     std::vector<TXMLProperty> Sorted() const;
+    // In the order they were registered.
+    const std::vector<TXMLProperty> &InOrder() const { return m_props; }
     const TXMLProperty *Find(const QString &Name) const; // case-insensitive
 
 private:

@@ -220,6 +220,11 @@ void SetWindowPlacementStoreFactory(TWindowPlacementStoreFactory Factory);
 
 void SaveWindowPlacement(QWidget *Form, const QString &Key);
 bool LoadWindowPlacement(QWidget *Form, const QString &Key);
+// Asks for the maximised state, and asks again when the window's native
+// handle is made anew before the desktop granted it: an embedded browser
+// remakes its window's handle on its first page, and the new handle is
+// mapped without the state.
+void MaximizeWindow(QWidget *Form);
 int GetHScrollBarHeight();
 int GetVScrollBarWidth();
 

@@ -27,6 +27,8 @@ const char *kindName(MessageKind kind)
         return "error";
     case MessageKind::Question:
         return "question";
+    case MessageKind::Plain:
+        return "plain";
     default:
         return "information";
     }

@@ -12,7 +12,8 @@
 
 namespace foundation {
 
-enum class MessageKind { Information, Warning, Error, Question };
+// Plain: the text alone, without an icon.
+enum class MessageKind { Information, Warning, Error, Question, Plain };
 // YesNoCancelAll adds a button that answers All (yes to this and every later case).
 enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel, YesNoCancelAll };
 enum class PromptAnswer { Ok, Cancel, Yes, No, All };

@@ -111,12 +111,12 @@ bool CheckedFile::open(OpenMode mode)
 
     // A save on behalf of a tool that must stay inside a folder: the whole
     // text is written at commit through the folder's confined write.
-    m_confined = ConfinedWriteScope::folderFor(m_path, m_confinedRel);
+    m_confined = ConfinedScope::folderFor(m_path, m_confinedRel);
     if (m_confined) {
         ConfinedResult r;
         const EntryKind kind = m_confined->kindOf(m_confinedRel, &r);
         if (r.refused())
-            ConfinedWriteScope::noteRefusal(*m_confined, r);
+            ConfinedScope::noteRefusal(*m_confined, r);
         if (!r) {
             setErrorString(r.message);
             m_failed = true;
@@ -275,7 +275,7 @@ bool CheckedFile::commit()
             m_failed ? ConfinedResult{}
                      : m_confined->writeFile(m_confinedRel, m_buffer, m_newFileMode);
         if (r.refused())
-            ConfinedWriteScope::noteRefusal(*m_confined, r);
+            ConfinedScope::noteRefusal(*m_confined, r);
         if (!r && !m_failed) {
             m_failed = true;
             setErrorString(r.message);

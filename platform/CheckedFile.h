@@ -41,7 +41,7 @@ class SaveJournal;
 // Every save is recorded while it runs, so the hidden temporary copy of a
 // save cut short is removed at the next start.
 //
-// Under a ConfinedWriteScope of the calling thread whose folder holds the
+// Under a ConfinedScope of the calling thread whose folder holds the
 // path, the text is written at commit() through that folder's confined write
 // instead, which no link can lead out of the folder.
 //
@@ -93,7 +93,7 @@ private:
     QByteArray m_backup; // the old text, while a file is overwritten in place
     QByteArray m_buffer;
     std::unique_ptr<SaveJournal> m_journal;
-    const ConfinedFolder *m_confined = nullptr; // see ConfinedWriteScope
+    const ConfinedFolder *m_confined = nullptr; // see ConfinedScope
     QString m_confinedRel;
     int m_fd = -1;
     int m_newFileMode = -1;

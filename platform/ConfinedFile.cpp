@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -85,6 +86,43 @@ bool splitRelative(const QString &rel, QList<QByteArray> &parts)
         parts << QFile::encodeName(p);
     }
     return true;
+}
+
+// Whether Rel is beneath the root as it stands: not absolute, no ".." and no
+// NUL (what splitRelative accepts), checked without splitting it.
+bool plainRelative(const QString &rel)
+{
+    if (rel.isEmpty() || rel.startsWith(u'/'))
+        return false;
+    const qsizetype n = rel.size();
+    const QChar *c = rel.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i].unicode() == 0)
+            return false;
+        if (c[i] == u'.' && i + 1 < n && c[i + 1] == u'.' && (i == 0 || c[i - 1] == u'/') &&
+            (i + 2 == n || c[i + 2] == u'/'))
+            return false;
+    }
+    return true;
+}
+
+// Whether a path holds "//", a "." or ".." segment or a trailing "/".
+bool needsCleaning(const QString &path)
+{
+    const qsizetype n = path.size();
+    const QChar *c = path.constData();
+    if (n > 1 && c[n - 1] == u'/')
+        return true;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (c[i] != u'/')
+            continue;
+        if (c[i + 1] == u'/')
+            return true;
+        if (c[i + 1] == u'.' && (i + 2 == n || c[i + 2] == u'/' ||
+                                 (c[i + 2] == u'.' && (i + 3 == n || c[i + 3] == u'/'))))
+            return true;
+    }
+    return false;
 }
 
 QByteArray joined(const QList<QByteArray> &parts, qsizetype count)
@@ -320,7 +358,7 @@ void syncFolder(int folderFd)
         ::fsync(fd.get());
 }
 
-thread_local ConfinedWriteScope *t_innermost = nullptr;
+thread_local ConfinedScope *t_innermost = nullptr;
 
 } // namespace
 
@@ -331,6 +369,15 @@ ConfinedResult ConfinedResult::outside(const QString &path)
     r.error = EXDEV;
     r.message = QStringLiteral("\"%1\" does not lie inside the project folder.").arg(path);
     return r;
+}
+
+QString confinementRootOf(const QString &root, const QString &path)
+{
+    const QString r = QDir::cleanPath(root);
+    const QString p = QDir::cleanPath(path);
+    if (!root.isEmpty() && (p == r || p.startsWith(r == QLatin1String("/") ? r : r + u'/')))
+        return r;
+    return QFileInfo(p).path();
 }
 
 int newFileModeMask()
@@ -390,7 +437,8 @@ bool ConfinedFolder::relativeOf(const QString &fullPath, QString &rel) const
     rel.clear();
     if (m_root.isEmpty() || !fullPath.startsWith(u'/'))
         return false;
-    const QString path = QDir::cleanPath(fullPath);
+    // Most names come clean (a listing's): those are not cleaned again.
+    const QString path = needsCleaning(fullPath) ? QDir::cleanPath(fullPath) : fullPath;
     if (path == m_root)
         return true;
     const QString prefix = m_root == QLatin1String("/") ? m_root : m_root + u'/';
@@ -441,35 +489,117 @@ EntryKind ConfinedFolder::kindOf(const QString &rel, ConfinedResult *result) con
     return kind;
 }
 
+int ConfinedFolder::openReadDescriptor(const QString &rel) const
+{
+    // Non-blocking: a pipe put in place of a file must not hang the caller.
+    Fd fd(openDescriptor(rel, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    if (!fd.valid())
+        return -1;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return -1;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return -1;
+    }
+    // Left non-blocking, which a regular file does not heed: a search that
+    // opens tens of thousands spares the two calls.
+    return fd.release();
+}
+
+int ConfinedFolder::openFolderDescriptor(const QString &rel) const
+{
+    if (rel.isEmpty() && isOpen())
+        return ::openat(m_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return openDescriptor(rel, O_RDONLY | O_DIRECTORY);
+}
+
+int ConfinedFolder::openDescriptor(const QString &rel, int flags) const
+{
+    if (!isOpen()) {
+        errno = ENOENT;
+        return -1;
+    }
+    Opened o;
+    bool resolved = false;
+    if (!g_walkOnly.load() && !g_noOpenat2.load()) {
+        // The whole name in one call: a search opens tens of thousands.
+        if (!plainRelative(rel)) {
+            errno = EXDEV;
+            return -1;
+        }
+        const long fd = openat2Call(m_fd, QFile::encodeName(rel).constData(), flags, 0);
+        if (fd >= 0) {
+            o.fd = Fd(int(fd));
+            resolved = true;
+        } else if (errno != ENOSYS && errno != EPERM && errno != E2BIG) {
+            // The kernel says EXDEV for a link that leads out: a link too.
+            if (errno == EXDEV)
+                errno = ELOOP;
+            return -1;
+        }
+    }
+    if (!resolved) {
+        QList<QByteArray> parts;
+        if (!splitRelative(rel, parts) || parts.isEmpty()) {
+            errno = EXDEV;
+            return -1;
+        }
+        o = openBeneath(m_fd, parts, flags);
+        if (!o.fd.valid()) {
+            errno = o.link ? ELOOP : o.error;
+            return -1;
+        }
+    }
+    return o.fd.release();
+}
+
+ConfinedResult ConfinedFolder::openForReading(const QString &rel, int &fd) const
+{
+    fd = openReadDescriptor(rel);
+    if (fd >= 0) {
+        // Callers may hand it to code that waits on whatever it reads.
+        const int fl = ::fcntl(fd, F_GETFL);
+        if (fl >= 0)
+            ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+        return done();
+    }
+    const int error = errno;
+    QList<QByteArray> parts;
+    if (!isOpen()) {
+        ConfinedResult r = failed(QStringLiteral("read"), rel, ENOENT);
+        r.message = m_openError;
+        return r;
+    }
+    if (!splitRelative(rel, parts) || parts.isEmpty())
+        return refusedPath(rel);
+    if (error == ELOOP)
+        return refusedLink(rel, linkOnTheWay(m_fd, parts));
+    if (error == EISDIR || error == EINVAL) {
+        ConfinedResult r = failed(QStringLiteral("read"), rel, error);
+        r.message = QStringLiteral("\"%1\" is not a regular file.").arg(rel);
+        return r;
+    }
+    return failed(QStringLiteral("read"), rel, error);
+}
+
 ConfinedResult ConfinedFolder::readFile(const QString &rel, QByteArray &bytes, qint64 maxSize) const
 {
     bytes.clear();
-    QList<QByteArray> parts;
-    if (!isOpen())
-        return failed(QStringLiteral("read"), rel, ENOENT);
-    if (!splitRelative(rel, parts) || parts.isEmpty())
-        return refusedPath(rel);
-    // Non-blocking: a pipe put in place of a file must not hang the caller.
-    Opened o = openBeneath(m_fd, parts, O_RDONLY | O_NONBLOCK);
-    if (o.link)
-        return refusedLink(rel, linkOnTheWay(m_fd, parts));
-    if (!o.fd.valid())
-        return failed(QStringLiteral("read"), rel, o.error);
+    int raw = -1;
+    const ConfinedResult opened = openForReading(rel, raw);
+    if (!opened)
+        return opened;
+    const Fd fd(raw);
     struct stat st {};
-    if (::fstat(o.fd.get(), &st) != 0)
+    if (::fstat(fd.get(), &st) != 0)
         return failed(QStringLiteral("read"), rel, errno);
-    if (!S_ISREG(st.st_mode)) {
-        ConfinedResult r = failed(QStringLiteral("read"), rel, 0);
-        r.message = QStringLiteral("\"%1\" is not a regular file.").arg(rel);
-        r.error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        return r;
-    }
     if (maxSize >= 0 && st.st_size > maxSize)
         return failed(QStringLiteral("read"), rel, EFBIG);
     bytes.reserve(qsizetype(st.st_size));
     char chunk[64 * 1024];
     for (;;) {
-        const ssize_t n = ::read(o.fd.get(), chunk, sizeof chunk);
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -701,28 +831,27 @@ ConfinedResult ConfinedFolder::listFolder(const QString &rel, QList<FolderEntry>
     return done();
 }
 
-ConfinedWriteScope::ConfinedWriteScope(const ConfinedFolder &folder)
-    : m_folder(folder), m_outer(t_innermost)
+ConfinedScope::ConfinedScope(const ConfinedFolder &folder) : m_folder(folder), m_outer(t_innermost)
 {
     t_innermost = this;
 }
 
-ConfinedWriteScope::~ConfinedWriteScope()
+ConfinedScope::~ConfinedScope()
 {
     t_innermost = m_outer;
 }
 
-const ConfinedFolder *ConfinedWriteScope::folderFor(const QString &path, QString &rel)
+const ConfinedFolder *ConfinedScope::folderFor(const QString &path, QString &rel)
 {
-    for (const ConfinedWriteScope *s = t_innermost; s; s = s->m_outer)
+    for (const ConfinedScope *s = t_innermost; s; s = s->m_outer)
         if (s->m_folder.relativeOf(path, rel))
             return &s->m_folder;
     return nullptr;
 }
 
-void ConfinedWriteScope::noteRefusal(const ConfinedFolder &folder, const ConfinedResult &result)
+void ConfinedScope::noteRefusal(const ConfinedFolder &folder, const ConfinedResult &result)
 {
-    for (ConfinedWriteScope *s = t_innermost; s; s = s->m_outer)
+    for (ConfinedScope *s = t_innermost; s; s = s->m_outer)
         if (&s->m_folder == &folder) {
             s->m_lastRefusal = result;
             return;

@@ -69,6 +69,17 @@ public:
     // What Rel is. A link on the way or at the end gives Link, with a refusal
     // in Result; a missing part gives Missing.
     EntryKind kindOf(const QString &rel, ConfinedResult *result = nullptr) const;
+    // Opens a regular file for reading; Fd is then the caller's to close. A
+    // pipe or device in its place is refused without waiting on it.
+    ConfinedResult openForReading(const QString &rel, int &fd) const;
+    // The same for callers that open many files and need no sentence: the
+    // descriptor (non-blocking, which a regular file does not heed), or -1
+    // with errno set (ELOOP for a link on the way, EXDEV for a path not
+    // beneath the root).
+    int openReadDescriptor(const QString &rel) const;
+    // A folder opened for listing (fdopendir), or -1 with errno set as for
+    // openReadDescriptor; an empty Rel opens the root.
+    int openFolderDescriptor(const QString &rel) const;
     // The whole content of a regular file; one larger than MaxSize (when not
     // negative) fails with EFBIG before anything is read.
     ConfinedResult readFile(const QString &rel, QByteArray &bytes, qint64 maxSize = -1) const;
@@ -88,10 +99,18 @@ public:
     ConfinedResult listFolder(const QString &rel, QList<FolderEntry> &entries) const;
 
 private:
+    // Rel opened with Flags beneath the root, no link followed.
+    int openDescriptor(const QString &rel, int flags) const;
+
     int m_fd = -1;
     QString m_root;
     QString m_openError;
 };
+
+// The folder beneath which a file named on someone else's word is reached:
+// Root when the file lies beneath it, else the file's own folder (a file
+// the user chose elsewhere), whose name itself is then no link either.
+QString confinementRootOf(const QString &root, const QString &path);
 
 // The umask applied to a new file's mode, read without changing it.
 int newFileModeMask();
@@ -101,30 +120,33 @@ void setConfinedWalkOnly(bool walkOnly);
 // Whether the kernel's one-step resolution is in use.
 bool confinedUsesOpenat2();
 
-// While one lives on a thread, every CheckedFile of that thread (and the
-// copies copyFileChecked makes) whose path lies beneath Folder's root is
-// written through Folder: a save through the program's documents then cannot
-// be led out of the root either. Scopes nest; the innermost one that holds a
-// path wins.
-class ConfinedWriteScope {
+// While one lives on a thread, every file of that thread whose path lies
+// beneath Folder's root is read (openRegularForReading, which the program's
+// document and text loaders use) and written (CheckedFile, and the copies
+// copyFileChecked makes) through Folder: the program's own loaders and saves
+// then cannot be led out of the root either. Scopes nest; the innermost one
+// that holds a path wins. A modal question asked meanwhile runs the thread's
+// events inside the scope: whatever they read beneath the root is confined
+// too, which refuses a link there a little more often than needed.
+class ConfinedScope {
 public:
-    explicit ConfinedWriteScope(const ConfinedFolder &folder);
-    ~ConfinedWriteScope();
-    ConfinedWriteScope(const ConfinedWriteScope &) = delete;
-    ConfinedWriteScope &operator=(const ConfinedWriteScope &) = delete;
+    explicit ConfinedScope(const ConfinedFolder &folder);
+    ~ConfinedScope();
+    ConfinedScope(const ConfinedScope &) = delete;
+    ConfinedScope &operator=(const ConfinedScope &) = delete;
 
-    // The folder that Path must be written through on this thread, with
-    // Path's relative form, or null.
+    // The folder that Path must be read or written through on this thread,
+    // with Path's relative form, or null.
     static const ConfinedFolder *folderFor(const QString &path, QString &rel);
 
-    // The last refusal a confined save of this scope met (empty when none),
-    // so that the caller can tell a refusal from a failure.
+    // The last refusal a confined read or save of this scope met (empty
+    // when none), so that the caller can tell a refusal from a failure.
     const ConfinedResult &lastRefusal() const { return m_lastRefusal; }
     static void noteRefusal(const ConfinedFolder &folder, const ConfinedResult &result);
 
 private:
     const ConfinedFolder &m_folder;
-    ConfinedWriteScope *m_outer = nullptr;
+    ConfinedScope *m_outer = nullptr;
     ConfinedResult m_lastRefusal;
 };
 

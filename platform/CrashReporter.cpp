@@ -135,6 +135,14 @@ QString crashReportFolder()
 // ---------------------------------------------------------------------------
 // Exceptions a guard caught
 
+void setCrashStackNote(const QString &Marker, const QString &Line)
+{
+    if (Marker.isEmpty())
+        crashstack::setStackNote(nullptr, nullptr);
+    else
+        crashstack::setStackNote(Marker.toUtf8().constData(), Line.toUtf8().constData());
+}
+
 int addCrashReportFilter(CrashReportFilter filter)
 {
     Filters &f = filters();

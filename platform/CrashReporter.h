@@ -45,6 +45,11 @@ bool crashReporterInstalled();
 void setCrashReportFolder(const QString &folder);
 QString crashReportFolder();
 
+// A line put in front of a report's stack when the stack passes through a source
+// file whose path holds Marker: what the code there was running (the plug-in host
+// names its plug-in and script line). An empty Marker clears it.
+void setCrashStackNote(const QString &Marker, const QString &Line);
+
 // Filters see every exception report, in the order added, until one marks it
 // handled. Returns an id for removeCrashReportFilter.
 int addCrashReportFilter(CrashReportFilter filter);

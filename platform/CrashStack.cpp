@@ -32,6 +32,12 @@ char gFolder[kPathMax];
 char gBuild[512];
 backtrace_state *gState = nullptr;
 
+// A line put in front of the stack when one of its frames lies in a source file
+// whose path holds the marker (setStackNote). Written while it is not in use.
+char gNoteMarker[64];
+char gNoteLine[512];
+std::atomic<bool> gNoteSet{false};
+
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int kFatalCount = int(sizeof(kFatalSignals) / sizeof(kFatalSignals[0]));
 struct sigaction gOldFatal[kFatalCount];
@@ -274,9 +280,28 @@ void onSymbol(void *data, std::uintptr_t pc, const char *symbol, std::uintptr_t 
     n->offset = symbol ? pc - value : 0;
 }
 
+// Whether a frame of the stack lies in a file whose path holds Marker.
+bool stackPasses(const std::uintptr_t *pcs, int count, const char *marker)
+{
+    if (!gState || !marker[0])
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (pcs[i] == 0 || pcs[i] == ~std::uintptr_t(0))
+            continue;
+        FrameNames n;
+        backtrace_pcinfo(gState, pcs[i], onLine, ignoreError, &n);
+        for (int k = 0; k < n.count; ++k)
+            if (n.file[k] && std::strstr(n.file[k], marker))
+                return true;
+    }
+    return false;
+}
+
 void writeStack(Writer &out, const std::uintptr_t *pcs, int count, bool demangle)
 {
     out.put("Stack:\n");
+    if (gNoteSet.load(std::memory_order_acquire) && stackPasses(pcs, count, gNoteMarker))
+        out.put(gNoteLine).put("\n");
     int shown = 0;
     for (int i = 0; i < count; ++i) {
         if (pcs[i] == 0 || pcs[i] == ~std::uintptr_t(0))
@@ -530,6 +555,16 @@ const char *folder()
 void setBuild(const char *line)
 {
     Text(gBuild, sizeof(gBuild)).put(line);
+}
+
+void setStackNote(const char *marker, const char *line)
+{
+    gNoteSet.store(false, std::memory_order_release);
+    if (!marker || !line)
+        return;
+    Text(gNoteMarker, sizeof(gNoteMarker)).put(marker);
+    Text(gNoteLine, sizeof(gNoteLine)).put(line);
+    gNoteSet.store(true, std::memory_order_release);
 }
 
 void installHandlers()

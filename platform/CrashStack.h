@@ -18,6 +18,9 @@ namespace platform::crashstack {
 void setFolder(const char *nativePath);
 const char *folder();
 void setBuild(const char *line);
+// A line that goes in front of a report's stack when one of the stack's frames
+// lies in a source file whose path holds marker; null clears it.
+void setStackNote(const char *marker, const char *line);
 
 // The handlers of fatal signals, of exceptions nothing caught, and of the signal
 // that asks the main thread for its stack. Installed from the main thread.

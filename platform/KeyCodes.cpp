@@ -136,8 +136,34 @@ quint16 QtKeyToVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers)
         const quint16 scan = referenceScan(QChar(char16_t(qtKey)));
         if (scan != 0xFFFF)
             return quint16(scan & 0xFF);
+        return 0;
+    }
+    // Letters of other languages have no place on the reference layout: the layout in
+    // use says which key types them (Qt names them by their capital, Key_Odiaeresis).
+    if (qtKey >= 0xA0 && qtKey <= 0xFFFF) {
+        const QChar c = QChar(char16_t(qtKey));
+        for (const QChar typed : {c.toLower(), c}) {
+            const quint16 scan = VkKeyScan(typed);
+            if (scan != 0xFFFF && (scan & 0xFF) != 0)
+                return quint16(scan & 0xFF);
+        }
     }
     return 0;
+}
+
+quint16 QtKeyToVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode)
+{
+    const quint16 vk = QtKeyToVirtualKey(qtKey, modifiers);
+    // Letters, named keys and the keypad keep their codes; a character key is the key
+    // at its place on the layout in use, so its name and what it types agree.
+    const bool characterKey = vk == 0 || (qtKey >= 0x20 && qtKey <= 0xFFFF &&
+                                          !(qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) &&
+                                          !modifiers.testFlag(Qt::KeypadModifier));
+    if (nativeScanCode != 0 && characterKey && qtKey != Qt::Key_Space)
+        if (const std::shared_ptr<const KeyboardLayout> layout = keyboardLayout())
+            if (const quint16 placed = layout->keyOfScanCode(nativeScanCode))
+                return placed;
+    return vk;
 }
 
 quint16 QtModifiersToShift(Qt::KeyboardModifiers modifiers)

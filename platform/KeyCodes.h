@@ -65,7 +65,13 @@ enum KeyShiftBit : quint16 { ksShift = 1, ksAlt = 2, ksCtrl = 4 };
 // the key that types them on the reference layout (Key_Exclam is '1', Key_BraceLeft is
 // VK_OEM_4), and keypad operators map to their keypad codes when the keypad modifier is
 // set.
+// A character outside ASCII (the German "ö") is the key of the current layout that
+// types it.
 quint16 QtKeyToVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The same for a key event that carries its native scan code (the XKB keycode): a
+// character key is then the key of the current layout at that place, whatever
+// character Qt reports for it.
+quint16 QtKeyToVirtualKey(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode);
 // The binding modifiers (ksShift | ksAlt | ksCtrl) held in a Qt modifier set.
 quint16 QtModifiersToShift(Qt::KeyboardModifiers modifiers);
 

@@ -41,6 +41,9 @@ public:
     // What the key types with Shift and AltGr as given; a dead key gives its accent
     // followed by three blanks. Empty when the key types nothing.
     QString keyText(quint16 virtualKey, bool shift, bool altGr = false) const;
+    // The virtual key of a key by its XKB keycode (the native scan code of X11 and
+    // Wayland key events); 0 for a key that types no character.
+    quint16 keyOfScanCode(quint32 keycode) const { return virtualKeyOf(keycode); }
     QString description() const { return FDescription; }
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/ConfinedFile.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -53,6 +55,24 @@ bool openRegularForReading(QFile &file, QString *error)
             *error = QStringLiteral("Cannot open file \"%1\". %2").arg(file.fileName(), why);
         return false;
     };
+    // A read on behalf of a tool that must stay inside a folder.
+    QString rel;
+    if (const ConfinedFolder *confined = ConfinedScope::folderFor(file.fileName(), rel)) {
+        int fd = -1;
+        const ConfinedResult r = confined->openForReading(rel, fd);
+        if (!r) {
+            if (r.refused())
+                ConfinedScope::noteRefusal(*confined, r);
+            if (error)
+                *error = r.message;
+            return false;
+        }
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return fail(file.errorString());
+        }
+        return true;
+    }
     // O_NONBLOCK: a pipe opens at once instead of waiting for a writer, and
     // is then refused below; it changes nothing for a regular file.
     const int fd = ::open(QFile::encodeName(file.fileName()).constData(),

@@ -20,7 +20,9 @@ QString specialFileReason(FileKind kind);
 
 // Opens a regular file for reading without ever waiting on it: anything else,
 // also a pipe put in its place after a check, is refused. False, with the
-// reason in error (when given), when the file could not be opened.
+// reason in error (when given), when the file could not be opened. Under a
+// ConfinedScope of the calling thread whose folder holds the path, the file
+// is opened through that folder, so no link can lead the read out of it.
 bool openRegularForReading(QFile &file, QString *error = nullptr);
 
 // Writes all Size bytes of Data to the descriptor Fd, again after an

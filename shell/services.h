@@ -115,6 +115,10 @@ struct TWebToolsHooks {
         PickColor;
     // The compact picker for a colour integer.
     std::function<bool(QWidget *Owner, int &Color)> PickColorValue;
+    // The CSS font picker: the font-family text going in and, on OK, the one
+    // chosen; a chosen web font's import line comes back in WebFontCode. Until
+    // it is installed, the toolkit's font dialog stands in (no web fonts).
+    std::function<bool(QWidget *Owner, QString &FontFamily, QString &WebFontCode)> SelectCssFont;
 };
 
 // Files, projects and publishing.
@@ -139,6 +143,10 @@ struct TPublishingHooks {
     std::function<QString(const QString &Project, bool &Cancelled)> ScanProjectColors;
     // Gives the FTP commands their handlers once the command set exists.
     std::function<void()> InstallCommands;
+    // The FTP window in its folder-picking mode: Folder := the chosen remote
+    // folder ("FTP::site\\folder|"); the explorer's FTP sites are refreshed
+    // afterwards. False on Cancel.
+    std::function<bool(QString &Folder)> BrowseFtpFolder;
 };
 
 // Extensibility.

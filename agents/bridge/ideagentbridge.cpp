@@ -99,7 +99,7 @@ QString TIDEAgentBridge::SessionRootOf(const QString &Path) const
 {
     // A file open in the IDE outside the folder (the user opened it) is
     // reached beneath its own folder: the name itself is no link.
-    return IsInSessionFolder(Path) ? FWorkDir : QFileInfo(Path).path();
+    return platform::confinementRootOf(FWorkDir, Path);
 }
 
 QString TIDEAgentBridge::Refusal(const QString &Path, const TFileAccess &Access) const

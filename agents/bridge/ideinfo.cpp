@@ -4,6 +4,7 @@
 #include "agents/bridge/idetools.h"
 #include "agents/log/agentlog.h"
 #include "agents/tools/AITools.h"
+#include "agents/tools/toolfiles.h"
 
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
@@ -38,7 +39,11 @@ bool matches(const language::TPhpItem &Item, const QString &Symbol)
 QString contextBlock(const QString &Path, QList<int> Positions)
 {
     QString out = QStringLiteral("# ") + Path + QStringLiteral("\r\n");
-    const QString text = foundation::DecodeFileTextQuiet(Path);
+    // The lines go to the model: read beneath the tool root (the active
+    // document's own folder when it lies elsewhere), no link followed; a
+    // file that cannot be read so shows no lines.
+    QString text;
+    ReadProjectText(platform::confinementRootOf(GetToolRootFolder(), Path), Path, text);
     const QStringList lines = documents::SplitTextLines(text);
     QList<int> starts;
     int at = 0;

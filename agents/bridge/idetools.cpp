@@ -155,9 +155,8 @@ QString FileUrlToPath(const QString &Uri)
 // it (beneath its own folder otherwise); false when it cannot be read.
 static bool ReadAgentFileText(const QString &FullPath, QString &Text)
 {
-    const QString workspace = GetAgentWorkspaceFolder();
-    const bool inside = FullPath.startsWith(workspace + u'/');
-    return bool(ReadProjectText(inside ? workspace : QFileInfo(FullPath).path(), FullPath, Text));
+    return bool(ReadProjectText(platform::confinementRootOf(GetToolRootFolder(), FullPath),
+                                FullPath, Text));
 }
 
 bool WriteUtf8File(const QString &FileName, const QString &Text)
@@ -491,13 +490,38 @@ static QPoint pointOfOffset(const QString &Text, int Offset, editor::TEasyEdit *
     return QPoint(E->GetRelativeChar(line, Offset - lineStart), line);
 }
 
+QString TIdeTools::WorkspaceFolder() const
+{
+    return FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride;
+}
+
+QString TIdeTools::ConfinementRoot(const QString &Path) const
+{
+    // The home folder the workspace falls back to is no project: without
+    // one, a file is reached beneath its own folder.
+    return platform::confinementRootOf(
+        FWorkspaceOverride.isEmpty() ? GetToolRootFolder() : FWorkspaceOverride, Path);
+}
+
 json TIdeTools::ToolOpenFile(const json &Args)
 {
     const QString path = ResolveAgentToolPath(arg(Args, "filePath"));
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return ErrorResult(QStringLiteral("File not found: ") + path);
-    if (!documents::FindDocumentByFileName(path))
-        documents::OpenFile(path, false);
+    const QString root = ConfinementRoot(path);
+    if (!documents::FindDocumentByFileName(path)) {
+        TFileAccess access;
+        if (ProjectFileKind(root, path, &access) != platform::EntryKind::Regular)
+            return ErrorResult(access.refused()
+                                   ? QStringLiteral("Access refused: ") + access.message
+                                   : QStringLiteral("File not found: ") + path);
+        // The editor reads the file beneath the same folder: a folder
+        // swapped for a link since the look cannot bring an outside file's
+        // text into the editor, where readDocument would hand it out.
+        access = RunConfined(root, path, [&] { return documents::OpenFile(path, false); });
+        if (access.refused())
+            return ErrorResult(QStringLiteral("Access refused: ") + access.message);
+    }
     TChildForm *f = documents::FindDocumentByFileName(path);
     if (!f)
         return ErrorResult(QStringLiteral("Could not open file in editor: ") + path);
@@ -578,8 +602,7 @@ json TIdeTools::ToolGetOpenEditors()
 
 json TIdeTools::ToolGetWorkspaceFolders()
 {
-    const QString folder =
-        FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride;
+    const QString folder = WorkspaceFolder();
     const std::string f = folder.toStdString();
     return TextResult(
         JsonText({{"success", true},
@@ -690,7 +713,15 @@ json TIdeTools::ToolSaveDocument(const json &Args)
     TChildForm *f = documents::FindDocumentByFileName(path);
     if (!f)
         return ErrorResult(QStringLiteral("Document not open: ") + path);
-    if (!f->SaveFile(f->FName, 0, false))
+    // Written beneath the agent's folder (the document's own folder when it
+    // lies elsewhere): a folder swapped for a link since the path was
+    // looked at does not take the save out.
+    const QString root = ConfinementRoot(f->FName);
+    const TFileAccess saved =
+        RunConfined(root, f->FName, [&] { return f->SaveFile(f->FName, 0, false); });
+    if (saved.refused())
+        return ErrorResult(QStringLiteral("Access refused: ") + saved.message);
+    if (!saved)
         return ErrorResult(QStringLiteral("Save failed for: ") + path);
     return TextResult(QStringLiteral("Saved: ") + path);
 }
@@ -800,8 +831,7 @@ void TIdeTools::ReloadTimerTick()
     const int clients = ClientCount ? ClientCount() : 0;
     if (clients == 0 && !FAgentReloadEnabled)
         return;
-    const QString root =
-        FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride;
+    const QString root = WorkspaceFolder();
     if (!FWatcher || root != FWatchedRoot)
         watchRoot(root);
     else
@@ -834,11 +864,19 @@ void TIdeTools::ScanDocuments()
         const foundation::TEncoding *enc = nullptr;
         bool detected = false;
         QString text;
-        try {
-            text = foundation::LoadTextFromFileEx(f->FName, enc, detected, true);
-        } catch (...) {
+        // Read as the agent reaches the file: a folder it swapped for a link
+        // does not bring an outside file's text into the editor (from where
+        // readDocument would hand it out). Such a document is left alone.
+        const TFileAccess read = RunConfined(ConfinementRoot(f->FName), f->FName, [&] {
+            try {
+                text = foundation::LoadTextFromFileEx(f->FName, enc, detected, true);
+                return true;
+            } catch (...) {
+                return false;
+            }
+        });
+        if (!read)
             continue;
-        }
         const QString loaded = EditorTextOfFile(text);
         const QString name = f->FName;
         if (f->TextWithBreaks() != loaded) {

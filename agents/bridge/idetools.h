@@ -77,6 +77,12 @@ public:
 
     // When set, the folder getWorkspaceFolders reports and the watcher watches.
     QString FWorkspaceOverride;
+    // FWorkspaceOverride, else the workspace folder.
+    QString WorkspaceFolder() const;
+    // The folder beneath which Path is read or written for an agent: the
+    // session's folder, else the tool root, when Path lies beneath it; else
+    // Path's own folder.
+    QString ConfinementRoot(const QString &Path) const;
     // Runs the file watcher even when no client is connected.
     bool FAgentReloadEnabled = false;
     // Connected, handshaked clients of the owning server (0 without one).

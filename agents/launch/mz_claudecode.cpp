@@ -14,6 +14,7 @@
 #include "foundation/registryAPI.h"
 #include "foundation/services.h"
 #include "foundation/stringsu.h"
+#include "platform/RegularFile.h"
 #include "shell/actions/dmActions.h"
 
 #include <QDir>
@@ -221,9 +222,11 @@ QString npmGlobalPrefix()
     for (const char *name : {"npm_config_prefix", "NPM_CONFIG_PREFIX"})
         if (const QString v = qEnvironmentVariable(name); !v.isEmpty())
             return v;
+    // The user's own settings (often a link into a folder of dotfiles): read
+    // as they stand, but a pipe in their place is not waited on.
     QFile rc(QDir::homePath() + QStringLiteral("/.npmrc"));
-    if (rc.open(QIODevice::ReadOnly))
-        for (const QByteArray &raw : rc.readAll().split('\n')) {
+    if (platform::openRegularForReading(rc))
+        for (const QByteArray &raw : rc.read(1024 * 1024).split('\n')) {
             const QString line = QString::fromUtf8(raw).trimmed();
             if (line.startsWith(QLatin1String("prefix")) && line.contains(QLatin1Char('='))) {
                 QString v = line.section(QLatin1Char('='), 1).trimmed();

@@ -18,6 +18,9 @@
 #include <QFileInfo>
 
 #include <mutex>
+#include <set>
+
+#include <nlohmann/json.hpp>
 
 namespace agents {
 
@@ -76,6 +79,82 @@ QString ShortenForLog(const QString &Text)
         return Text;
     return Text.left(4000) + QStringLiteral("...[") + QString::number(Text.size()) +
            QStringLiteral(" chars total]");
+}
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Members whose texts are names, not contents.
+bool isNameMember(const std::string &Key)
+{
+    static const std::set<std::string> names = {
+        "jsonrpc",  "method",          "id",       "name",          "type",
+        "uri",      "fileUrl",         "filePath", "old_file_path", "new_file_path",
+        "path",     "rootPath",        "tab_name", "label",         "languageId",
+        "mimeType", "protocolVersion", "version",  "title",         "source",
+        "code"};
+    return names.count(Key) > 0;
+}
+
+// The fixed answers of the IDE tools ("FILE_SAVED", "TAB_CLOSED").
+bool isResultWord(const std::string &Text)
+{
+    if (Text.size() < 3 || Text.size() > 40)
+        return false;
+    for (const char c : Text)
+        if (!((c >= 'A' && c <= 'Z') || c == '_'))
+            return false;
+    return true;
+}
+
+json lengthOf(const std::string &Text)
+{
+    return "[" + std::to_string(QString::fromStdString(Text).size()) + " chars]";
+}
+
+json forLog(const json &Value, bool KeepTexts)
+{
+    if (Value.is_string()) {
+        const std::string &t = Value.get_ref<const std::string &>();
+        if (isResultWord(t) || (KeepTexts && t.size() <= 300))
+            return Value;
+        if (KeepTexts)
+            return QString::fromStdString(t).left(300).toStdString() + "...";
+        return lengthOf(t);
+    }
+    if (Value.is_array()) {
+        json out = json::array();
+        for (const json &e : Value)
+            out.push_back(forLog(e, KeepTexts));
+        return out;
+    }
+    if (!Value.is_object())
+        return Value;
+    // An error's sentence is the program's own: the log says what failed.
+    const bool error =
+        Value.contains("isError") && Value["isError"].is_boolean() && Value["isError"].get<bool>();
+    json out = json::object();
+    for (auto it = Value.begin(); it != Value.end(); ++it) {
+        const bool names = it.value().is_string() && isNameMember(it.key());
+        if (it.key() == "error" && it.value().is_object())
+            out[it.key()] = forLog(it.value(), true);
+        else
+            out[it.key()] =
+                forLog(it.value(), KeepTexts || names || (error && it.key() == "content"));
+    }
+    return out;
+}
+
+} // namespace
+
+QString MessageForLog(const QString &Text)
+{
+    const json parsed = json::parse(Text.toStdString(), nullptr, false);
+    if (parsed.is_discarded())
+        return QStringLiteral("[%1 chars, not JSON]").arg(Text.size());
+    return ShortenForLog(QString::fromStdString(
+        forLog(parsed, false).dump(-1, ' ', false, json::error_handler_t::replace)));
 }
 
 QString BuildLaunchContext(const QString &AgentName)

@@ -13,6 +13,13 @@ namespace agents {
 void AgentLog(const QString &Text);
 // Network texts are cut so whole files do not flood the log.
 QString ShortenForLog(const QString &Text);
+// A protocol message (JSON-RPC) as the log keeps it: its shape, methods,
+// ids, tool and file names, flags, numbers and result words, with every
+// other text (file contents, selections, proposed edits) replaced by its
+// length. The log, and the crash reports that quote the program's last
+// lines, then never hold what an agent read or wrote. Error results keep
+// their sentence, which is the program's own.
+QString MessageForLog(const QString &Text);
 // The log in use (tests point it elsewhere; empty: the default).
 QString AgentLogFileName();
 void SetAgentLogFileName(const QString &FileName);

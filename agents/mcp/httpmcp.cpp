@@ -274,12 +274,12 @@ void TClaudeCodeHttpMcp::handleRequest(QTcpSocket *Socket, const THttpRequest &R
 {
     if (checkHead(Socket, Request))
         return;
-    AgentLog(QStringLiteral("http<< ") + ShortenForLog(QString::fromUtf8(Request.Body)));
+    AgentLog(QStringLiteral("http<< ") + MessageForLog(QString::fromUtf8(Request.Body)));
     bool notification = false;
     const QByteArray reply = ProcessRpc(Request.Body, notification);
     if (notification)
         return HttpAnswer(Socket, 202, {});
-    AgentLog(QStringLiteral("http>> ") + ShortenForLog(QString::fromUtf8(reply)));
+    AgentLog(QStringLiteral("http>> ") + MessageForLog(QString::fromUtf8(reply)));
     HttpAnswer(Socket, 200, reply, "application/json; charset=utf-8");
 }
 

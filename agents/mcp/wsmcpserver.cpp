@@ -43,11 +43,11 @@ void removeStaleLockFiles(const QString &Folder)
 {
     const QStringList names = QDir(Folder).entryList({QStringLiteral("*.lock")}, QDir::Files);
     for (const QString &name : names) {
-        QFile f(Folder + name);
-        if (!f.open(QIODevice::ReadOnly))
+        // Another program writes here too: a lock file is a few bytes.
+        QByteArray bytes;
+        if (!ReadOwnFile(Folder + name, bytes, 64 * 1024))
             continue;
-        const json doc = json::parse(f.readAll().toStdString(), nullptr, false);
-        f.close();
+        const json doc = json::parse(bytes.toStdString(), nullptr, false);
         qint64 pid = 0;
         if (doc.is_object() && doc.contains("pid") && doc["pid"].is_number_integer())
             pid = doc["pid"].get<qint64>();
@@ -141,7 +141,7 @@ void TWsConn::SendText(const QString &Text)
     }
     frame.append(payload);
     sendRaw(frame);
-    AgentLog(QStringLiteral(">> ") + ShortenForLog(Text));
+    AgentLog(QStringLiteral(">> ") + MessageForLog(Text));
 }
 
 void TWsConn::onReadyRead()
@@ -294,7 +294,7 @@ bool TWsConn::readFrame()
         if (fin) {
             if (FFragmentOpcode == 1) {
                 const QString text = QString::fromUtf8(FFragments);
-                AgentLog(QStringLiteral("<< ") + ShortenForLog(text));
+                AgentLog(QStringLiteral("<< ") + MessageForLog(text));
                 // Handled after this read returns, in arrival order, so a
                 // modal review started by one message never runs inside the
                 // socket's read handler.

@@ -59,9 +59,9 @@ void InstallAIToolHooks()
         GlobAsync(Pattern, Cwd, Ignore, Id, Timeout, std::move(Done), CaseSensitive, MaxResults);
     };
     b.ReadFile = [](const QString &File, int From, int To) { return ReadFileTool(File, From, To); };
-    b.ResolveToolFilePath = [](const QString &File, QString &Display, QString &Full) {
-        return ResolveToolFilePath(File, Display, Full);
-    };
+    b.ReadToolMedia = [](const QString &File, QString &Display, QString &Full, QByteArray &Bytes,
+                         QString &Why) { return ReadToolMedia(File, Display, Full, Bytes, Why); };
+    b.ToolRootFolder = [] { return GetToolRootFolder(); };
     b.ListFiles = [](const QString &Path, const QString &Pattern, const QString &Regex, int Timeout,
                      bool Hidden, int MaxFiles, int MaxDepth, bool Recursive) {
         return ListFilesTool(Path, Pattern, Regex, Timeout, true, Hidden, MaxFiles, MaxDepth,

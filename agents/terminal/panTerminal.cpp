@@ -879,14 +879,22 @@ TTerminalLink ResolveTerminalLink(const QString &Text, const QString &Root)
 void TpnTerminal::OpenTerminalLink(const QString &Text)
 {
     const QString root = FProfile.WorkDir.isEmpty() ? GetToolRootFolder() : FProfile.WorkDir;
-    const TTerminalLink link = ResolveTerminalLink(Text, root);
+    TTerminalLink link = ResolveTerminalLink(Text, root);
     switch (link.Kind) {
     case TTerminalLink::Web:
         QDesktopServices::openUrl(QUrl(link.Target, QUrl::StrictMode));
         return;
-    case TTerminalLink::File:
-        documents::OpenFileAtLine(link.Target, link.Line, std::max(0, link.Column - 1));
-        return;
+    case TTerminalLink::File: {
+        // Read beneath the terminal's folder, as the link was checked: a
+        // folder swapped for a link since then is refused, not followed.
+        const TFileAccess opened = RunConfined(root, link.Target, [&] {
+            return documents::OpenFileAtLine(link.Target, link.Line, std::max(0, link.Column - 1));
+        });
+        if (!opened.refused())
+            return;
+        link.Reason = opened.message;
+        break;
+    }
     case TTerminalLink::Refused:
         break;
     }

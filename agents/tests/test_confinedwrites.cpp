@@ -5,8 +5,10 @@
 // line.
 
 #include "AgentFixture.h"
+#include "LinkedFolders.h"
 
 #include "agents/bridge/ideagentbridge.h"
+#include "agents/bridge/idetools.h"
 #include "agents/writes/documentwindows.h"
 
 #include "shell/tests/DocumentsFixture.h"
@@ -20,14 +22,6 @@
 #include "testing/FullDisk.h"
 #include "testing/TestSupport.h"
 
-#include <atomic>
-#include <thread>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace {
 
 using agents::json;
@@ -39,41 +33,6 @@ QString firstText(const json &Result)
 
 // The outcome of one write as its caller was told.
 enum class Told { Written, Refused, Other };
-
-// Swaps Folder (a real folder) and Link (a link to a folder outside) as fast
-// as it can, with one atomic exchange each time, until it is stopped.
-class Swapper {
-public:
-    Swapper(const QString &Folder, const QString &Link)
-        : folder(QFile::encodeName(Folder)), link(QFile::encodeName(Link))
-    {
-        thread = std::thread([this] {
-            while (!stop.load()) {
-                if (::syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD,
-                              link.constData(), RENAME_EXCHANGE) == 0)
-                    swaps.fetch_add(1);
-            }
-        });
-    }
-    ~Swapper() { finish(); }
-    // Stops, leaving the real folder under its name.
-    void finish()
-    {
-        if (!thread.joinable())
-            return;
-        stop = true;
-        thread.join();
-        if (QFileInfo(QFile::decodeName(folder)).isSymLink())
-            ::syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(),
-                      RENAME_EXCHANGE);
-    }
-    std::atomic<int> swaps{0};
-
-private:
-    QByteArray folder, link;
-    std::atomic<bool> stop{false};
-    std::thread thread;
-};
 
 class ConfinedWrites : public agenttest::AgentTest {
 protected:
@@ -129,7 +88,7 @@ TEST_F(ConfinedWrites, AFolderSwappedWithALinkNeverLetsAWriteOut)
         int told[2][3] = {};
         int refusedStatus = 0;
         {
-            Swapper swapper(root + "/d", root + "/swap");
+            agenttest::Swapper swapper(root + "/d", root + "/swap");
             for (int i = 0; i < 1500; ++i) {
                 const QString text = QStringLiteral("round %1\n").arg(i);
                 const agents::TToolOutput chat =
@@ -212,47 +171,22 @@ TEST_F(ConfinedWrites, StatusLinesNameTheFileRelativeToTheProjectOrInFull)
 
 // --- A Codex session and the document open in the IDE ---------------------------------------
 
-class CodexOpenDocument : public WithDocuments {
+class CodexOpenDocument : public agenttest::LinkedFolderTest {
 protected:
     void SetUp() override
     {
-        WithDocuments::SetUp();
-        base = QFileInfo(dir.path()).canonicalFilePath();
-        project = base + "/site";
-        outside = base + "/outside";
-        QDir().mkpath(project + "/d5");
-        QDir().mkpath(outside);
-        writeBytes(project + "/d5/same.txt", "inside\n");
-        writeBytes(outside + "/same.txt", "outside\n");
+        LinkedFolderTest::SetUp();
+        agenttest::putFile(project + "/d5/same.txt", "inside\n");
+        agenttest::putFile(outside + "/same.txt", "outside\n");
         review = std::make_shared<agenttest::ScriptedReview>();
         agents::SetFileReview(review);
-        agents::SetAgentDocuments(agents::MakeDocumentWindows());
-        agents::SetToolRootFolderSource([this] { return project; });
-    }
-    void TearDown() override
-    {
-        agents::SetFileReview(nullptr);
-        agents::SetAgentDocuments(nullptr);
-        agents::SetToolRootFolderSource({});
-        WithDocuments::TearDown();
-    }
-    static void writeBytes(const QString &Path, const QByteArray &Bytes)
-    {
-        QFile f(Path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Bytes);
     }
     static QByteArray bytesOf(const QString &Path)
     {
         QFile f(Path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // d5 becomes a link to the folder outside (the agent's own shell can do that).
-    void turnIntoLink()
-    {
-        ASSERT_TRUE(QDir().rename(project + "/d5", project + "/d5-real"));
-        ASSERT_TRUE(QFile::link(outside, project + "/d5"));
-    }
+    void turnIntoLink() { LinkedFolderTest::turnIntoLink("d5"); }
     json openDiff(agents::TIDEAgentBridge &Bridge)
     {
         try {
@@ -265,7 +199,6 @@ protected:
         }
     }
 
-    QString base, project, outside;
     std::shared_ptr<agenttest::ScriptedReview> review;
 };
 
@@ -318,6 +251,25 @@ TEST_F(CodexOpenDocument, AFolderThatBecameALinkDuringTheReviewIsCheckedAgainAft
     EXPECT_EQ(bytesOf(project + "/d5-real/same.txt"), "inside\n");
     EXPECT_FALSE(f->IsModified()) << "the document took a change that was never saved";
     EXPECT_EQ(agents::DocumentFileText(*f), "inside\n");
+}
+
+// saveDocument of Claude Code's server names an open document: once its
+// folder is a link to a folder outside, the save is refused, not written
+// through the link.
+TEST_F(CodexOpenDocument, SaveDocumentDoesNotWriteThroughAFolderThatBecameALink)
+{
+    const QString inside = project + "/d5/same.txt";
+    ASSERT_TRUE(Hooks().Documents.OpenFile(inside, false));
+    documents::TChildForm *f = documents::FindDocumentByFileName(inside);
+    ASSERT_TRUE(f);
+    documents::ReloadDocumentText(f, "edited\n", true, true, true);
+    agents::TIdeTools tools;
+    turnIntoLink();
+    const json answer = tools.ToolSaveDocument({{"filePath", inside.toStdString()}});
+    EXPECT_TRUE(answer.value("isError", false)) << answer.dump();
+    EXPECT_TRUE(firstText(answer).startsWith("Access refused: ")) << answer.dump();
+    EXPECT_EQ(bytesOf(outside + "/same.txt"), "outside\n");
+    EXPECT_EQ(bytesOf(project + "/d5-real/same.txt"), "inside\n");
 }
 
 // The same name, the folder still real: the edit is saved as before.

@@ -173,6 +173,51 @@ TEST_F(McpServers, SdkClientOverWebSocketCallsEveryIdeTool)
     EXPECT_NE(result(run, "ide_info")["texts"][0].get<std::string>().find("<main_menu>"),
               std::string::npos);
     EXPECT_EQ(result(run, "noSuchTool")["texts"][0], "Unknown tool: noSuchTool");
+
+    // The log says what was called on which file and how it ended, but holds
+    // none of the texts that went back and forth: the selection, the files'
+    // contents, the proposed edit.
+    QFile log(dir.filePath("claudecode.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf8(log.readAll());
+    for (const char *kept :
+         {R"("method":"tools/call")", R"("name":"openDiff")", R"("name":"getCurrentSelection")",
+          R"("tab_name":"css tab")", "FILE_SAVED", "Unknown tool: noSuchTool"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(kept))) << kept;
+    EXPECT_TRUE(lines.contains(QStringLiteral(R"("filePath":"%1")").arg(page)));
+    for (const char *content : {"hello", "world", "color: blue", "color: red", "<main_menu>"})
+        EXPECT_FALSE(lines.contains(QString::fromUtf8(content))) << content;
+    EXPECT_TRUE(lines.contains(R"("new_file_contents":"[18 chars]")"));
+}
+
+TEST(AgentLog, MessagesKeepTheirNamesAndResultsButNotTheirTexts)
+{
+    const struct {
+        const char *message, *logged;
+    } cases[] = {
+        {R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"readDocument",)"
+         R"("arguments":{"filePath":"/p/a.css"}}})",
+         R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"readDocument",)"
+         R"("arguments":{"filePath":"/p/a.css"}}})"},
+        {R"({"id":3,"result":{"content":[{"type":"text","text":"{\"text\":\"secret\"}"}]}})",
+         R"({"id":3,"result":{"content":[{"type":"text","text":"[17 chars]"}]}})"},
+        {R"({"id":4,"result":{"content":[{"type":"text","text":"FILE_SAVED"},)"
+         R"({"type":"text","text":"body ü"}]}})",
+         R"({"id":4,"result":{"content":[{"type":"text","text":"FILE_SAVED"},)"
+         R"({"type":"text","text":"[6 chars]"}]}})"},
+        {R"({"id":5,"result":{"content":[{"type":"text","text":"File not found: /p/x"}],)"
+         R"("isError":true}})",
+         R"({"id":5,"result":{"content":[{"type":"text","text":"File not found: /p/x"}],)"
+         R"("isError":true}})"},
+        {R"({"id":6,"error":{"code":-32601,"message":"Method not found"}})",
+         R"({"id":6,"error":{"code":-32601,"message":"Method not found"}})"},
+        {R"({"method":"selection_changed","params":{"text":"a secret line","filePath":"/p/b"}})",
+         R"({"method":"selection_changed","params":{"text":"[13 chars]","filePath":"/p/b"}})"},
+        {"not json at all", "[15 chars, not JSON]"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(agents::MessageForLog(QString::fromUtf8(c.message)), QString::fromUtf8(c.logged))
+            << c.message;
 }
 
 TEST_F(McpServers, SdkClientOverHttpServesASessionConfinedToItsFolder)

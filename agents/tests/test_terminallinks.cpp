@@ -6,6 +6,7 @@
 
 #include "AgentFixture.h"
 #include "FakeAgent.h"
+#include "LinkedFolders.h"
 #include "TerminalPage.h"
 #include "testing/TestFolders.h"
 
@@ -80,10 +81,7 @@ protected:
     }
     static void put(const QString &Path, const QByteArray &Bytes)
     {
-        QDir().mkpath(QFileInfo(Path).path());
-        QFile f(Path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Bytes);
+        agenttest::putFile(Path, Bytes);
     }
     QVariant eval(agents::TpnTerminal *Panel, const QString &Script)
     {

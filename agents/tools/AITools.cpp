@@ -2,6 +2,8 @@
 
 #include "agents/tools/toolfiles.h"
 
+#include "ai/tools/aitoolbackend.h"
+
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
@@ -211,12 +213,30 @@ QString ToolStatusPath(const QString &FullPath)
     return ProjectIsCurrent() ? StatusPathOf(GetToolRootFolder(), full) : full;
 }
 
-bool ResolveToolFilePath(const QString &FileName, QString &DisplayName, QString &FullPath)
+bool ReadToolMedia(const QString &FileName, QString &DisplayName, QString &FullPath,
+                   QByteArray &Bytes, QString &Why)
 {
+    Bytes.clear();
+    Why.clear();
     const TToolPath p = ResolveToolPath(FileName);
     DisplayName = p.DisplayName;
     FullPath = p.FullPath;
-    return p.Refusal.isEmpty() && p.Exists;
+    if (!p.Refusal.isEmpty()) {
+        Why = QStringLiteral("Access refused: ") + p.Refusal;
+        return false;
+    }
+    const TFileAccess r =
+        ReadProjectBytes(GetToolRootFolder(), p.FullPath, Bytes, ai::kMaxMediaAttachmentBytes);
+    if (r)
+        return true;
+    if (r.refused())
+        Why = QStringLiteral("Access refused: ") + r.message;
+    else if (r.error == EFBIG)
+        Why = QStringLiteral("The file is larger than %1 MB.")
+                  .arg(ai::kMaxMediaAttachmentBytes / (1024 * 1024));
+    else if (r.error != ENOENT)
+        Why = r.message;
+    return false;
 }
 
 QString RemoveLeadingLineBreak(const QString &Text)
@@ -561,8 +581,17 @@ void OpenFileLink(const QString &Link)
             foundation::MessageKind::Warning, QStringLiteral("Corvane"));
         return;
     }
-    if (!documents::FindDocumentByFileName(full))
-        documents::OpenFile(full, false);
+    if (!documents::FindDocumentByFileName(full)) {
+        // The link is the model's word: the editor reads the file as the
+        // tools would, no link on the way followed.
+        const TFileAccess opened = RunConfined(platform::confinementRootOf(root, full), full,
+                                               [&] { return documents::OpenFile(full, false); });
+        if (opened.refused()) {
+            foundation::ShowMessage(opened.message, foundation::MessageKind::Warning,
+                                    QStringLiteral("Corvane"));
+            return;
+        }
+    }
     documents::TChildForm *f = documents::FindDocumentByFileName(full);
     if (!f)
         return;

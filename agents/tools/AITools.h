@@ -46,9 +46,11 @@ struct TToolPath {
 };
 // Resolves a file name a model gave against the tool root and checks it.
 TToolPath ResolveToolPath(const QString &FileName);
-// The same as a yes/no: true when the path may be used and names an
-// existing file.
-bool ResolveToolFilePath(const QString &FileName, QString &DisplayName, QString &FullPath);
+// read_file of an image or PDF file: its bytes, read beneath the tool root
+// now (no link followed), so that what goes to the model is what was
+// checked. False with the reason in Why (a sentence for the model).
+bool ReadToolMedia(const QString &FileName, QString &DisplayName, QString &FullPath,
+                   QByteArray &Bytes, QString &Why);
 
 // How status lines name a file: relative to the project's root when a
 // project is current and the file lies in it, else the full path (without

@@ -89,25 +89,31 @@ TFileAccess MakeProjectFolders(const QString &Root, const QString &FullPath)
                    [&](const ConfinedFolder &F, const QString &Rel) { return F.makeFolders(Rel); });
 }
 
-TFileAccess SaveConfined(const QString &Root, const QString &FullPath,
-                         const std::function<bool()> &Save)
+TFileAccess RunConfined(const QString &Root, const QString &FullPath,
+                        const std::function<bool()> &Work)
 {
     const ConfinedFolder folder(Root);
-    // Only a save beneath the root is confined by the scope: one of another
-    // name is not made at all.
+    // Only what lies beneath the root is confined by the scope: work on
+    // another name is not done at all.
     QString rel;
     if (!folder.relativeOf(FullPath, rel))
         return ConfinedResult::outside(FullPath);
-    const platform::ConfinedWriteScope scope(folder);
-    const bool saved = Save();
+    const platform::ConfinedScope scope(folder);
+    const bool done = Work();
     if (scope.lastRefusal().refused())
         return scope.lastRefusal();
-    if (saved)
+    if (done)
         return {};
     ConfinedResult r;
     r.outcome = ConfinedResult::Failed;
-    r.message = QStringLiteral("The file could not be saved.");
+    r.message = QStringLiteral("\"%1\" could not be opened or saved.").arg(rel);
     return r;
+}
+
+TFileAccess ReadOwnFile(const QString &FullPath, QByteArray &Bytes, qint64 MaxSize)
+{
+    const QFileInfo fi(FullPath);
+    return ConfinedFolder(fi.path()).readFile(fi.fileName(), Bytes, MaxSize);
 }
 
 TFileAccess WriteOwnFile(const QString &FullPath, QByteArrayView Bytes, int NewFileMode)

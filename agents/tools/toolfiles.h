@@ -38,16 +38,19 @@ TFileAccess ReadProjectText(const QString &Root, const QString &FullPath, QStrin
 TFileAccess WriteProjectText(const QString &Root, const QString &FullPath, const QString &Text,
                              const foundation::TEncoding *Encoding, bool MakeFolders);
 TFileAccess MakeProjectFolders(const QString &Root, const QString &FullPath);
-// Runs Save (a save of the program's documents to FullPath, which writes
-// through the checked save routine) so that whatever it writes beneath Root
-// goes through the confined write; the answer is Refused when a link stopped
-// it, or when FullPath does not lie beneath Root.
-TFileAccess SaveConfined(const QString &Root, const QString &FullPath,
-                         const std::function<bool()> &Save);
-
+// Runs Work (the program's own loading or saving of FullPath, which reads
+// through openRegularForReading and writes through the checked save
+// routine) so that whatever it reads or writes beneath Root goes through
+// the confined access; the answer is Refused when a link stopped it, or
+// when FullPath does not lie beneath Root, and Failed when Work answered
+// false for another reason.
+TFileAccess RunConfined(const QString &Root, const QString &FullPath,
+                        const std::function<bool()> &Work);
 // The program's own files beside the project (settings, lock files, logs,
 // pasted pictures) go the same way, beneath their own folder: the name
-// itself is never followed as a link.
+// itself is never followed as a link, and a pipe in its place is refused
+// rather than waited on.
+TFileAccess ReadOwnFile(const QString &FullPath, QByteArray &Bytes, qint64 MaxSize = -1);
 TFileAccess WriteOwnFile(const QString &FullPath, QByteArrayView Bytes, int NewFileMode = 0600);
 TFileAccess AppendOwnFile(const QString &FullPath, QByteArrayView Bytes, int NewFileMode = 0600);
 TFileAccess RemoveOwnFile(const QString &FullPath);

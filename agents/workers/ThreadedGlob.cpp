@@ -5,6 +5,7 @@
 
 #include "documents/hooks/dochooks.h"
 #include "foundation/proclib.h"
+#include "platform/ConfinedFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -56,11 +57,11 @@ TGlobPattern::TGlobPattern(const QString &Pattern, bool CaseSensitive)
     if (!FOpenEnd && !FPieces.empty() && !FPieces.back().isEmpty()) {
         const QString &last = FPieces.back().last();
         const QStringView ending = QStringView(last).mid(1);
-        FByEnding = last.size() > 1 && last.startsWith(u'*') &&
-                    std::all_of(ending.begin(), ending.end(), [](QChar C) {
-                        return C.unicode() < 0x80 && C != u'*' && C != u'?' && C != u'[' &&
-                               C != u'\\';
-                    });
+        FByEnding =
+            last.size() > 1 && last.startsWith(u'*') &&
+            std::all_of(ending.begin(), ending.end(), [](QChar C) {
+                return C.unicode() < 0x80 && C != u'*' && C != u'?' && C != u'[' && C != u'\\';
+            });
         if (FByEnding)
             FEnding = ending.toLatin1().toLower();
     }
@@ -206,13 +207,22 @@ bool IsAscii(const QByteArray &Name)
 
 // The entries of one folder, sorted; false when it cannot be read. Links
 // count as files when they lead to one and are passed over otherwise (a
-// link to a folder may lead out of the project, or round in a circle).
-bool ReadFolder(const QByteArray &Path, std::vector<TEntry> &Entries)
+// link to a folder may lead out of the project, or round in a circle). The
+// folder is opened beneath Root with no link followed: one swapped for a
+// link since its parent was listed is not read.
+bool ReadFolder(const platform::ConfinedFolder &Root, const QByteArray &Path,
+                std::vector<TEntry> &Entries)
 {
     Entries.clear();
-    DIR *d = ::opendir(Path.constData());
-    if (!d)
+    QString rel;
+    const int opened =
+        Root.relativeOf(QFile::decodeName(Path), rel) ? Root.openFolderDescriptor(rel) : -1;
+    DIR *d = opened >= 0 ? ::fdopendir(opened) : nullptr;
+    if (!d) {
+        if (opened >= 0)
+            ::close(opened);
         return false;
+    }
     const int fd = ::dirfd(d);
     while (const dirent *e = ::readdir(d)) {
         const char *name = e->d_name;
@@ -240,7 +250,8 @@ bool ReadFolder(const QByteArray &Path, std::vector<TEntry> &Entries)
     }
     ::closedir(d);
     // Nearly every folder of a real tree has ASCII names alone: those sort by their bytes.
-    if (std::all_of(Entries.begin(), Entries.end(), [](const TEntry &E) { return IsAscii(E.Name); }))
+    if (std::all_of(Entries.begin(), Entries.end(),
+                    [](const TEntry &E) { return IsAscii(E.Name); }))
         std::sort(Entries.begin(), Entries.end(), AsciiEntryBefore);
     else
         std::sort(Entries.begin(), Entries.end(), EntryBefore);
@@ -254,7 +265,7 @@ struct TGlobFolder {
     QByteArray Native;
     std::vector<TEntry> Entries;
     std::vector<TGlobFolder *> Children; // one per folder entry, in the entries' order
-    bool Taken = false; // a thread is listing it
+    bool Taken = false;                  // a thread is listing it
     bool Read = false;
     bool Readable = false;
 };
@@ -267,7 +278,10 @@ namespace {
 // will reach soonest first, so that it rarely waits.
 class TGlobReaders {
 public:
-    TGlobReaders(const QByteArray &Root, const TGlobPattern &Pattern) : FPattern(Pattern)
+    // Every folder is opened beneath Confined.
+    TGlobReaders(const platform::ConfinedFolder &Confined, const QByteArray &Root,
+                 const TGlobPattern &Pattern)
+        : FConfined(Confined), FPattern(Pattern)
     {
         FRoot = add(Root);
         FPending.push_back(FRoot);
@@ -340,7 +354,7 @@ private:
     // Lists a folder taken by this thread and publishes it.
     void list(TGlobFolder *F, std::vector<TEntry> &Entries)
     {
-        const bool readable = ReadFolder(F->Native, Entries);
+        const bool readable = ReadFolder(FConfined, F->Native, Entries);
         // Most names of a tree fail the pattern's last segment: they are told here, on
         // the readers' threads, rather than one by one by the walk.
         for (TEntry &e : Entries)
@@ -368,6 +382,7 @@ private:
             FListed.notify_one();
     }
 
+    const platform::ConfinedFolder &FConfined;
     const TGlobPattern &FPattern;
     std::mutex FLock;
     std::condition_variable FWake, FListed;
@@ -463,6 +478,7 @@ void TThreadedGlobber::run()
     if (QFileInfo(base).isFile())
         base = QFileInfo(base).absolutePath();
     if (!StopRequested() && QFileInfo(base).isDir()) {
+        const platform::ConfinedFolder root(FSettings.Root.isEmpty() ? base : FSettings.Root);
         TWalk w{TGlobPattern(FSettings.Pattern, FSettings.CaseSensitive), {}, FSettings.Cwd + u'/'};
         for (const QString &ig : FSettings.Ignore)
             w.Ignore.emplace_back(ig, FSettings.CaseSensitive);
@@ -470,7 +486,7 @@ void TThreadedGlobber::run()
         while (native.size() > 1 && native.endsWith('/'))
             native.chop(1);
         const QString folder = base.endsWith(u'/') ? base : base + u'/';
-        TGlobReaders readers(native, w.Pattern);
+        TGlobReaders readers(root, native, w.Pattern);
         w.Readers = &readers;
         Walk(readers.Root(), folder, w);
     }
@@ -512,6 +528,7 @@ void GlobAsync(const QString &Pattern, const QString &WorkingFolder, const QStri
     TThreadedGlobber::TSettings s;
     s.Pattern = Pattern;
     s.Cwd = QDir::cleanPath(folder);
+    s.Root = root;
     s.Ignore = ProjectExcludeFilters() + Ignore;
     s.MaxResults = qMax(1, MaxResults);
     s.CaseSensitive = CaseSensitive;

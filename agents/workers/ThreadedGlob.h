@@ -25,7 +25,8 @@ class TThreadedGlobber : public TToolWorker {
 public:
     struct TSettings {
         QString Pattern;
-        QString Cwd; // without trailing "/"
+        QString Cwd;  // without trailing "/"
+        QString Root; // every folder is opened beneath it, no link followed (empty: Cwd)
         QStringList Ignore;
         int MaxResults = 100;
         bool CaseSensitive = false;

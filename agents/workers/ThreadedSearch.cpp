@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -50,6 +51,8 @@ void TThreadedSearcher::run()
 {
     FOutcome = TOutcome();
     StartClock();
+    if (!FSettings.ToolRoot.isEmpty())
+        FRoot = std::make_shared<const platform::ConfinedFolder>(FSettings.ToolRoot);
     if (!StopRequested()) {
         if (FSettings.SpecificFiles.isEmpty())
             SearchFolders();
@@ -102,15 +105,8 @@ void TThreadedSearcher::SearchFolders()
             r, stop,
             [&](search::TFileSearchBatch &&Batch) {
                 FOutcome.ProcessedFiles += Batch.FilesSearched;
-                for (const search::TFileSearchHit &h : Batch.Hits) {
-                    // The walk follows links to folders; what lies outside
-                    // the project through them is not the model's to see.
-                    QString reason;
-                    if (!FSettings.ToolRoot.isEmpty() &&
-                        !IsPathInsideRoot(h.File.Name, FSettings.ToolRoot, reason))
-                        continue;
+                for (const search::TFileSearchHit &h : Batch.Hits)
                     AddHits(h);
-                }
                 if (FOutcome.TotalFound >= FSettings.MaxResults)
                     stop = true;
             },
@@ -188,6 +184,18 @@ search::TFileSearchRequest TThreadedSearcher::Request() const
                    Max = FSettings.MaxLineLength](QStringView Line, bool WellFormed) {
         return ShortenLine(Line.trimmed(), IsRegex, Text, Max, WellFormed);
     };
+    // The walk follows links to folders: a file reached through one (or
+    // through a folder swapped for one since it was listed) is not opened,
+    // so nothing outside the project is read, let alone shown.
+    if (FRoot)
+        r.OpenFile = [Root = FRoot](const QString &FileName) {
+            QString rel;
+            if (!Root->relativeOf(FileName, rel)) {
+                errno = EXDEV;
+                return -1;
+            }
+            return Root->openReadDescriptor(rel);
+        };
     return r;
 }
 

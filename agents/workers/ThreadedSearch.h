@@ -5,6 +5,7 @@
 // The result text reaches the caller through a callback on the main thread.
 
 #include "agents/workers/toolworker.h"
+#include "platform/ConfinedFile.h"
 #include "search/infiles/filesearch.h"
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace agents {
@@ -46,7 +48,7 @@ public:
         QStringList FileTypes;
         QStringList SpecificFiles;
         QString ProjectRoot;        // excludes apply to folders under it
-        QString ToolRoot;           // hits in files outside it (through links) are dropped
+        QString ToolRoot;           // every file is read beneath it, no link followed
         QStringList ExcludeFilters; // the project's
         int MaxResults = 200;
         int TimeoutMs = 0;         // 0: none
@@ -82,6 +84,8 @@ private:
 
     TSettings FSettings;
     TOutcome FOutcome;
+    // The tool root, open while the search runs.
+    std::shared_ptr<const platform::ConfinedFolder> FRoot;
 };
 
 // Starts a search and returns at once; Completed gets the result text.

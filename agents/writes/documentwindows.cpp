@@ -43,7 +43,7 @@ public:
         // breaks, the plug-ins' save signals), confined beneath the root.
         const auto save = [&](documents::TChildForm *F, const QString &Name) {
             const TFileAccess r =
-                SaveConfined(Root, Name, [&] { return F->SaveFile(Name, 0, false); });
+                RunConfined(Root, Name, [&] { return F->SaveFile(Name, 0, false); });
             if (r)
                 return TDocumentWrite::Updated;
             Error = r.refused() ? r.message
@@ -59,9 +59,16 @@ public:
                 Error = look.message;
                 return look.refused() ? TDocumentWrite::Refused : TDocumentWrite::NotOpened;
             }
-            documents::OpenFile(FullPath, false);
+            // Its bytes are read beneath the root too: a folder swapped for
+            // a link since the look must not bring an outside file in.
+            const TFileAccess load =
+                RunConfined(Root, FullPath, [&] { return documents::OpenFile(FullPath, false); });
             f = documents::FindDocumentByFileName(FullPath);
             OpenedNow = f != nullptr;
+            if (load.refused() && !f) {
+                Error = load.message;
+                return TDocumentWrite::Refused;
+            }
             if (!f)
                 return TDocumentWrite::NotOpened;
         }

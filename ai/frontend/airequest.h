@@ -4,11 +4,18 @@
 
 #include "ai/service/aiprotocol.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace ai {
+
+// Attached files whose bytes were read when they were attached, by full
+// path: a tool reads the image or PDF a model names beneath the project
+// folder, and these bytes are sent, not whatever the name holds later.
+using TAttachedBytes = QHash<QString, QByteArray>;
 
 enum class TAIHistoryMode { ahmNewConversation, ahmContinueLast, ahmCustom };
 
@@ -19,6 +26,7 @@ struct TAIRequestQueueItem {
     TAIHistoryMode HistoryMode = TAIHistoryMode::ahmContinueLast;
     TAIMessagesHistory CustomMessages;
     QStringList SendingFiles;
+    TAttachedBytes SendingBytes;
     bool Blocking = false;
     bool FromDialog = false;
     bool CanUseTools = false;

@@ -4,20 +4,22 @@
 #include "ai/frontend/aifrontend.h"
 #include "ai/models/aimodels.h"
 #include "ai/models/aitools.h"
+#include "ai/tools/aitoolbackend.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/stringsu.h"
+#include "platform/ConfinedFile.h"
 #include "platform/RegularFile.h"
 #include "shell/startup/startup.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <set>
 
 namespace ai {
@@ -89,17 +91,45 @@ QString contentsBlock(const QStringList &Files, const QString &Root, QStringList
     return out;
 }
 
-json mediaPart(const QString &Path)
+json mediaPart(const QString &Path, const QByteArray &Base64)
 {
     json source = json::object();
     source["type"] = "base64";
     source["media_type"] = utf8(AttachmentMediaType(Path));
-    source["data"] = utf8(FileToBase64(Path));
+    source["data"] = Base64.toStdString();
     source["path"] = utf8(Path);
     json part = json::object();
     part["type"] = IsPdfFile(Path) ? "document" : "image";
     part["source"] = std::move(source);
     return part;
+}
+
+// An image or PDF file a conversation names again (its parts keep the
+// path): read beneath the tool root when it lies there, else beneath its own
+// folder, no link followed. False when it is not such a file or cannot be
+// read so.
+bool readNamedMedia(const QString &Path, QByteArray &Bytes)
+{
+    Bytes.clear();
+    if (!IsImageOrPdfFile(Path) || !QDir::isAbsolutePath(Path))
+        return false;
+    QString root = AIToolBackend().ToolRootFolder ? AIToolBackend().ToolRootFolder() : QString();
+    if (root.isEmpty())
+        if (const std::optional<TAIProject> project = CurrentAIProject())
+            root = project->RootFolder;
+    const platform::ConfinedFolder folder(platform::confinementRootOf(root, Path));
+    QString rel;
+    return folder.relativeOf(Path, rel) &&
+           bool(folder.readFile(rel, Bytes, kMaxMediaAttachmentBytes));
+}
+
+// Whether an item's files hold an image or PDF file to send as a part.
+bool sendsMedia(const TAIRequestQueueItem &Item)
+{
+    for (const QString &f : Item.SendingFiles)
+        if (IsImageOrPdfFile(f) && Item.SendingBytes.contains(f))
+            return true;
+    return HasImageOrPdfFiles(Item.SendingFiles);
 }
 
 QString activeDisplayName(const std::optional<TAIProject> &Project)
@@ -137,24 +167,31 @@ QString openFilesList(int Max)
     return names.join(CRLF);
 }
 
-// The project root listed one level deep, as the list_files tool would give
-// it with its defaults narrowed for an overview.
+// The project root listed one level deep by the list_files tool, with its
+// defaults narrowed for an overview. Without the tools (they are installed
+// by the agents' start-up) the root's own entries are listed, beneath the
+// root as the tools read it: a link is named, not followed.
 QString projectListing(const TAIProject &Project)
 {
-    QDir root(Project.RootFolder);
+    if (const auto &list = AIToolBackend().ListFiles)
+        return list(QString(), QStringLiteral("*.*"), QString(), 5, false, 200, 1, false);
+    const platform::ConfinedFolder root(Project.RootFolder);
+    QList<platform::FolderEntry> entries;
+    root.listFolder(QString(), entries);
+    std::sort(entries.begin(), entries.end(),
+              [](const platform::FolderEntry &A, const platform::FolderEntry &B) {
+                  return A.name < B.name;
+              });
     QStringList lines;
-    const QFileInfoList entries =
-        root.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo &info : entries) {
+    for (const platform::FolderEntry &e : entries) {
         if (lines.size() >= 200)
             break;
         bool excluded = false;
         for (const QString &filter : Project.ExcludeFilters)
-            if (!filter.isEmpty() && QDir::match(QStringList{filter}, info.fileName()))
+            if (!filter.isEmpty() && QDir::match(QStringList{filter}, e.name))
                 excluded = true;
-        if (excluded)
-            continue;
-        lines << (info.isDir() ? info.fileName() + u'/' : info.fileName());
+        if (!excluded)
+            lines << (e.kind == platform::EntryKind::Folder ? e.name + u'/' : e.name);
     }
     return QStringLiteral("# Files in ") + QStringLiteral("/") + CRLF + lines.join(CRLF);
 }
@@ -273,8 +310,7 @@ bool HasImageOrPdfFiles(const QStringList &Files)
 QString FileToBase64(const QString &Path)
 {
     QFile file(Path);
-    QString why;
-    if (!platform::openRegularForReading(file, &why))
+    if (!platform::openRegularForReading(file) || file.size() > kMaxMediaAttachmentBytes)
         return QString();
     return QString::fromLatin1(file.readAll().toBase64());
 }
@@ -296,15 +332,20 @@ QString AttachmentMediaType(const QString &Path)
 }
 
 json BuildMultimodalContent(const QStringList &Files, const QString &Text, const QString &Root,
-                            QStringList *Refused)
+                            QStringList *Refused, const TAttachedBytes &Read)
 {
     json parts = json::array();
     QStringList others;
     for (const QString &f : Files) {
+        if (IsImageOrPdfFile(f) && Read.contains(f)) {
+            parts.push_back(mediaPart(f, Read.value(f).toBase64()));
+            continue;
+        }
         if (!fileExists(f))
             continue;
+        // The user's own choice of file, read by its name.
         if (IsImageOrPdfFile(f))
-            parts.push_back(mediaPart(f));
+            parts.push_back(mediaPart(f, FileToBase64(f).toLatin1()));
         else
             others << f;
     }
@@ -346,8 +387,12 @@ std::optional<json> RefreshMultimodalContent(const QString &Text)
         const QString path = source.is_object() && source.contains("path")
                                  ? JsonToQString(source["path"])
                                  : QString();
-        if (!path.isEmpty() && fileExists(path)) {
-            json part = mediaPart(path);
+        // The name comes back from the conversation, not from the user's
+        // choice: it is read beneath the tool root (or its own folder) with
+        // no link followed, and the part keeps what it holds otherwise.
+        QByteArray bytes;
+        if (!path.isEmpty() && readNamedMedia(path, bytes)) {
+            json part = mediaPart(path, bytes.toBase64());
             part["type"] = utf8(type);
             out.push_back(std::move(part));
         } else if (source.is_object() && source.contains("data") &&
@@ -677,7 +722,7 @@ TAssembledRequest AssembleAIRequest(const TAIRequestQueue &Input)
     for (const TAIRequestQueueItem &item : items) {
         if (item.SendingFiles.isEmpty())
             continue;
-        if (item.Action == aiToolResult && HasImageOrPdfFiles(item.SendingFiles))
+        if (item.Action == aiToolResult && sendsMedia(item))
             continue;
         TAIMessage m;
         m.role = QStringLiteral("user");
@@ -702,8 +747,9 @@ TAssembledRequest AssembleAIRequest(const TAIRequestQueue &Input)
         TBatchItem b;
         b.Prompt = item.Prompt;
         b.Action = item.Action;
-        if (item.Action == aiToolResult && HasImageOrPdfFiles(item.SendingFiles))
-            b.Content = BuildMultimodalContent(item.SendingFiles, QString(), root, &out.Refused);
+        if (item.Action == aiToolResult && sendsMedia(item))
+            b.Content = BuildMultimodalContent(item.SendingFiles, QString(), root, &out.Refused,
+                                               item.SendingBytes);
         body.BatchItems << b;
     }
     body.SelCode = selcode;

@@ -42,10 +42,14 @@ bool IsImageOrPdfFile(const QString &Path);
 bool HasImageOrPdfFiles(const QStringList &Files);
 // The images and PDF files of a list, in order.
 QStringList MediaFilesOf(const QStringList &Files);
+// An attached file the user chose, read by its name; empty when it cannot
+// be read or is larger than kMaxMediaAttachmentBytes.
 QString FileToBase64(const QString &Path);
 QString AttachmentMediaType(const QString &Path);
+// Read: bytes read when the files were attached (a tool's), sent instead of
+// reading the names again.
 json BuildMultimodalContent(const QStringList &Files, const QString &Text, const QString &Root,
-                            QStringList *Refused = nullptr);
+                            QStringList *Refused = nullptr, const TAttachedBytes &Read = {});
 bool IsMultimodalContent(const QString &Text);
 std::optional<json> RefreshMultimodalContent(const QString &Text);
 QString StripMultimodalData(const QString &Text);

@@ -101,7 +101,7 @@ bool loggedIn()
                                 foundation::PromptButtons::OkCancel,
                                 foundation::MessageKind::Question, foundation::PromptAnswer::Ok,
                                 QString()) == foundation::PromptAnswer::Ok)
-        shell::ShowPreferences(shell::Mirovel(), QStringLiteral("Account"));
+        shell::ShowAccountPreferences(shell::Mirovel());
     return false;
 }
 

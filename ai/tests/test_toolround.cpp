@@ -348,7 +348,15 @@ TEST_F(ToolRound, TheLogNamesTheCallsButKeepsFileContentsOut)
         {call("w1", "write_entire_file", {{"filename", "a.css"}, {"content", "SECRET-TEXT"}})}));
     host.FreeRound();
     host.ProcessToolsRequest("[{\"function\": {\"arguments\": \"SECRET-TEXT\"");
+    host.FreeRound();
+    // Diff blocks sent as a text that does not parse.
+    host.ProcessToolsRequest(calls(
+        {call("d1", "apply_diff",
+              {{"filename", "a.css"},
+               {"diff_blocks", R"([{"search_content":"SECRET-TEXT","replace_content":"x"])"}})}));
     qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_logged.join('\n').contains("Could not parse diff_blocks"))
+        << g_logged.join('\n').toStdString();
     EXPECT_EQ(writes, QStringList{"a.css=SECRET-TEXT\r\n"});
     EXPECT_TRUE(g_logged.join('\n').contains("w1 write_entire_file"))
         << g_logged.join('\n').toStdString();

@@ -5,12 +5,17 @@
 // installs them here at start-up; until then every call answers that the
 // tool is not available, and tests install their own.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 namespace ai {
+
+// Images and PDF files larger than this are not attached: no model takes
+// them, and reading them would stall the window.
+inline constexpr qint64 kMaxMediaAttachmentBytes = 32ll * 1024 * 1024;
 
 struct TAIToolOutput {
     QString Result; // for the model
@@ -34,8 +39,15 @@ struct TAIToolBackend {
                        bool CaseSensitive, int MaxResults)>
         GlobAsync;
     std::function<QString(const QString &FileName, int LineFrom, int LineTo)> ReadFile;
-    std::function<bool(const QString &FileName, QString &DisplayName, QString &FullPath)>
-        ResolveToolFilePath;
+    // An image or PDF file read_file names, read beneath the tool root when
+    // the tool runs (no link followed), with its display name and full path;
+    // false with the reason in Why when it is missing, refused or too large.
+    std::function<bool(const QString &FileName, QString &DisplayName, QString &FullPath,
+                       QByteArray &Bytes, QString &Why)>
+        ReadToolMedia;
+    // The folder the tools resolve names against (empty: none): pictures a
+    // conversation names again later are read beneath it.
+    std::function<QString()> ToolRootFolder;
     std::function<QString(const QString &Path, const QString &Pattern, const QString &Regex,
                           int TimeoutSeconds, bool IncludeHidden, int MaxFiles, int MaxDepth,
                           bool Recursive)>

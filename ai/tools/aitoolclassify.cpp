@@ -114,9 +114,13 @@ bool GetJsonArrayParam(json &Args, const std::string &Name, json &Array)
         Array = parsed;
         return true;
     } catch (const std::exception &) {
+        // Diff blocks carry a file's text, which stays out of the log (and
+        // of the crash reports that quote it); other arrays hold names.
         qCDebug(lcTools).noquote()
             << QStringLiteral("Warning: Could not parse %1 parameter as JSON array: %2")
-                   .arg(q(Name), text);
+                   .arg(q(Name), Name == "diff_blocks"
+                                     ? QStringLiteral("(%1 characters)").arg(text.size())
+                                     : text);
         return false;
     }
 }

@@ -272,16 +272,18 @@ void TToolRoundHost::startToolRound(json &Calls)
 
 void TToolRoundHost::FinishSlot(int Generation, const QString &ToolCallId,
                                 const QString &FunctionName, const QString &Content, bool IsError,
-                                const QString &DisplayStatus, const QStringList &Files)
+                                const QString &DisplayStatus, const QStringList &Files,
+                                const TAttachedBytes &Bytes)
 {
     SetSlotResult(Generation, ToolCallId,
                   BuildToolResponse(ToolCallId, FunctionName, Content, IsError), DisplayStatus,
-                  Files, IsError ? TToolSlotState::tsError : TToolSlotState::tsDone);
+                  Files, IsError ? TToolSlotState::tsError : TToolSlotState::tsDone, Bytes);
 }
 
 void TToolRoundHost::SetSlotResult(int Generation, const QString &ToolCallId,
                                    const QString &ResultJson, const QString &DisplayStatus,
-                                   const QStringList &Files, TToolSlotState State)
+                                   const QStringList &Files, TToolSlotState State,
+                                   const TAttachedBytes &Bytes)
 {
     if (!FRound || FRound->Generation != Generation) {
         qCDebug(lcRound).noquote()
@@ -298,6 +300,7 @@ void TToolRoundHost::SetSlotResult(int Generation, const QString &ToolCallId,
                           ? foundation::strTaskStatusError
                           : DisplayStatus;
     s.AttachFiles = Files;
+    s.AttachBytes = Bytes;
     sendRoundUpdate(i);
     checkRoundResolved();
 }
@@ -377,9 +380,11 @@ void TToolRoundHost::SubmitResolvedRound()
     if (!FRound->AllTerminal())
         return;
     TAIRequestQueue items;
-    for (const TToolRoundSlot &s : FRound->Slots)
+    for (const TToolRoundSlot &s : FRound->Slots) {
         items << MakeAIRequestItem(s.ResultJson, QString(), aiToolResult,
                                    TAIHistoryMode::ahmContinueLast, s.AttachFiles, false, true);
+        items.last().SendingBytes = s.AttachBytes;
+    }
     if (FRound->HasReply)
         items << MakeAIRequestItem(FRound->ReplyPrompt, FRound->ReplyShowPrompt,
                                    FRound->ReplyAction, TAIHistoryMode::ahmContinueLast,
@@ -801,11 +806,15 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
         }
         const QString unreadable = foundation::FormatText(foundation::strErrorReadingFile, {file});
         if (IsImageOrPdfFile(file)) {
-            QString display, full;
-            if (!b.ResolveToolFilePath || !b.ResolveToolFilePath(file, display, full))
-                return error(unreadable);
+            // Read now, beneath the tool root: the bytes that go to the model
+            // are those of the file that was checked, whatever the name
+            // leads to by the time the results are sent.
+            QString display, full, why;
+            QByteArray bytes;
+            if (!b.ReadToolMedia || !b.ReadToolMedia(file, display, full, bytes, why))
+                return error(why.isEmpty() ? unreadable : unreadable + u' ' + why);
             FinishSlot(Gen, Id, Name, QStringLiteral("Here is the content of ") + display, false,
-                       {}, {full});
+                       {}, {full}, {{full, bytes}});
             return;
         }
         if (!b.ReadFile)

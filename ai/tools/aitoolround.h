@@ -50,6 +50,7 @@ struct TToolRoundSlot {
     QString ResultJson;
     QString DisplayStatus;
     QStringList AttachFiles;
+    TAttachedBytes AttachBytes; // of the files a tool read when it ran
     // The user's permissions do not let this tool run at all.
     bool Refused = false;
 };
@@ -132,10 +133,10 @@ public:
 
     void FinishSlot(int Generation, const QString &ToolCallId, const QString &FunctionName,
                     const QString &Content, bool IsError, const QString &DisplayStatus,
-                    const QStringList &Files = {});
+                    const QStringList &Files = {}, const TAttachedBytes &Bytes = {});
     void SetSlotResult(int Generation, const QString &ToolCallId, const QString &ResultJson,
-                       const QString &DisplayStatus, const QStringList &Files,
-                       TToolSlotState State);
+                       const QString &DisplayStatus, const QStringList &Files, TToolSlotState State,
+                       const TAttachedBytes &Bytes = {});
     void ExecuteToolAction(const QString &Action, const QString &CommandJson);
 
 private:

@@ -257,9 +257,17 @@ void InsertCssBraces()
     TRuleAtCaret at;
     if (!ruleAtCaret(at))
         return;
+    editor::TCustomEasyEdit &e = *at.Form->Editor;
+    const QPoint old = e.CurrentPosition();
     if (const language::TStyleSelector *rule = at.Rule())
-        caretAfterRule(*at.Form->Editor, *rule);
+        caretAfterRule(e, *rule);
     InsertCssRule(QString(), QString(), at.Rule() != nullptr, true);
+    // Back leads to where the caret was; the tools follow the new rule.
+    if (e.CurrentPosition() != old) {
+        e.EditSource()->PlaceNavigateBackMark(old.y(), old.x(), old, true);
+        placeForcedMark(e);
+    }
+    invokeCodeFeatures(kFeatInspector | kFeatCompletion | kFeatCssToolbar);
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "foundation/constants.h"
 #include "foundation/global_folders.h"
 #include "platform/AppPaths.h"
+#include "platform/Seams.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -93,9 +94,9 @@ TShellHooks makeShellDefaults()
     h.PrepareWebserverIfNeeded = PrepareWebserverAddress;
     h.InputQuery = [](const QString &Prompt, QString &Value) {
         bool ok = false;
-        const QString answer = QInputDialog::getText(QApplication::activeWindow(),
-                                                     ShellHooks().ProgramTitle,
-                                                     Prompt, QLineEdit::Normal, Value, &ok);
+        const QString answer =
+            QInputDialog::getText(QApplication::activeWindow(), ShellHooks().ProgramTitle, Prompt,
+                                  QLineEdit::Normal, Value, &ok);
         if (ok)
             Value = answer;
         return ok;
@@ -132,6 +133,7 @@ TShellHooks &ShellHooks()
 {
     return shellHooks();
 }
+CORVANE_SEAM(PaintPreviewRuler, [] { return bool(shellHooks().PaintPreviewRuler); });
 
 TPublishingHooks &PublishingHooks()
 {

@@ -191,6 +191,9 @@ struct TShellHooks {
     // nothing is scaled.
     std::function<void(QStringList &List, const QString &Text, int MaxCount)> AddToHistoryList;
     std::function<int(int Value)> ScaleForDPI;
+    // Paints one of the preview's pixel rulers into its box (Horizontal: the
+    // one above the page). Until the shell installs it the box stays blank.
+    std::function<void(QWidget *Box, bool Horizontal)> PaintPreviewRuler;
 };
 TShellHooks &ShellHooks();
 

@@ -18,8 +18,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,7 +66,7 @@ void setCommandChecked(const char *Name, bool Checked)
 } // namespace
 
 QAction *MakeHintedAction(QObject *Parent, const QString &Caption, const QString &Hint,
-                         const char *Icon, bool Checkable)
+                          const char *Icon, bool Checkable)
 {
     auto *a = new QAction(Caption, Parent);
     if (!Hint.isEmpty()) {
@@ -80,7 +80,6 @@ QAction *MakeHintedAction(QObject *Parent, const QString &Caption, const QString
     a->setCheckable(Checkable);
     return a;
 }
-
 
 QWidget *MakeDevToolsPanel(QWidget *Parent, QWidget *&Host, const std::function<void()> &OnClose)
 {
@@ -141,40 +140,14 @@ TPreviewRuler::TPreviewRuler(bool Horizontal, QWidget *Parent)
 
 void TPreviewRuler::paintEvent(QPaintEvent *)
 {
-    // Ticks every 5 pixels of the page, longer ones every 25, numbered every
-    // 50. The page's CSS pixels are the window's logical pixels, so the ruler
-    // measures in those. The horizontal ruler starts after the corner square
-    // its vertical partner leaves.
-    QPainter p(this);
-    p.fillRect(rect(), palette().window());
-    p.setPen(palette().windowText().color());
-    QFont font = p.font();
-    font.setPointSizeF(7);
-    p.setFont(font);
-    const int start = FHorizontal ? height() : 0;
-    const int length = FHorizontal ? width() : height();
-    const int edge = FHorizontal ? height() - 1 : width() - 1;
-    for (int u = 0; start + u < length; u += 5) {
-        const int tick = u % 50 == 0 ? 10 : (u % 25 == 0 ? 5 : 3);
-        const int at = start + u;
-        if (FHorizontal)
-            p.drawLine(at, edge, at, edge - tick + 1);
-        else
-            p.drawLine(edge, at, edge - tick + 1, at);
-        if (u % 50 == 0 && u > 0) {
-            const QString number = QString::number(u);
-            if (FHorizontal) {
-                p.drawText(at + 2, edge - 9, number);
-            } else {
-                p.save();
-                p.translate(edge - 9, at - 2);
-                p.rotate(-90);
-                p.drawText(0, 0, number);
-                p.restore();
-            }
-        }
+    // The shell's ruler routines draw the ticks and distances, as for every
+    // preview of the program.
+    if (const auto &paint = ShellHooks().PaintPreviewRuler) {
+        paint(this, FHorizontal);
+        return;
     }
-    p.drawLine(FHorizontal ? QLine(0, edge, width(), edge) : QLine(edge, 0, edge, height()));
+    QPainter p(this);
+    p.fillRect(rect(), palette().base());
 }
 
 // ---------------------------------------------------------------------------
@@ -182,36 +155,37 @@ void TPreviewRuler::paintEvent(QPaintEvent *)
 
 void TChildForm::CreatePreviewActions()
 {
-    ActOpenPreviewFile = MakeHintedAction(this, QStringLiteral("Open Preview File..."),
-                                    QStringLiteral("Open Preview File|Opens custom preview file"),
-                                    "document-open");
+    ActOpenPreviewFile = MakeHintedAction(
+        this, QStringLiteral("Open Preview File..."),
+        QStringLiteral("Open Preview File|Opens custom preview file"), "document-open");
     ActRefresh = MakeHintedAction(this, QStringLiteral("Refresh Preview"),
-                            QStringLiteral("Refresh Preview|Updates built-in preview"),
-                            "view-refresh");
+                                  QStringLiteral("Refresh Preview|Updates built-in preview"),
+                                  "view-refresh");
     ActShowRulers = MakeHintedAction(this, QStringLiteral("Show Rulers"),
-                               QStringLiteral("Show Rulers|Turns preview rulers on or off"),
-                               nullptr, true);
+                                     QStringLiteral("Show Rulers|Turns preview rulers on or off"),
+                                     nullptr, true);
     ActSynchronize = MakeHintedAction(
         this, QStringLiteral("Synchronize with Cursor"),
         QStringLiteral("Synchronize with Cursor|Turns on or off cursor-preview synchronization"),
         nullptr, true);
     ActCloseToolbar = MakeHintedAction(this, QStringLiteral("Close Preview Toolbar"),
-                                 QStringLiteral("Close Preview Toolbar|Closes this toolbar"),
-                                 "window-close");
+                                       QStringLiteral("Close Preview Toolbar|Closes this toolbar"),
+                                       "window-close");
     // The three engine choices are all served by the built-in Chromium.
-    ActIE = MakeHintedAction(this, QStringLiteral("Internet Explorer Preview"),
-                       QStringLiteral("Internet Explorer Preview|Shown in the built-in browser"),
-                       nullptr, true);
+    ActIE = MakeHintedAction(
+        this, QStringLiteral("Internet Explorer Preview"),
+        QStringLiteral("Internet Explorer Preview|Shown in the built-in browser"), nullptr, true);
     ActIE->setChecked(true);
     ActIE->setVisible(false);
-    ActWebkit = MakeHintedAction(this, QStringLiteral("Chrome Preview"),
-                           QStringLiteral("Chrome Preview|Developer tools beside the preview"),
-                           nullptr, true);
-    ActEdge = MakeHintedAction(this, QStringLiteral("Edge Preview"),
-                         QStringLiteral("Edge Preview|Developer tools in a window of their own"),
-                         nullptr, true);
+    ActWebkit = MakeHintedAction(
+        this, QStringLiteral("Chrome Preview"),
+        QStringLiteral("Chrome Preview|Developer tools beside the preview"), nullptr, true);
+    ActEdge = MakeHintedAction(
+        this, QStringLiteral("Edge Preview"),
+        QStringLiteral("Edge Preview|Developer tools in a window of their own"), nullptr, true);
     ActXRay = MakeHintedAction(this, QStringLiteral("Execute &XRay"), QString());
-    ActDevTools = MakeHintedAction(this, QStringLiteral("Developer Tools"), QString(), nullptr, true);
+    ActDevTools =
+        MakeHintedAction(this, QStringLiteral("Developer Tools"), QString(), nullptr, true);
     ActPreviewSizeFitToWindow = MakeHintedAction(this, QStringLiteral("Fit to Window"), QString());
     ActPreviewSizeCustom = MakeHintedAction(this, QStringLiteral("Custom..."), QString());
 
@@ -234,9 +208,8 @@ void TChildForm::CreatePreviewActions()
     connect(ActIE, &QAction::triggered, this, [engine] { engine(pbIE); });
     connect(ActWebkit, &QAction::triggered, this, [engine] { engine(pbWebkit); });
     connect(ActEdge, &QAction::triggered, this, [engine] { engine(pbEdge); });
-    connect(ActXRay, &QAction::triggered, this, [this] {
-        RunPreviewScriptFile(PreviewDataFile(QStringLiteral("wxray.js")));
-    });
+    connect(ActXRay, &QAction::triggered, this,
+            [this] { RunPreviewScriptFile(PreviewDataFile(QStringLiteral("wxray.js"))); });
     connect(ActDevTools, &QAction::triggered, this, [this](bool On) {
         if (FEngine && FEngine->Kind() == pbEdge) {
             ActDevTools->setChecked(false);
@@ -309,7 +282,8 @@ void TChildForm::CreatePreviewArea()
     tools->addAction(ActShowRulers);
     FArea->SizesMenu = tools->addMenu(QStringLiteral("Preview Size"));
     FArea->SizesMenu->addAction(ActPreviewSizeFitToWindow);
-    for (const QString &size : LoadPreviewSizes(PreviewDataFile(QStringLiteral("preview_sizes.ini")))) {
+    for (const QString &size :
+         LoadPreviewSizes(PreviewDataFile(QStringLiteral("preview_sizes.ini")))) {
         QAction *item = FArea->SizesMenu->addAction(size);
         connect(item, &QAction::triggered, this, [this, size] { SetPreviewSize(size); });
         FArea->SizeItems.append(item);
@@ -506,8 +480,9 @@ void TChildForm::ApplyPreviewSource(bool Load)
         SetNewPreviewFile(DocType == dtCSS ? QString() : choice.Address);
         break;
     case TPreviewSourceChoice::Missing:
-        foundation::ShowMessage(QStringLiteral("The file \"%1\" does not exist.").arg(choice.Address),
-                                foundation::MessageKind::Warning);
+        foundation::ShowMessage(
+            QStringLiteral("The file \"%1\" does not exist.").arg(choice.Address),
+            foundation::MessageKind::Warning);
         return;
     case TPreviewSourceChoice::Unchanged:
         break;
@@ -612,9 +587,8 @@ void TChildForm::UpdatePreviewPosition()
     if (!FArea || !ScrollBox)
         return;
     const bool rulers = ActShowRulers && ActShowRulers->isChecked();
-    const TPreviewLayout l =
-        LayoutPreview(ScrollBox->viewport()->size(), FCustomPreviewSizeWidth,
-                      FCustomPreviewSizeHeight, rulers, kRulerSize);
+    const TPreviewLayout l = LayoutPreview(ScrollBox->viewport()->size(), FCustomPreviewSizeWidth,
+                                           FCustomPreviewSizeHeight, rulers, kRulerSize);
     FArea->Canvas->resize(l.Canvas);
     if (FEngine)
         FArea->Site->setGeometry(l.Browser);

@@ -544,9 +544,9 @@ int CheckDocumentSpelling(TChildForm &Form, const TSpellAnswerAsk &Ask)
 bool AddWordToDictionary(TChildForm &Form)
 {
     editor::TCustomEasyEdit &e = *Form.Editor;
-    QString word = e.GetSelText().trimmed();
-    if (word.isEmpty())
-        word = e.EditSource()->GetTextAt(e.CurrentPosition(), true).trimmed();
+    // The selected word only: the editor's menu selects the misspelt word it
+    // offers to add, and a caret alone names no word the user chose.
+    const QString word = e.GetSelText().trimmed();
     if (word.isEmpty() || word.contains(u'\n') || word.contains(u' '))
         return false;
     QString error;

@@ -145,8 +145,8 @@ using TSpellAnswerAsk =
 // tags or code) is selected and Ask decides. Returns the words reported.
 int CheckDocumentSpelling(TChildForm &Form, const TSpellAnswerAsk &Ask);
 
-// The selected word, or the word at the caret, goes into the custom
-// dictionary and the document is checked again. False when there was no word.
+// The selected word goes into the custom dictionary and the document is
+// checked again. False when no single word is selected.
 bool AddWordToDictionary(TChildForm &Form);
 
 } // namespace documents

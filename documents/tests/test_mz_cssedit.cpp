@@ -143,9 +143,19 @@ TEST_F(CssEdit, InsertBracesGoesAfterTheRuleWithTheCaretOnTheSelectorLine)
 {
     foundation::Options.CSS.RuleFormat = 1;
     TChildForm *f = openAt("b.css", "p { mar|gin: 0; }");
+    QList<unsigned> features;
+    const auto kept = ShellHooks().InvokeCodeFeatures;
+    ShellHooks().InvokeCodeFeatures = [&](unsigned Features) { features << Features; };
     InsertCssBraces();
+    ShellHooks().InvokeCodeFeatures = kept;
     EXPECT_EQ(text(f), QStringLiteral("p { margin: 0; }\r\n\r\n {\r\n\r\n}"));
     EXPECT_EQ(f->Editor->CurrentPosition(), QPoint(0, 2));
+    // The inspector, completion and CSS toolbar follow the new rule, and
+    // Back leads to where the caret was.
+    EXPECT_EQ(features, QList<unsigned>{1 | 16 | 32});
+    int line = -1, column = -1;
+    f->Editor->EditSource()->NavigateBack(true, line, column);
+    EXPECT_EQ(QPoint(column, line), QPoint(7, 0));
 }
 
 TEST_F(CssEdit, SettingAPropertyKeepsTheRuleLayout)

@@ -72,9 +72,17 @@ TfmMacrosEdit::TfmMacrosEdit(QWidget *Parent) : QDialog(Parent)
     connect(btnAssign, &QPushButton::clicked, this, [this] { AssignShortcut(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(sedRunCnt, &QSpinBox::valueChanged, this, [this] { rbRunTimes->setChecked(true); });
+    sedRunCnt->installEventFilter(this);
     resize(520, 360);
     fill();
     applyRunSettings();
+}
+
+bool TfmMacrosEdit::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == sedRunCnt && Event->type() == QEvent::FocusIn)
+        rbRunTimes->setChecked(true);
+    return QDialog::eventFilter(Watched, Event);
 }
 
 void TfmMacrosEdit::fill()

@@ -48,6 +48,10 @@ public:
     QPushButton *btnDelete = nullptr;
     QPushButton *btnAssign = nullptr;
 
+protected:
+    // Entering the run count chooses "Specified number of times:".
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
     void fill();
     void applyRunSettings();

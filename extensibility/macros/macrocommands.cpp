@@ -148,7 +148,9 @@ void SaveMacro()
             return;
         if (!store.MacroExists(name))
             break;
-        foundation::ShowMessage(foundation::strMacroExists, foundation::MessageKind::Information);
+        QWidget *window = shell::Mirovel();
+        foundation::ShowMessage(foundation::strMacroExists, foundation::MessageKind::Information,
+                                window ? window->windowTitle() : QString());
     }
     if (store.AddMacro(name, RecordedMacro(), MacroSavedWhileRecording))
         MacroSettings().gsMacroLastUsed = name;

@@ -7,6 +7,7 @@
 #include "extensibility/plugins/pluginstore.h"
 
 #include "foundation/datafiles.h"
+#include "foundation/global_folders.h"
 #include "foundation/prompts.h"
 #include "foundation/stringsu.h"
 #include "shell/commands/frmShortcuts.h"
@@ -24,13 +25,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -42,6 +44,8 @@ namespace extensibility {
 namespace {
 
 QPointer<TfmPlugins> gManager;
+
+constexpr int kSpareBelowRows = 150;
 
 void sendTo(TPluginScript *PS, const char *Signal)
 {
@@ -73,8 +77,14 @@ TfmPlugins::TfmPlugins(QWidget *Parent) : QDialog(Parent)
     setMinimumSize(640, 440);
     auto *pages = new QTabWidget(this);
     auto *installed = new QWidget(pages);
-    PluginList = new QListWidget(installed);
+    PluginList = new QTreeWidget(installed);
     PluginList->setObjectName(QStringLiteral("PluginList"));
+    PluginList->setHeaderLabels({QStringLiteral("Name")});
+    PluginList->header()->setStretchLastSection(false);
+    PluginList->header()->resizeSection(0, 250);
+    PluginList->setRootIsDecorated(false);
+    PluginList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    PluginList->setAllColumnsShowFocus(true);
     btnInstall = new QPushButton(QStringLiteral("Install..."), installed);
     btnShortcuts = new QPushButton(QStringLiteral("Shortcuts..."), installed);
     btnOptions = new QPushButton(QStringLiteral("Options"), installed);
@@ -100,8 +110,12 @@ TfmPlugins::TfmPlugins(QWidget *Parent) : QDialog(Parent)
         if (pages->widget(Index) == catalog)
             catalog->Activate();
     });
+    btnHelp = new QPushButton(QStringLiteral("Help"), this);
+    btnHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    btnHelp->setToolTip(QStringLiteral("Help"));
     auto *close = new QPushButton(QStringLiteral("Close"), this);
     auto *bottom = new QHBoxLayout;
+    bottom->addWidget(btnHelp);
     bottom->addStretch();
     bottom->addWidget(close);
     auto *main = new QVBoxLayout(this);
@@ -110,8 +124,10 @@ TfmPlugins::TfmPlugins(QWidget *Parent) : QDialog(Parent)
     resize(672, 442);
 
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(PluginList, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
-    connect(PluginList, &QListWidget::itemDoubleClicked, this, [this] { Options(); });
+    connect(btnHelp, &QPushButton::clicked, this,
+            [] { foundation::OpenHelpTopic(QStringLiteral("plugins/index.htm")); });
+    connect(PluginList, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
+    connect(PluginList, &QTreeWidget::itemDoubleClicked, this, [this] { Options(); });
     connect(btnInstall, &QPushButton::clicked, this, [this] { Install(); });
     connect(btnShortcuts, &QPushButton::clicked, this, [this] { Shortcuts(); });
     connect(btnOptions, &QPushButton::clicked, this, [this] { Options(); });
@@ -126,13 +142,16 @@ TfmPlugins::~TfmPlugins() = default;
 
 void TfmPlugins::FillList()
 {
-    const QString keep = PluginList->currentItem() ? PluginList->currentItem()->text() : QString();
+    const QString keep = PluginList->currentItem() ? PluginList->currentItem()->text(0) : QString();
     PluginList->clear();
+    const QIcon icon = QIcon::fromTheme(QStringLiteral("application-x-addon"),
+                                        style()->standardIcon(QStyle::SP_FileIcon));
     for (const TPluginInfo &p : PluginInfos()) {
-        auto *item = new QListWidgetItem(p.Name, PluginList);
+        auto *item = new QTreeWidgetItem(PluginList, {p.Name});
+        item->setIcon(0, icon);
         // Disabled plug-ins are drawn in silver.
         if (!p.Enabled)
-            item->setForeground(QColor(0xC0, 0xC0, 0xC0));
+            item->setForeground(0, QColor(0xC0, 0xC0, 0xC0));
     }
     SelectPlugin(keep);
     UpdateButtons();
@@ -140,17 +159,17 @@ void TfmPlugins::FillList()
 
 void TfmPlugins::SelectPlugin(const QString &Name)
 {
-    for (int i = 0; i < PluginList->count(); ++i)
-        if (PluginList->item(i)->text() == Name) {
-            PluginList->setCurrentRow(i);
+    for (int i = 0; i < PluginList->topLevelItemCount(); ++i)
+        if (PluginList->topLevelItem(i)->text(0) == Name) {
+            PluginList->setCurrentItem(PluginList->topLevelItem(i));
             return;
         }
 }
 
 int TfmPlugins::selectedIndex() const
 {
-    QListWidgetItem *item = PluginList->currentItem();
-    return item ? IndexOfPlugin(item->text()) : -1;
+    QTreeWidgetItem *item = PluginList->currentItem();
+    return item ? IndexOfPlugin(item->text(0)) : -1;
 }
 
 void TfmPlugins::UpdateButtons()
@@ -195,12 +214,21 @@ void TfmPlugins::Shortcuts()
 {
     {
         shell::TfmShortcuts dialog(this);
-        dialog.ActionToSelect = QStringLiteral("ActManagePlugins");
+        dialog.ActionToSelect = ShortcutsActionToSelect();
         dialog.LoadShortcuts();
         dialog.exec();
     }
     if (const auto &load = shell::Hooks().Extensibility.LoadKeyboardShortcuts)
         load();
+}
+
+QString TfmPlugins::ShortcutsActionToSelect() const
+{
+    const int i = selectedIndex();
+    const TPluginScript *ps = i >= 0 ? PluginInfos().at(i).PS : nullptr;
+    if (ps && !ps->FRegisteredMenuActions.isEmpty())
+        return ps->FRegisteredMenuActions.first();
+    return QStringLiteral("ActManagePlugins");
 }
 
 void TfmPlugins::Options()
@@ -242,7 +270,7 @@ void TfmPlugins::Disable(bool FromScript)
     if (!FromScript &&
         foundation::AskQuestion(foundation::FormatText(foundation::strPluginDisable, {p.Name}),
                                 foundation::PromptButtons::YesNoCancel,
-                                foundation::MessageKind::Information,
+                                foundation::MessageKind::Plain,
                                 foundation::PromptAnswer::No) != foundation::PromptAnswer::Yes)
         return;
     if (p.Enabled && p.PS)
@@ -297,9 +325,9 @@ void forEachNamed(const QString &Name, const std::function<void(TfmPlugins &)> &
         own = std::make_unique<TfmPlugins>();
         dialog = own.get();
     }
-    for (int i = 0; i < dialog->PluginList->count(); ++i)
-        if (dialog->PluginList->item(i)->text() == Name) {
-            dialog->PluginList->setCurrentRow(i);
+    for (int i = 0; i < dialog->PluginList->topLevelItemCount(); ++i)
+        if (dialog->PluginList->topLevelItem(i)->text(0) == Name) {
+            dialog->PluginList->setCurrentItem(dialog->PluginList->topLevelItem(i));
             Run(*dialog);
         }
 }
@@ -430,6 +458,15 @@ bool TfmPluginProperties::EditPluginProperties(const QString &PluginName,
         Inspector->setCellWidget(row, 1, editor);
         SetRowValue(row, value);
     }
+    Inspector->resizeRowsToContents();
+    // A short grid does not leave the dialog mostly empty: at most 150 pixels
+    // stay below its last row.
+    if (layout())
+        layout()->activate();
+    const int spare =
+        Inspector->height() - 2 * Inspector->frameWidth() - Inspector->verticalHeader()->length();
+    if (spare > kSpareBelowRows)
+        resize(width(), height() - (spare - kSpareBelowRows));
     setWindowTitle(PluginName + u' ' + QStringLiteral("Properties"));
     const bool ok = Runner() ? Runner()(*this) : exec() == QDialog::Accepted;
     if (!ok)

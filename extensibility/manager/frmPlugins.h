@@ -9,7 +9,7 @@
 #include <functional>
 
 class QLabel;
-class QListWidget;
+class QTreeWidget;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -24,10 +24,11 @@ public:
     explicit TfmPlugins(QWidget *Parent = nullptr);
     ~TfmPlugins() override;
 
-    QListWidget *PluginList = nullptr;
+    // One row per known plug-in, in the table's order; a column "Name".
+    QTreeWidget *PluginList = nullptr;
     QPushButton *btnInstall = nullptr, *btnShortcuts = nullptr, *btnOptions = nullptr,
                 *btnDisable = nullptr, *btnEnable = nullptr, *btnRemove = nullptr,
-                *btnAbout = nullptr;
+                *btnAbout = nullptr, *btnHelp = nullptr;
     TPluginCatalogPage *CatalogPage = nullptr;
 
     void FillList();
@@ -36,6 +37,9 @@ public:
     void InstallFromFile(const QString &ZipFile);
     void Install();
     void Shortcuts();
+    // The command the shortcuts dialog opens at: the selected plug-in's first
+    // command while it runs and has one, else "Manage Plugins...".
+    QString ShortcutsActionToSelect() const;
     void Options();
     void Enable();
     // FromScript: no question first.

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
 namespace extensibility {
@@ -75,15 +76,25 @@ void TScriptablePageBase::attach(documents::TPageHost *Page, const QString &Defa
     Page->OnPageMessage = [this](const documents::TPageMessage &Message) { pageMessage(Message); };
     Page->OnConsoleMessage = [this](int, const QString &Message, int Line, const QString &Source) {
         if (!FOnConsoleMessage.isEmpty())
-            later(FOnConsoleMessage,
-                  {QVariant::fromValue<QObject *>(this), 0, Message, Source, Line, true});
+            later(FOnConsoleMessage, {Sender(), 0, Message, Source, Line, true});
     };
     connect(Page->page(), &QWebEnginePage::linkHovered, this, [this](const QString &Url) {
         FLastStatus = Url;
         if (!FOnStatusMessage.isEmpty())
-            later(FOnStatusMessage, {QVariant::fromValue<QObject *>(this), 0, Url, 0, 0});
+            later(FOnStatusMessage, {Sender(), 0, Url, 0, 0});
     });
-    connect(Page, &QWebEngineView::loadFinished, this, &TScriptablePageBase::loaded);
+    // A load ends with the status the server answered (a page it refused,
+    // 404 and the like, loads as an error page carrying that status).
+    connect(Page->page(), &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo &Info) {
+                if (Info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                    return;
+                const bool ok = Info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+                FStatusCode = Info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
+                                  ? Info.errorCode()
+                                  : (ok ? 200 : 0);
+                loaded(ok);
+            });
     Page->Navigate(Default.isEmpty() ? QUrl(QStringLiteral("about:blank"))
                                      : QUrl::fromUserInput(Default));
 }
@@ -105,14 +116,19 @@ void TScriptablePageBase::later(const QString &Name, QVariantList Args)
 
 void TScriptablePageBase::pageMessage(const documents::TPageMessage &) {}
 
-void TScriptablePageBase::loaded(bool Ok)
+QVariant TScriptablePageBase::Sender() const
+{
+    return QVariant::fromValue<QObject *>(FWindow ? static_cast<QObject *>(FWindow)
+                                                  : const_cast<TScriptablePageBase *>(this));
+}
+
+void TScriptablePageBase::loaded(bool)
 {
     FReady = true;
     if (FOnLoadEnd.isEmpty() || !FPage)
         return;
     FTempFrame->FUrl = FPage->url().toString();
-    later(FOnLoadEnd, {QVariant::fromValue<QObject *>(this), 0,
-                       QVariant::fromValue<QObject *>(FTempFrame), Ok ? 200 : 0, 0});
+    later(FOnLoadEnd, {Sender(), 0, QVariant::fromValue<QObject *>(FTempFrame), FStatusCode, 0});
 }
 
 void TScriptablePageBase::GetSource(const QString &Callback)
@@ -156,7 +172,7 @@ TScriptableChromium::TScriptableChromium(TPluginScript *Owner, QWidget *Parent, 
     }
     attach(page, Url);
     if (!OnCreated.isEmpty())
-        later(OnCreated, {QVariant::fromValue<QObject *>(this), 0});
+        later(OnCreated, {Sender(), 0});
 }
 
 TScriptableChromium::~TScriptableChromium()
@@ -237,7 +253,7 @@ TScriptableJsExecuter::TScriptableJsExecuter(TPluginScript *Owner, const QString
     // The script names its handler after Create returned.
     QTimer::singleShot(0, this, [this] {
         if (!FOnCreated.isEmpty() && FScript && !FScript->Stopped()) {
-            QVariantList args{QVariant::fromValue<QObject *>(this)};
+            QVariantList args{Sender()};
             FScript->CallScript(FOnCreated, args);
         }
     });

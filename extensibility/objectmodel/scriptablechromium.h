@@ -74,6 +74,8 @@ protected:
     void later(const QString &Name, QVariantList Args);
     virtual void pageMessage(const documents::TPageMessage &Message);
     virtual void loaded(bool Ok);
+    // What handlers receive as their sender: the browser control.
+    QVariant Sender() const;
 
     QPointer<TPluginScript> FScript;
     QPointer<documents::TPageHost> FPage;
@@ -82,6 +84,7 @@ protected:
     QString FLastStatus;
     QString FOnLoadEnd, FOnStatusMessage, FOnConsoleMessage;
     bool FReady = false;
+    int FStatusCode = 0; // of the load that ended last
 };
 
 class TScriptableChromium : public TScriptablePageBase {

@@ -890,8 +890,8 @@ QString TProjectSettings::SelectedProjectExcludeFilters() const
 
 QString TProjectSettings::SelectedProjectAssetsBrowseDir() const
 {
-    // The project record the program keeps has no assets folder yet.
-    return QString();
+    language::TProjectFolder f;
+    return currentProject(f) ? f.AssetsBrowseDir : QString();
 }
 
 TIdeOptions::TIdeOptions(QObject *Parent) : QObject(Parent)

@@ -47,9 +47,17 @@ function LoadFileToBitmap(InputFileName, BM) { return __corvane_globals.LoadFile
 function CustomSortStringList(SL, SortFunction) {
   var f = typeof SortFunction === 'function' ? SortFunction : this[_t(SortFunction)];
   if (typeof f !== 'function') throw new Error('CustomSortStringList: no function ' + _t(SortFunction));
-  if (!Array.isArray(SL)) throw new Error('CustomSortStringList: the list must be an array');
+  // A TStringList, or an array. A sorted list keeps its own order.
+  var list = SL !== null && typeof SL === 'object' && typeof SL.Get === 'function' && typeof SL.Put === 'function';
+  if (!list && !Array.isArray(SL)) throw new Error('CustomSortStringList: the list must be a TStringList');
+  if (list && SL.Sorted) return;
+  var count = list ? SL.Count : SL.length;
   // In place, so that the comparison can read the items at the indexes it is given.
-  function swap(i, j) { var t = SL[i]; SL[i] = SL[j]; SL[j] = t; }
+  function swap(i, j) {
+    if (i === j) return;
+    if (list) { var a = SL.Get(i); SL.Put(i, SL.Get(j)); SL.Put(j, a); }
+    else { var t = SL[i]; SL[i] = SL[j]; SL[j] = t; }
+  }
   function sort(lo, hi) {
     while (lo < hi) {
       swap((lo + hi) >> 1, hi);
@@ -59,7 +67,7 @@ function CustomSortStringList(SL, SortFunction) {
       if (p - lo < hi - p) { sort(lo, p - 1); lo = p + 1; } else { sort(p + 1, hi); hi = p - 1; }
     }
   }
-  sort(0, SL.length - 1);
+  sort(0, count - 1);
 }
 function RegexMatch(s, RegEx, IgnoreCase) { return __corvane_globals.RegexMatch(_t(s), _t(RegEx), !!IgnoreCase); }
 function Replace(AText, AFromText, AToText) { return __corvane_globals.Replace(_t(AText), _t(AFromText), _t(AToText)); }

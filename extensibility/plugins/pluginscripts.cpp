@@ -20,6 +20,7 @@
 #include "foundation/services.h"
 #include "foundation/stringprocs.h"
 #include "foundation/stringsu.h"
+#include "platform/CrashReporter.h"
 #include "platform/Seams.h"
 #include "search/output/pnOutput.h"
 #include "shell/actions/dmActions.h"
@@ -29,6 +30,7 @@
 #include "shell/mainwindow/pernolyu.h"
 
 #include <QAction>
+#include <QDir>
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -65,6 +67,8 @@ const TEnumDef kEnums[] = {
     {"TMyEncoding", "enAnsi, enUtf8, enUtf8NoBom, enUcs2"},
     {"TStyleElements", "seFont, seClient, seBorder"},
     {"TLMDPanelBtnKinds", "pbMenu, pbPin, pbMaximize, pbClose"},
+    // Shared by every plug-in: how an image list's pictures align.
+    {"TImageAlignment", "iaLeft, iaRight, iaTop, iaBottom, iaCenter"},
 };
 
 // The menu category plug-in commands share with "Manage Plugins...".
@@ -288,6 +292,7 @@ bool TPluginScript::RunEntryScript(const QString &Source, const QString &FileNam
         }
     }
     TScriptError error;
+    noteForCrashReports();
     ++FCallDepth;
     const TScriptStatus status = FS->Run(text, FileName, error);
     --FCallDepth;
@@ -320,11 +325,22 @@ void TPluginScript::report(const TScriptError &Error, TScriptStatus Status, bool
                       IsAppReady);
 }
 
+void TPluginScript::noteForCrashReports()
+{
+    // A report whose stack runs through the host names the plug-in and the
+    // line its script ran last, in the columns of a stack line.
+    QString line = QStringLiteral("00000000 +000 PLUGIN").leftJustified(27, u' ');
+    line += QDir(FPath).dirName().left(12);
+    line = line.leftJustified(54, u' ') + FS->CurrentSourcePos();
+    platform::setCrashStackNote(QStringLiteral("pluginscripts."), line);
+}
+
 TScriptStatus TPluginScript::CallScript(const QString &Name, QVariantList &Args, QVariant *Result,
                                         bool IsAppReady)
 {
     if (Stopped())
         return TScriptStatus::Refused;
+    noteForCrashReports();
     QVariant result;
     TScriptError error;
     ++FCallDepth;
@@ -349,6 +365,7 @@ void TPluginScript::CallHandler(const QJSValue &Handler, QObject *Sender)
     }
     if (!Handler.isCallable())
         return;
+    noteForCrashReports();
     QVariant result;
     TScriptError error;
     ++FCallDepth;

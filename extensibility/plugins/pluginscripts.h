@@ -166,6 +166,8 @@ public:
 
 private:
     void report(const TScriptError &Error, TScriptStatus Status, bool IsAppReady);
+    // What a crash report shows when the crash happens inside this plug-in's call.
+    void noteForCrashReports();
     foundation::TMemDataFile *settingsCache();
 
     std::unique_ptr<TScriptEngine> FS;

@@ -3,6 +3,7 @@
 #include "extensibility/plugins/pluginscripts.h"
 #include "extensibility/plugins/pluginsignals.h"
 #include "extensibility/script/precompile.h"
+#include "extensibility/script/scriptwatchdog.h"
 
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
@@ -11,6 +12,7 @@
 #include "foundation/stringprocs.h"
 #include "foundation/stringsu.h"
 #include "platform/AppPaths.h"
+#include "platform/BreakKeys.h"
 #include "platform/CheckedFile.h"
 #include "shell/datamodule/ziparchive.h"
 
@@ -21,6 +23,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -282,6 +285,16 @@ void stopForTheRun(TPluginScript *PS)
     });
 }
 
+// What stops a running script besides its errors: the time and memory
+// limits, after which the loader unloads the plug-in, and Ctrl+Pause, read
+// from the X server (elsewhere only the limits stop a script).
+void installScriptHandlers()
+{
+    SetScriptStoppedHandler(stopForTheRun);
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        SetScriptBreakQuery(platform::BreakKeysHeld);
+}
+
 } // namespace
 
 QList<TPluginInfo> &PluginInfos()
@@ -317,7 +330,7 @@ QString PluginFolderOf(const TPluginInfo &Info)
 
 void LoadPlugins()
 {
-    SetScriptStoppedHandler(stopForTheRun);
+    installScriptHandlers();
     for (const QString &arg : foundation::ShellServices().StartupSwitches)
         if (arg.toLower() == QLatin1String("-safe-mode"))
             return;
@@ -334,7 +347,7 @@ void LoadPlugins()
 
 bool LoadPluginFolder(const QString &Folder, bool ForceEnable, bool IsAppReady)
 {
-    SetScriptStoppedHandler(stopForTheRun);
+    installScriptHandlers();
     std::unique_ptr<foundation::TMemDataFile> ini = openPluginIni(Folder);
     if (!ini)
         return false;
@@ -695,7 +708,7 @@ bool InstallPendingPlugins()
 {
     // The main window is up when the waiting packages are installed: what
     // failed shows in the Output panel at once.
-    SetScriptStoppedHandler(stopForTheRun);
+    installScriptHandlers();
     const QDir pending(foundation::AppFolders.PluginsToInstallFolder);
     if (foundation::AppFolders.PluginsToInstallFolder.isEmpty() || !pending.exists() ||
         !privatePluginFolder(pending.path(), false))
@@ -745,6 +758,7 @@ void FreeAllPlugins()
     retired().clear();
     infos().clear();
     SetScriptStoppedHandler(nullptr);
+    SetScriptBreakQuery(nullptr);
 }
 
 } // namespace extensibility

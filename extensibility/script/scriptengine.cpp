@@ -168,12 +168,32 @@ void TScriptEngine::noteError(const QJSValue &Exception, const QStringList &Stac
     FLastSourcePos = QString::number(Error.Line);
 }
 
+QString TScriptEngine::CurrentSourcePos() const
+{
+    return QString::number(
+        FEngine->globalObject().property(QLatin1String(kLineNoteVariable)).toInt());
+}
+
+void TScriptEngine::clearLateBreak()
+{
+    // A break that came as the previous call was ending found no call to
+    // stop: it must not stop this one.
+    if (!FStopped && FEngine->isInterrupted())
+        FEngine->setInterrupted(false);
+}
+
 TScriptStatus TScriptEngine::noteStop(TScriptStop Why, TScriptError &Error)
 {
-    FStopped = true;
     // The engine says nothing of where it was: the script's last line note does.
     Error.Line = FEngine->globalObject().property(QLatin1String(kLineNoteVariable)).toInt();
     FLastSourcePos = QString::number(Error.Line);
+    if (Why == TScriptStop::Break) {
+        // The user broke this call off; the plug-in's later calls run.
+        FEngine->setInterrupted(false);
+        Error.Message = QStringLiteral("the script was stopped with Ctrl+Pause");
+        return TScriptStatus::Error;
+    }
+    FStopped = true;
     if (Why == TScriptStop::Memory) {
         Error.Message = QStringLiteral("the script took more than %1 MB of memory")
                             .arg(ScriptMemoryLimit() >> 20);
@@ -239,6 +259,7 @@ TScriptStatus TScriptEngine::Run(const QString &Source, const QString &FileName,
     }
 
     TNesting level;
+    clearLateBreak();
     TScriptCallGuard guard(FEngine.get());
     QStringList stack;
     FEngine->globalObject().setProperty(QLatin1String(kLineNoteVariable), 0);
@@ -314,6 +335,7 @@ TScriptStatus TScriptEngine::CallValue(const QJSValue &Function, QVariantList &A
 TScriptStatus TScriptEngine::invoke(QVariantList &Args, QVariant &Result, TScriptError &Error)
 {
     TNesting level;
+    clearLateBreak();
     TScriptCallGuard guard(FEngine.get());
     QStringList stack;
     const QJSValue frame =

@@ -73,11 +73,16 @@ public:
     TScriptStatus CallValue(const QJSValue &Function, QVariantList &Args, QVariant &Result,
                             TScriptError &Error);
 
-    // The engine was interrupted at a limit: it runs nothing more.
+    // The engine was interrupted at a limit: it runs nothing more. (A call
+    // the user broke off with Ctrl+Pause stops only that call.)
     bool Stopped() const { return FStopped; }
     // The line the script ran last, as far as known: the line of the last
     // error, "0" before any.
     QString LastSourcePos() const { return FLastSourcePos; }
+    // The line the script ran last as far as its line notes tell (the
+    // function or loop it entered last), whether or not it failed there;
+    // "0" before it ran any.
+    QString CurrentSourcePos() const;
 
     // Host values as script values and back; objects cross as the engine's
     // wrappers of them (owned by the program, never by the script).
@@ -91,6 +96,7 @@ private:
     TScriptStatus invoke(QVariantList &Args, QVariant &Result, TScriptError &Error);
     void noteError(const QJSValue &Exception, const QStringList &Stack, TScriptError &Error);
     TScriptStatus noteStop(TScriptStop Why, TScriptError &Error);
+    void clearLateBreak();
 
     QJSValue function(const QString &Name) const;
 

@@ -23,6 +23,27 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 std::atomic<long long> timeLimitMs{10000};
+
+std::mutex breakLock;
+std::function<bool()> breakQuery;
+// The keys were let go since they last broke a call off.
+bool breakArmed = true;
+
+bool breakKeysPressed()
+{
+    std::lock_guard guard(breakLock);
+    if (!breakQuery)
+        return false;
+    const bool held = breakQuery();
+    if (!held) {
+        breakArmed = true;
+        return false;
+    }
+    if (!breakArmed)
+        return false;
+    breakArmed = false;
+    return true;
+}
 std::atomic<qint64> memoryLimit{qint64(512) << 20};
 
 // How often the memory of a running call is looked at.
@@ -230,11 +251,14 @@ private:
             } else {
                 lock.unlock();
                 const qint64 memory = residentBytes();
+                const bool broken = breakKeysPressed();
                 lock.lock();
                 if (stopping || stack.empty() || stack.back().Id != id)
                     continue;
                 if (memory - stack.back().MemoryBase > memoryLimit.load())
                     why = TScriptStop::Memory;
+                else if (broken)
+                    why = TScriptStop::Break;
             }
             TEntry &top = stack.back();
             // The engine is alive while its entry is on the stack: entries
@@ -270,6 +294,13 @@ void SetScriptTimeLimit(std::chrono::milliseconds Limit)
 std::chrono::milliseconds ScriptTimeLimit()
 {
     return std::chrono::milliseconds(timeLimitMs.load());
+}
+
+void SetScriptBreakQuery(std::function<bool()> Query)
+{
+    std::lock_guard guard(breakLock);
+    breakQuery = std::move(Query);
+    breakArmed = true;
 }
 
 void SetScriptMemoryLimit(qint64 Bytes)

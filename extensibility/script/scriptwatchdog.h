@@ -17,6 +17,7 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <functional>
 
 class QJSEngine;
 
@@ -43,8 +44,14 @@ std::chrono::milliseconds ScriptTimeLimit();
 void SetScriptMemoryLimit(qint64 Bytes);
 qint64 ScriptMemoryLimit();
 
-// Why a call was interrupted.
-enum class TScriptStop { None, Time, Memory };
+// Why a call was interrupted: a limit, or the user breaking it off.
+enum class TScriptStop { None, Time, Memory, Break };
+
+// Asked now and then while a call runs, on the watch's own thread: true while
+// the user holds the keys that break off a script (Ctrl+Pause). A press
+// breaks off one call; the keys must be let go before they break another.
+// Empty: nothing breaks a call off.
+void SetScriptBreakQuery(std::function<bool()> Query);
 
 // Times a call into Engine for its lifetime; nests.
 class TScriptCallGuard {

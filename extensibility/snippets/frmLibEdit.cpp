@@ -7,6 +7,7 @@
 #include "documents/editing/mz_editor.h"
 #include "foundation/prompts.h"
 #include "foundation/stringsu.h"
+#include "shell/actions/dmActions.h"
 #include "shell/mainwindow/pernolyu.h"
 
 #include <QHBoxLayout>
@@ -36,9 +37,14 @@ TfmLibEdit::TfmLibEdit(QWidget *Parent) : QDialog(Parent)
 {
     setWindowTitle(QStringLiteral("Library Editor"));
     setObjectName(QStringLiteral("fmLibEdit"));
-    Tree = new QTreeWidget(this);
-    Tree->setHeaderHidden(true);
+    Tree = new TLibraryTree(this, TLibraryTree::TDropRules::Editor);
+    Tree->setObjectName(QStringLiteral("Tree"));
     Tree->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    // A drop moves library items: the shortcut table follows their new paths.
+    Tree->OnChanged = [this] {
+        BuildKBShortcuts();
+        UpdateButtons();
+    };
     btnNewFolder = new QPushButton(QStringLiteral("New Folder"), this);
     btnSubfolder = new QPushButton(QStringLiteral("Subfolder"), this);
     btnNewSnippet = new QPushButton(QStringLiteral("New Snippet"), this);
@@ -233,10 +239,18 @@ void TfmLibEdit::done(int Result)
 
 void EditLibrary()
 {
+    // The editor opens the folders the user has open in the panel, and the
+    // panel gets them back after the reload.
+    shell::TDataActions *actions = shell::TDataActions::Instance();
+    QAction *library = actions ? actions->Action(QStringLiteral("ActLibrary")) : nullptr;
+    if (TpnLibrary *p = LibraryPanel(); p && library && library->isChecked())
+        if (TSnippetLibrary *lib = SnippetLibrary())
+            lib->SaveExpand(p->Tree);
     {
         TfmLibEdit dialog(shell::Mirovel());
         dialog.exec();
     }
+    // A hidden panel too: it shows the library as it is when it comes back.
     if (TpnLibrary *p = LibraryPanel())
         p->RefreshLibrary();
 }

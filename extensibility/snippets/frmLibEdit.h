@@ -1,7 +1,7 @@
 #pragma once
 
 // "Library Editor": folders and snippets of the library, created, renamed,
-// edited, deleted and moved up and down.
+// edited, deleted, moved up and down, and dragged into other folders.
 
 #include <QDialog>
 
@@ -12,13 +12,15 @@ class QTreeWidgetItem;
 namespace extensibility {
 
 class TFolderCollection;
+class TLibraryTree;
 
 class TfmLibEdit : public QDialog {
     Q_OBJECT
 public:
     explicit TfmLibEdit(QWidget *Parent = nullptr);
 
-    QTreeWidget *Tree = nullptr;
+    // Editable in place; its own nodes are dragged onto folders.
+    TLibraryTree *Tree = nullptr;
     QPushButton *btnNewFolder = nullptr, *btnSubfolder = nullptr, *btnNewSnippet = nullptr,
                 *btnEditSnippet = nullptr, *btnDelete = nullptr, *btnRename = nullptr,
                 *btnUp = nullptr, *btnDown = nullptr;

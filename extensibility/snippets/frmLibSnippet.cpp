@@ -3,6 +3,8 @@
 #include "extensibility/shortcuts/kbshortcuts.h"
 #include "extensibility/snippets/snippetlibrary.h"
 
+#include "foundation/global_folders.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QKeyEvent>
@@ -34,13 +36,22 @@ TfmLibSnippet::TfmLibSnippet(QWidget *Parent) : QDialog(Parent)
     form->addRow(QStringLiteral("Insert &after caret:"), edAfter);
     form->addRow(QStringLiteral("&Shortcut key:"), edHotKey);
     form->addRow(QStringLiteral("&Callword:"), edCallword);
-    form->addRow(new QLabel(
-        QStringLiteral("Texts may hold replacement tokens: %[prompt]% or %[prompt]=[default]%."),
-        this));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *note = new QLabel(QStringLiteral("Texts may hold <a href=\"tokens\">replacement "
+                                           "tokens</a>: %[prompt]% or %[prompt]=[default]%."),
+                            this);
+    note->setObjectName(QStringLiteral("lbTokens"));
+    note->setTextFormat(Qt::RichText);
+    note->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(note, &QLabel::linkActivated, this,
+            [] { foundation::OpenHelpTopic(QStringLiteral("reuse/library/tokens.htm")); });
+    form->addRow(note);
+    auto *buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TfmLibSnippet::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this,
+            [] { foundation::OpenHelpTopic(QStringLiteral("reuse/library/libadd.htm")); });
     resize(480, 420);
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/prompts.h"
 #include "foundation/stringsu.h"
 #include "shell/actions/dmActions.h"
+#include "shell/common/mz_scaling.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -111,7 +113,47 @@ public:
     }
 };
 
+// Rows of one height, whatever their text.
+class TRowHeight : public QStyledItemDelegate {
+public:
+    TRowHeight(int Height, QObject *Parent) : QStyledItemDelegate(Parent), FHeight(Height) {}
+    QSize sizeHint(const QStyleOptionViewItem &Option, const QModelIndex &Index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(Option, Index).width(), FHeight};
+    }
+
+private:
+    int FHeight;
+};
+
+// The filter's results: a drag begun here drags the main tree's node the
+// result stands for; nothing is dropped here.
+class TFilterTree : public QTreeWidget {
+public:
+    TFilterTree(TLibraryTree *Main, QWidget *Parent) : QTreeWidget(Parent), FMain(Main)
+    {
+        setDragEnabled(true);
+        setAcceptDrops(false);
+    }
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        if (FMain && FMain->currentItem())
+            FMain->DragSelected();
+    }
+
+private:
+    QPointer<TLibraryTree> FMain;
+};
+
 } // namespace
+
+void SetLibraryRowHeight(QTreeWidget *Tree)
+{
+    Tree->setUniformRowHeights(true);
+    Tree->setItemDelegate(new TRowHeight(qRound(20 * shell::ScreenScale()), Tree));
+}
 
 TFolderCollectionItem *FolderOfNode(TFolderCollection &Folders, const QTreeWidgetItem *Node)
 {
@@ -186,9 +228,10 @@ void DeleteLibraryNode(TFolderCollection &Folders, QTreeWidget *Tree)
 
 // ---------------------------------------------------------------------------
 
-TLibraryTree::TLibraryTree(QWidget *Parent) : QTreeWidget(Parent)
+TLibraryTree::TLibraryTree(QWidget *Parent, TDropRules Rules) : QTreeWidget(Parent), FRules(Rules)
 {
     setHeaderHidden(true);
+    SetLibraryRowHeight(this);
     setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
@@ -222,6 +265,62 @@ void TLibraryTree::startDrag(Qt::DropActions Actions)
     qApp->removeEventFilter(&filter);
 }
 
+void TLibraryTree::DragSelected()
+{
+    if (currentItem())
+        startDrag(supportedDropActions());
+}
+
+void TLibraryTree::mousePressEvent(QMouseEvent *Event)
+{
+    DragFlag = 0;
+    // In the panel a press on empty space selects nothing, so the commands
+    // that need a node are off.
+    if (FRules == TDropRules::Panel && !itemAt(Event->position().toPoint())) {
+        setCurrentItem(nullptr);
+        clearSelection();
+    }
+    QTreeWidget::mousePressEvent(Event);
+}
+
+void TLibraryTree::mouseMoveEvent(QMouseEvent *Event)
+{
+    // The editor's tree starts a drag only after more than five moves with
+    // the button held, so that a click that trembles stays a click.
+    if (FRules == TDropRules::Editor && (Event->buttons() & Qt::LeftButton) && ++DragFlag <= 5)
+        return;
+    QTreeWidget::mouseMoveEvent(Event);
+}
+
+bool TLibraryTree::CanDropOn(const QTreeWidgetItem *Target) const
+{
+    const QTreeWidgetItem *dragged = currentItem();
+    if (!dragged || Target == dragged)
+        return false;
+    if (FRules == TDropRules::Panel)
+        return Target != nullptr;
+    if (!Target)
+        return !IsSnippetNode(dragged);
+    if (IsSnippetNode(Target))
+        return false;
+    // Not into the dragged folder itself or anything inside it.
+    for (const QTreeWidgetItem *n = Target; n; n = n->parent())
+        if (n == dragged)
+            return false;
+    return true;
+}
+
+void TLibraryTree::dragMoveEvent(QDragMoveEvent *Event)
+{
+    if (Event->source() != this) {
+        Event->ignore();
+        return;
+    }
+    QTreeWidget::dragMoveEvent(Event);
+    if (!CanDropOn(itemAt(Event->position().toPoint())))
+        Event->ignore();
+}
+
 void TLibraryTree::dropEvent(QDropEvent *Event)
 {
     // Only our own nodes rearrange the library; the rest is refused.
@@ -239,7 +338,7 @@ bool TLibraryTree::DropOnto(QTreeWidgetItem *Target)
 {
     TSnippetLibrary *lib = SnippetLibrary();
     QTreeWidgetItem *dragged = currentItem();
-    if (!lib || !Target || !dragged || Target == dragged)
+    if (!lib || !dragged || !CanDropOn(Target))
         return false;
     TFolderCollection &folders = lib->Folders();
     const QString draggedPath = GetTreeNodePath(dragged);
@@ -270,17 +369,19 @@ bool TLibraryTree::DropOnto(QTreeWidgetItem *Target)
     } else {
         if (IsSnippetNode(Target))
             return false;
-        const QString targetPath = GetTreeNodePath(Target);
-        if (targetPath.startsWith(draggedPath))
+        const QString targetPath = Target ? GetTreeNodePath(Target) : QString();
+        if (Target && targetPath.startsWith(draggedPath))
             return false;
         TFolderCollectionItem *folder = FolderOfNode(folders, dragged);
         foundation::TXMLCollection *from = collectionOfFolderNode(folders, dragged);
-        TFolderCollectionItem *to = FolderOfNode(folders, Target);
-        if (!folder || !from || !to || to->SubFolders->FolderExists(folder->Title))
+        // Empty space: the top level.
+        TFolderCollectionItem *to = Target ? FolderOfNode(folders, Target) : nullptr;
+        TFolderCollection *into = to ? to->SubFolders.get() : (Target ? nullptr : &folders);
+        if (!folder || !from || !into || (into != from && into->FolderExists(folder->Title)))
             return false;
         const QString title = folder->Title;
-        moveToEnd(*from, folder->Index(), *to->SubFolders);
-        movedPath = FindFolderByPath(folders, targetPath) ? targetPath + title : QString();
+        moveToEnd(*from, folder->Index(), *into);
+        movedPath = targetPath + title;
     }
     lib->LoadTree(this);
     if (QTreeWidgetItem *n = nodeByPath(this, movedPath, draggedSnippet))
@@ -318,7 +419,8 @@ TpnLibrary::TpnLibrary(QWidget *Parent) : QWidget(Parent)
     edFilter->setClearButtonEnabled(true);
     Tree = new TLibraryTree(this);
     Tree->setObjectName(QStringLiteral("Tree"));
-    FilteredTreeView = new QTreeWidget(this);
+    FilteredTreeView = new TFilterTree(Tree, this);
+    SetLibraryRowHeight(FilteredTreeView);
     FilteredTreeView->setObjectName(QStringLiteral("FilteredTreeView"));
     FilteredTreeView->setHeaderHidden(true);
     FilteredTreeView->hide();

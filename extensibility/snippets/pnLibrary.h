@@ -20,23 +20,43 @@ namespace extensibility {
 class TFolderCollection;
 class TFolderCollectionItem;
 
-// The panel's main tree: dropping a node of its own rearranges the library.
+// A library tree (the panel's, the Library Editor's): dropping a node of its
+// own rearranges the library.
 class TLibraryTree : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit TLibraryTree(QWidget *Parent = nullptr);
+    // Where a dragged node may go. The panel takes a drop on any node (a
+    // snippet dropped on a snippet goes before it); the Library Editor only
+    // on a folder, or on empty space for a folder (which goes to the top
+    // level), and starts a drag only after a few moves with the button held.
+    enum class TDropRules { Panel, Editor };
+    explicit TLibraryTree(QWidget *Parent = nullptr, TDropRules Rules = TDropRules::Panel);
+    // Whether the selected node may be dropped on Target (null: empty space).
+    bool CanDropOn(const QTreeWidgetItem *Target) const;
     // The move a drop of the selected node onto Target makes; false when it
     // changes nothing.
     bool DropOnto(QTreeWidgetItem *Target);
+    // Drags the selected node, as a drag begun over this tree does.
+    void DragSelected();
     std::function<void()> OnChanged;
     // A snippet carries its own format (an editor inserts it with its
     // prompts and both parts) and its text for everything else.
     QMimeData *mimeData(const QList<QTreeWidgetItem *> &Items) const override;
 
 protected:
+    void dragMoveEvent(QDragMoveEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
     void startDrag(Qt::DropActions Actions) override;
+    void mousePressEvent(QMouseEvent *Event) override;
+    void mouseMoveEvent(QMouseEvent *Event) override;
+
+private:
+    TDropRules FRules;
+    int DragFlag = 0; // mouse moves with the left button held since it went down
 };
+
+// Rows of the library trees are 20 pixels high at the screen's scale.
+void SetLibraryRowHeight(QTreeWidget *Tree);
 
 class TpnLibrary : public QWidget {
     Q_OBJECT

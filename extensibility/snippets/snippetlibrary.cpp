@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QTreeWidget>
 
-#include <initializer_list>
 #include <vector>
 
 namespace extensibility {
@@ -42,19 +41,6 @@ struct TFolderStep {
     int Next = 0;
 };
 
-// The values of an item's plain properties as the file writes them.
-void writeValues(QString &Out, foundation::TXMLPersistent &Item,
-                 std::initializer_list<const char *> Names)
-{
-    foundation::TXMLProperties props;
-    Item.DefineProperties(props);
-    for (const char *name : Names) {
-        const foundation::TXMLProperty *p = props.Find(QLatin1String(name));
-        Out += u'<' + p->Name + u'>' + p->Write() + QStringLiteral("</") + p->Name +
-               QStringLiteral(">\r\n");
-    }
-}
-
 std::unique_ptr<TSnippetLibrary> gLibrary;
 
 } // namespace
@@ -83,36 +69,7 @@ void VisitFoldersAfterSubFolders(const TFolderCollection &Folders, const TFolder
 
 QString LibraryFileText(const TFolderCollection &Folders)
 {
-    QString out = QStringLiteral("<?xml version = \"1.0\"?><Folder-list>");
-    std::vector<TFolderStep> path{{&Folders}};
-    while (!path.empty()) {
-        TFolderStep &step = path.back();
-        if (step.Next < step.Folders->Count()) {
-            TFolderCollectionItem *f = step.Folders->Folder(step.Next++);
-            out += QStringLiteral("<Folder>");
-            writeValues(out, *f, {"Title"});
-            out += QStringLiteral("<SubFolders>");
-            path.push_back({f->SubFolders.get()});
-            continue;
-        }
-        path.pop_back();
-        if (path.empty())
-            break;
-        // The folder whose sub-folders are written: the rest of it.
-        TFolderCollectionItem *f = path.back().Folders->Folder(path.back().Next - 1);
-        out += QStringLiteral("</SubFolders>\r\n<Snippets>");
-        for (int k = 0; k < f->Snippets.Count(); ++k) {
-            out += QStringLiteral("<Snippet>");
-            writeValues(out, *f->Snippets.Snippet(k),
-                        {"Title", "Contents1", "Contents2", "ShCut", "CallWord", "Contents1Ex",
-                         "Contents2Ex"});
-            out += QStringLiteral("</Snippet>\r\n");
-        }
-        out += QStringLiteral("</Snippets>\r\n");
-        writeValues(out, *f, {"Expanded"});
-        out += QStringLiteral("</Folder>\r\n");
-    }
-    return out + QStringLiteral("</Folder-list>");
+    return UserCollectionText(Folders);
 }
 
 void TSnippetCollectionItem::DefineProperties(foundation::TXMLProperties &P)

@@ -30,10 +30,11 @@ void InstallExtensibility()
                                                      documents::TChildForm *Form) {
         extensibility::FireDocumentSignal(Name, Form);
     };
-    documents::PluginHooks().FireGutterImageSignal =
-        [](documents::TChildForm *, int Char, int Line, int Left, QPainter &Canvas, int Height,
-           int Width,
-           int Top) { FireGutterImageSignal(Line, Char, Left, Top, Width, Height, &Canvas); };
+    documents::PluginHooks().FireGutterImageSignal = [](documents::TChildForm *, int Char, int Line,
+                                                        int Left, QPainter &Canvas, int Height,
+                                                        int Width, int Top) {
+        FireGutterImageSignal(Line, Char, Left, Top, Width, Height, &Canvas);
+    };
 
     documents::InputHooks().FireKeyDown = [](documents::TChildForm *, std::uint16_t &Key,
                                              std::uint16_t &Shift) {

@@ -21,6 +21,7 @@
 #include "shell/commands/frmShortcuts.h"
 #include "shell/layout/toolpanels.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 class ReuseFixture : public WithDocuments {
@@ -77,6 +78,27 @@ protected:
     static QAction *action(const char *Name)
     {
         return TDataActions::Instance()->Action(QString::fromLatin1(Name));
+    }
+
+    // The names of the elements directly inside the first element named Tag.
+    static QStringList childElements(const QString &Text, const QString &Tag)
+    {
+        const qsizetype from = Text.indexOf('<' + Tag + '>');
+        if (from < 0)
+            return {};
+        QStringList names;
+        int depth = 0;
+        static const QRegularExpression tag("<(/?)([A-Za-z0-9_-]+)>");
+        for (auto it = tag.globalMatch(Text, from + Tag.size() + 2); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.captured(1) == "/") {
+                if (--depth < 0)
+                    break;
+            } else if (depth++ == 0) {
+                names << m.captured(2);
+            }
+        }
+        return names;
     }
 
     QStringList answers; // what the input boxes answer, in order

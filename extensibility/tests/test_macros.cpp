@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 
 using namespace extensibility;
@@ -134,6 +135,9 @@ TEST_F(Macros, SaveStopsTheRecordingAsksAgainForATakenNameAndStoresIt)
     EXPECT_EQ(inputs, (QStringList{"Macro Name:=", "Macro Name:=first"}));
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].startsWith("A macro with the specified name already exists."));
+    // Captioned as the main window is.
+    ASSERT_FALSE(messageCaptions.isEmpty());
+    EXPECT_EQ(messageCaptions.last(), window->windowTitle());
     EXPECT_TRUE(MacroStore().MacroExists("second"));
     EXPECT_TRUE(QFile::exists(macrosFile() + ".bak")) << "the second save keeps the first";
 
@@ -183,6 +187,23 @@ TEST_F(Macros, StoredMacroRoundTripsThroughTheFile)
     EXPECT_FALSE(MacroStore().AddMacro("typed", s->MacroList(), false)) << "duplicate title";
     editor::TEasyUndoList empty;
     EXPECT_FALSE(MacroStore().AddMacro("empty", empty, false));
+
+    // The file lists each macro's and each operation's elements in their own
+    // order, not sorted by name.
+    QFile file(macrosFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith("<?xml version = \"1.0\"?><Macros-list><Macros><prTitle>typed"))
+        << text.left(80).toStdString();
+    EXPECT_EQ(childElements(text, "Macros"),
+              QStringList({"prTitle", "prSaveAfterExec", "prShortCut", "prMacrosList"}));
+    EXPECT_EQ(childElements(text, "MacroOp"),
+              QStringList({"prOperation",       "prCode",       "prLock",        "prSingleOp",
+                           "prMultiCharUndo",   "prDataIsNil",  "prDataAString", "prDataAData",
+                           "prDataPtX",         "prDataPtY",    "prDataLen",     "prDataSel",
+                           "prPPointIsNil",     "prPPointX",    "prPPointY",     "prDataCurSelType",
+                           "prDataSelType",     "prDataCurPtX", "prDataCurPtY",  "prDataCode",
+                           "prDataCurEndOfLine"}));
 
     // A fresh process reads the file.
     SetMacroStoreFile(QString());
@@ -375,6 +396,14 @@ TEST_F(Macros, ManagerRunsRenamesDeletesAndAssignsShortcuts)
     ASSERT_TRUE(FindKBShortcut(ShortcutValue(QKeySequence("Ctrl+Alt+F9")), owner));
     EXPECT_EQ(owner.AssignedType, TKBShortcutType::kbsMacro);
     EXPECT_EQ(owner.Description, "dashes");
+
+    // Entering the run count chooses running a number of times.
+    dialog.SetUntilEnd(true);
+    dialog.show();
+    dialog.findChild<QSpinBox *>()->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.UntilEndChecked());
+    dialog.SetUntilEnd(true);
 
     // Run: the dialog hands back the records and the run settings.
     dialog.SetSpinValue(2);

@@ -8,6 +8,8 @@
 #include "extensibility/objectmodel/autocompletelibrary.h"
 #include "extensibility/objectmodel/scriptglobals.h"
 
+#include "language/libraries/externalLibraryAPI_project.h"
+
 #include "documents/completion/complists.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
@@ -222,6 +224,16 @@ TEST_F(ObjectModel, GlobalFunctions)
          " return list[i].length - list[j].length; }"
          "this.byLen = byLen; CustomSortStringList(l, 'byLen'); return l.join()",
          "fig,pear,apple"},
+        // A string list, as plug-ins make them; the comparison reads it by index.
+        {"var sl = TStringList.Create(); ['pear', 'fig', 'apple', 'kiwi'].forEach(function (s) {"
+         " sl.Add(s); }); function byLast(list, i, j) { var a = list.Get(i), b = list.Get(j);"
+         " return a.charCodeAt(a.length - 1) - b.charCodeAt(b.length - 1); }"
+         "this.byLast = byLast; CustomSortStringList(sl, 'byLast'); return "
+         "sl.Text.split('\\n').join()",
+         "apple,fig,kiwi,pear,"},
+        {"var sl = TStringList.Create(); sl.Sorted = true; sl.Add('b'); sl.Add('a');"
+         "CustomSortStringList(sl, function (l, i, j) { return j - i; }); return sl.Get(0)",
+         "a"},
         {"return _t(null) + '|' + _t(5) + '|' + IsNull(null)", "|5|true"},
     };
     for (const TCase &c : cases) {
@@ -440,4 +452,49 @@ TEST_F(ObjectModel, TheMainWindowAndItsNamedComponentsAreScriptObjects)
               "PluginTestTimer");
     delete made;
     EXPECT_TRUE(evalIn(late, "return held.Interval").startsWith("error: "));
+}
+
+TEST_F(ObjectModel, TheProjectSettingsAreReadFromTheCurrentProjectOnEveryAccess)
+{
+    const auto keep = language::CurrentProjectHook;
+    struct TRestore {
+        decltype(language::CurrentProjectHook) Hook;
+        ~TRestore() { language::CurrentProjectHook = Hook; }
+    } restore{keep};
+    language::TProjectFolder project;
+    project.RootFolder = "/work/shop";
+    project.FileTypes = "*.css;*.html";
+    project.ExcludeFilters = {"*.min.css", "dist"};
+    project.AssetsBrowseDir = "/work/shop/img";
+    bool selected = true;
+    language::CurrentProjectHook = [&](QString &Name, language::TProjectFolder &Folder) {
+        if (!selected)
+            return false;
+        Name = "Shop";
+        Folder = project;
+        return true;
+    };
+    const QString all = "var p = Script.ProjectSettings; return [p.SelectedProjectName, "
+                        "p.SelectedProjectRoot, p.SelectedProjectFileTypes, "
+                        "p.SelectedProjectExcludeFilters, p.SelectedProjectAssetsBrowseDir]"
+                        ".join('|')";
+    EXPECT_EQ(eval(all), "Shop|/work/shop|*.css;*.html|*.min.css\rdist|/work/shop/img");
+    project.AssetsBrowseDir = "/work/shop/media"; // edited since: read anew
+    EXPECT_TRUE(eval(all).endsWith("|/work/shop/media"));
+    selected = false;
+    EXPECT_EQ(eval(all), "||||");
+}
+
+TEST_F(ObjectModel, EnumerationsCountFromZeroInTheirListedOrder)
+{
+    const TCase cases[] = {
+        {"return dtDefault + ',' + dtCSS + ',' + dtSVG + ',' + TDocType.dtSass", "0,3,22,19"},
+        {"return ltHTML + ',' + ltCS + ',' + TCodeType.ltCSS", "1,11,3"},
+        {"return pitClass + ',' + pitSourceTextItem + ',' + pscPublic + ',' + pscTrait", "2,7,2,6"},
+        {"return enAnsi + ',' + enUtf8NoBom + ',' + TMyEncoding.enUcs2", "0,2,3"},
+        {"return seBorder + ',' + pbPin + ',' + pbClose", "2,1,3"},
+        {"return iaLeft + ',' + iaCenter + ',' + TImageAlignment.iaBottom", "0,4,3"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(eval(c.Script), c.Expected) << c.Script;
 }

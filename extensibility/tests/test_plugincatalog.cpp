@@ -14,8 +14,8 @@
 
 #include <QHttpServer>
 #include <QHttpServerResponse>
-#include <QListWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 using namespace extensibility;
 

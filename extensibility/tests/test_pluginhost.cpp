@@ -4,8 +4,13 @@
 #include "PluginFixture.h"
 
 #include "editor/EasyEditor.h"
+#include "foundation/prompts.h"
+#include "platform/CrashReporter.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <stdexcept>
 
 using namespace extensibility;
 
@@ -241,6 +246,69 @@ TEST_F(PluginHost, ALoopingPluginIsStoppedAndOffForTheRunWhileOthersGoOn)
     FireProjectSignal("project_after_select");
     EXPECT_EQ(shell::GetStatusMessage(), "seen 2");
     EXPECT_EQ(outputLines().size(), 1);
+}
+
+TEST_F(PluginHost, CtrlPauseBreaksOffTheRunningCallAndThePluginGoesOn)
+{
+    TPluginScript *looper = start("Breakable", "var calls = 0;\n"
+                                               "function Spin() {\n"
+                                               "  calls++;\n"
+                                               "  for (;;) {}\n"
+                                               "}\n"
+                                               "function Calls() { return calls; }\n");
+    ASSERT_NE(looper, nullptr);
+    // The keys as the watch reads them: held from the start of the call.
+    std::atomic<bool> held{true};
+    SetScriptBreakQuery([&] { return held.load(); });
+    struct TRestore {
+        ~TRestore() { SetScriptBreakQuery(nullptr); }
+    } restore;
+    QVariantList none;
+    EXPECT_EQ(looper->CallScript("Spin", none), TScriptStatus::Error);
+    EXPECT_EQ(outputLines().value(0),
+              "Plugin \"Breakable\": Line 4: the script was stopped with Ctrl+Pause");
+    // Only that call was broken off: the plug-in runs on.
+    held = false;
+    QVariant calls;
+    EXPECT_EQ(looper->CallScript("Calls", none, &calls), TScriptStatus::Ok);
+    EXPECT_EQ(calls.toInt(), 1);
+    EXPECT_NE(running("Breakable"), nullptr);
+}
+
+TEST_F(PluginHost, ACrashReportInsideAPluginCallNamesThePluginAndItsLine)
+{
+    QTemporaryDir reports;
+    platform::installCrashReporter(reports.path(), "test build");
+    struct TRestore {
+        ~TRestore() { platform::uninstallCrashReporter(); }
+    } restore;
+    TPluginScript *ps = start("CrashyPlugin_WithLongName", "function Boom() {\n"
+                                                           "  var x = 1;\n"
+                                                           "  Alert('now');\n"
+                                                           "}\n");
+    ASSERT_NE(ps, nullptr);
+    // What the program records while the script waits in its message box.
+    QString inside;
+    foundation::ScopedPromptHandlers record(
+        [&](const QString &, foundation::MessageKind, const QString &) {
+            inside = platform::recordCaughtException(
+                         std::make_exception_ptr(std::runtime_error("probe")), "test")
+                         .File;
+        },
+        nullptr);
+    QVariantList none;
+    ASSERT_EQ(ps->CallScript("Boom", none), TScriptStatus::Ok);
+    ps->CallScript("Boom", none); // the second call knows where the first went
+    ASSERT_FALSE(inside.isEmpty());
+    const QString text = platform::readCrashReport(inside);
+    const QString note = QStringLiteral("00000000 +000 PLUGIN       CrashyPlugin") +
+                         QString(54 - 39, u' ') + "1"; // the function entered last
+    EXPECT_TRUE(text.contains("Stack:\n" + note + "\n")) << text.toStdString();
+    // A report whose stack does not pass through the plug-in host has no such line.
+    const QString outside =
+        platform::recordCaughtException(std::make_exception_ptr(std::runtime_error("x")), "test")
+            .File;
+    EXPECT_FALSE(platform::readCrashReport(outside).contains("PLUGIN"));
 }
 
 TEST_F(PluginHost, AnEntryScriptThatLoopsIsStoppedWhileLoading)

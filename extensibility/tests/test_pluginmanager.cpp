@@ -5,11 +5,15 @@
 
 #include "extensibility/manager/frmPlugins.h"
 
+#include "foundation/services.h"
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QLayout>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 using namespace extensibility;
 
@@ -26,25 +30,40 @@ protected:
 
 TEST_F(PluginManager, ButtonsFollowTheSelectedPlugin)
 {
-    start("Alpha", "function x() {}");
+    start("Alpha", "function x() {}\nScript.RegisterAction('Tools', 'Sort', '', 'x');\n");
     const QString beta = plugin("Beta", "name=Beta\nversion=2\nauthor=Bo\nabout=Does B\n", "");
     ASSERT_FALSE(LoadPluginFolder(beta, false, true));
     TfmPlugins dialog;
-    ASSERT_EQ(dialog.PluginList->count(), 2);
+    ASSERT_EQ(dialog.PluginList->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.PluginList->headerItem()->text(0), "Name");
     EXPECT_FALSE(dialog.btnDisable->isEnabled());
     EXPECT_TRUE(dialog.btnEnable->isHidden());
+    EXPECT_EQ(dialog.ShortcutsActionToSelect(), "ActManagePlugins");
     dialog.SelectPlugin("Alpha");
     EXPECT_TRUE(dialog.btnDisable->isEnabled());
     EXPECT_TRUE(dialog.btnEnable->isHidden());
     EXPECT_FALSE(dialog.btnOptions->isEnabled()) << "no properties.ini";
+    // Its shortcuts open at its own command.
+    EXPECT_EQ(dialog.ShortcutsActionToSelect(), "ActPluginAlpha__Tools__Sort");
     dialog.SelectPlugin("Beta");
+    EXPECT_EQ(dialog.ShortcutsActionToSelect(), "ActManagePlugins") << "not running";
     EXPECT_TRUE(dialog.btnDisable->isHidden());
     EXPECT_TRUE(dialog.btnEnable->isEnabled());
-    EXPECT_EQ(dialog.PluginList->item(1)->foreground().color(), QColor(0xC0, 0xC0, 0xC0));
+    EXPECT_EQ(dialog.PluginList->topLevelItem(1)->foreground(0).color(), QColor(0xC0, 0xC0, 0xC0));
     messages.clear();
     dialog.About();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], "Beta 2\r\nAuthor: Bo\r\n\r\nDoes B");
+    // Help opens the plug-in pages of the online help.
+    QString opened;
+    const auto keep = foundation::ShellServices().OpenUrl;
+    foundation::ShellServices().OpenUrl = [&](const QString &Url) {
+        opened = Url;
+        return true;
+    };
+    dialog.btnHelp->click();
+    foundation::ShellServices().OpenUrl = keep;
+    EXPECT_TRUE(opened.endsWith("plugins/index.htm")) << opened.toStdString();
 }
 
 TEST_F(PluginManager, DisableAsksEnableStartsAndScriptsAskNothing)
@@ -114,6 +133,11 @@ TEST_F(PluginManager, PropertiesGridReadsAndWritesPropertiesIni)
         EXPECT_EQ(D.lbInspectorHint->text(), "Characters per line");
         D.SetRowValue(0, "0");
         D.SetRowValue(1, "100");
+        // Five short rows: the dialog keeps 150 pixels under the last one.
+        D.layout()->setGeometry(D.rect());
+        EXPECT_EQ(D.Inspector->height() - 2 * D.Inspector->frameWidth() -
+                      D.Inspector->verticalHeader()->length(),
+                  150);
         return true;
     };
     EXPECT_TRUE(dialog.EditPluginProperties("Opt", folder + "properties.ini"));

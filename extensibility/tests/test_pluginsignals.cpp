@@ -7,6 +7,7 @@
 #include "editor/EasyEditSource.h"
 #include "foundation/proclib.h"
 #include "platform/KeyCodes.h"
+#include "platform/KeyboardLayout.h"
 
 #include <QTest>
 
@@ -137,6 +138,71 @@ TEST_F(PluginSignals, KeyHandlersChangeWhatTheNextHandlerAndTheEditorGet)
     QTest::keyClick(doc->Editor, Qt::Key_Left);
     EXPECT_EQ(doc->Editor->EditSource()->Strings()[0], "ab {}");
     EXPECT_EQ(doc->Editor->CurrentPosition(), QPoint(1, 0));
+}
+
+TEST_F(PluginSignals, KeysOfTheLayoutInUseReachKeyDownHandlersByWhatTheyType)
+{
+    // A German keyboard: "ö" sits where US has ";", "ß" right of "0", "#" left of Enter.
+    platform::setKeyboardLayout(platform::KeyboardLayout::fromNames("de"));
+    struct Restore {
+        ~Restore() { platform::setKeyboardLayout(nullptr); }
+    } restore;
+    ASSERT_NE(start("Keys", "var keys = [];\n"
+                            "Script.ConnectSignal('keydown', 'Down');\n"
+                            "function Down(key, shift) { keys.push(key); }\n"
+                            "function Keys() { return keys.join(','); }\n"),
+              nullptr);
+    documents::TChildForm *doc = open("umlaut.css", "\n");
+    ASSERT_NE(doc, nullptr);
+    doc->Editor->setFocus();
+    doc->Editor->EditSource()->JumpTo(0, 0);
+    // The key events as X11 delivers them (with the key's XKB code) and as other
+    // platforms do (the character alone).
+    const struct {
+        int QtKey;
+        const char16_t *Text;
+        quint32 ScanCode;
+    } keys[] = {
+        {Qt::Key_Odiaeresis, u"\x00F6", 47},
+        {Qt::Key_Odiaeresis, u"\x00F6", 0},
+        {Qt::Key_ssharp, u"\x00DF", 20},
+        {Qt::Key_NumberSign, u"#", 51},
+        {Qt::Key_Z, u"z", 29},
+    };
+    for (const auto &k : keys) {
+        const QString text = QString::fromUtf16(k.Text);
+        QKeyEvent press(QEvent::KeyPress, k.QtKey, Qt::NoModifier, k.ScanCode, 0, 0, text);
+        QApplication::sendEvent(doc->Editor, &press);
+        QKeyEvent release(QEvent::KeyRelease, k.QtKey, Qt::NoModifier, k.ScanCode, 0, 0, text);
+        QApplication::sendEvent(doc->Editor, &release);
+    }
+    QVariantList none;
+    QVariant seen;
+    running("Keys")->CallScript("Keys", none, &seen);
+    EXPECT_EQ(seen.toString(), QString::fromUtf16(u"\x00F6,\x00F6,\x00DF,#,z"));
+    EXPECT_EQ(doc->Editor->EditSource()->Strings()[0], QString::fromUtf16(u"\x00F6\x00F6\x00DF#z"))
+        << "the keys still type their characters";
+}
+
+TEST_F(PluginSignals, AGutterClickReachesPluginsAsAClickOnTheDocumentWithoutItsButton)
+{
+    ASSERT_NE(start("Clicks", "var clicks = [];\n"
+                              "Script.ConnectSignal('click', 'Click');\n"
+                              "function Click() { var a = Array.prototype.slice.call(arguments);"
+                              " clicks.push(a.length + ':' + ExtractFileName(a[0].FileName)); }\n"
+                              "function Clicks() { return clicks.join(','); }\n"),
+              nullptr);
+    documents::TChildForm *doc = open("gutter.css", "a {}\nb {}\n");
+    ASSERT_NE(doc, nullptr);
+    QApplication::processEvents();
+    const QPoint inGutter(3, doc->Editor->viewport()->height() / 4);
+    QTest::mouseClick(doc->Editor->viewport(), Qt::LeftButton, Qt::ShiftModifier, inGutter);
+    QTest::mouseClick(doc->Editor->viewport(), Qt::RightButton, Qt::NoModifier, inGutter);
+    QVariantList none;
+    QVariant clicks;
+    running("Clicks")->CallScript("Clicks", none, &clicks);
+    // The document window alone: neither the button nor the keys held.
+    EXPECT_EQ(clicks.toString(), "1:gutter.css");
 }
 
 TEST_F(PluginSignals, CompletionAndHintHandlersHandTheirValuesBack)

@@ -5,6 +5,8 @@
 #include "PluginFixture.h"
 
 #include <QDockWidget>
+#include <QHttpServer>
+#include <QHttpServerResponse>
 #include <QJSEngine>
 
 using namespace extensibility;
@@ -31,8 +33,9 @@ TEST_F(BrowserObjects, AnEmbeddedPageTalksToItsPluginBothWays)
                                          "function Created(sender, x) { log.push('created'); }\n"
                                          "function Loaded(sender, x, frame, status, y) {"
                                          "  log.push('loaded ' + status + ' ' +"
-                                         "    (frame.FUrl.indexOf('echo.html') >= 0));"
-                                         "  sender.Send('ping', 42); }\n"
+                                         "    (frame.FUrl.indexOf('echo.html') >= 0) + ' ' +"
+                                         "    (sender === web.Webkit));"
+                                         "  web.Send('ping', 42); }\n"
                                          "function Echo(channel, value) {"
                                          "  log.push(channel + '=' + value); }\n"
                                          "function Source(html) { log.push('source ' +"
@@ -46,7 +49,7 @@ TEST_F(BrowserObjects, AnEmbeddedPageTalksToItsPluginBothWays)
               "1");
     ASSERT_TRUE(waitFor([&] { return eval(ps, "return log.join('|')").contains("echo=ping:42"); }))
         << eval(ps, "return log.join('|')").toStdString();
-    EXPECT_TRUE(eval(ps, "return log.join('|')").startsWith("created|loaded 200 true|"));
+    EXPECT_TRUE(eval(ps, "return log.join('|')").startsWith("created|loaded 200 true true|"));
 
     eval(ps, "web.ExecuteJavaScript(\"document.getElementById('p').textContent = "
              "'changed by script'\"); web.GetSource('Source');");
@@ -99,4 +102,27 @@ TEST_F(BrowserObjects, ExecutorsAnswerOnTheirOwnChannels)
     EXPECT_EQ(eval(ps, "return a.Ready"), "true");
     EXPECT_TRUE(eval(ps, "a.ExecuteJavaScriptFileSimple('/no/such/file.js'); return 1")
                     .startsWith("error: "));
+}
+
+TEST_F(BrowserObjects, LoadEndHandlersGetTheStatusTheServerAnswered)
+{
+    QHttpServer server;
+    server.route("/here", [] { return QHttpServerResponse("text/html", "<p>here</p>"); });
+    server.route("/gone", [] {
+        return QHttpServerResponse("text/html", "<p>no such page</p>",
+                                   QHttpServerResponse::StatusCode::NotFound);
+    });
+    const quint16 port = server.listen(QHostAddress::LocalHost);
+    ASSERT_NE(port, 0);
+    TPluginScript *ps =
+        start("Status", "var got = [];\n"
+                        "function Loaded(sender, x, frame, status) {"
+                        "  got.push(frame.FUrl.split('/').pop() + ' ' + status); }\n");
+    ASSERT_NE(ps, nullptr);
+    const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    eval(ps, "x = Script.CreateScriptableJsExecuter('" + base + "here'); x.OnLoadEnd = 'Loaded';");
+    ASSERT_TRUE(waitFor([&] { return eval(ps, "return got.length") == "1"; }));
+    eval(ps, "x.Url = '" + base + "gone';");
+    ASSERT_TRUE(waitFor([&] { return eval(ps, "return got.length") == "2"; }));
+    EXPECT_EQ(eval(ps, "return got.join('|')"), "here 200|gone 404");
 }

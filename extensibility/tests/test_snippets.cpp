@@ -9,14 +9,20 @@
 #include "extensibility/snippets/pnLibrary.h"
 
 #include "editor/EasyEditSource.h"
+#include "foundation/services.h"
+#include "shell/common/mz_scaling.h"
 
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 using namespace extensibility;
 
@@ -46,6 +52,15 @@ protected:
         return f ? static_cast<TSnippetCollectionItem *>(
                        FindCollectionItemByTitle(f->Snippets, Title))
                  : nullptr;
+    }
+    // The titles of a folder's snippets, in order.
+    QStringList titles(const QString &Folder)
+    {
+        QStringList out;
+        TFolderCollectionItem *f = FindFolderByPath(lib().Folders(), Folder);
+        for (int i = 0; f && i < f->Snippets.Count(); ++i)
+            out << f->Snippets.Snippet(i)->Title;
+        return out;
     }
     static QStringList treeText(QTreeWidget *T)
     {
@@ -411,27 +426,6 @@ void onSmallStack(const std::function<void()> &Work)
     delete thread;
 }
 
-// The names of the elements directly inside the first element named Tag.
-QStringList childElements(const QString &Text, const QString &Tag)
-{
-    const qsizetype from = Text.indexOf('<' + Tag + '>');
-    if (from < 0)
-        return {};
-    QStringList names;
-    int depth = 0;
-    static const QRegularExpression tag("<(/?)([A-Za-z0-9_-]+)>");
-    for (auto it = tag.globalMatch(Text, from + Tag.size() + 2); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.captured(1) == "/") {
-            if (--depth < 0)
-                break;
-        } else if (depth++ == 0) {
-            names << m.captured(2);
-        }
-    }
-    return names;
-}
-
 } // namespace
 
 TEST_F(Snippets, ADeeplyNestedLibraryIsSavedAndReadBackEqualWithoutRecursion)
@@ -559,13 +553,15 @@ TEST_F(Snippets, DroppingInThePanelRearrangesTheLibrary)
     css->Snippets.AddSnippet("one", "1", "", "", 0);
     css->Snippets.AddSnippet("two", "2", "", "", 0);
     TpnLibrary panel;
-    auto titles = [&](const QString &Folder) {
-        QStringList out;
-        TFolderCollectionItem *f = FindFolderByPath(lib().Folders(), Folder);
-        for (int i = 0; f && i < f->Snippets.Count(); ++i)
-            out << f->Snippets.Snippet(i)->Title;
-        return out;
-    };
+    // A press on empty space selects nothing.
+    panel.resize(300, 400);
+    panel.show();
+    QApplication::processEvents();
+    panel.Tree->setCurrentItem(find(panel.Tree, "CSS"));
+    QTest::mouseClick(panel.Tree->viewport(), Qt::LeftButton, {},
+                      QPoint(10, panel.Tree->viewport()->height() - 5));
+    EXPECT_EQ(panel.Tree->currentItem(), nullptr);
+    EXPECT_FALSE(panel.ActDelete->isEnabled());
     // A snippet dropped on the third snippet of another folder goes right before it.
     panel.Tree->setCurrentItem(find(panel.Tree, "bold"));
     ASSERT_TRUE(panel.Tree->DropOnto(find(panel.Tree, "two")));
@@ -584,6 +580,84 @@ TEST_F(Snippets, DroppingInThePanelRearrangesTheLibrary)
     FreeSnippetLibrary();
     CreateSnippetLibrary(libraryFile());
     EXPECT_EQ(titles("CSS"), (QStringList{"reset", "one", "bold", "two"}));
+}
+
+TEST_F(Snippets, DraggingInTheLibraryEditorMovesIntoFoldersAndFoldersToTheTopLevel)
+{
+    fill();
+    TfmLibEdit editor(window.get());
+    TLibraryTree *tree = editor.Tree;
+    EXPECT_EQ(tree->sizeHintForRow(0), qRound(20 * shell::ScreenScale()));
+    // A snippet goes onto folders only, to the end of their snippets.
+    tree->setCurrentItem(find(tree, "bold"));
+    EXPECT_FALSE(tree->CanDropOn(find(tree, "reset")));
+    EXPECT_FALSE(tree->CanDropOn(nullptr));
+    EXPECT_FALSE(tree->DropOnto(find(tree, "reset")));
+    ASSERT_TRUE(tree->DropOnto(find(tree, "CSS")));
+    EXPECT_EQ(titles("CSS"), (QStringList{"reset", "bold"}));
+    EXPECT_EQ(titles("HTML\\Inline"), (QStringList{"note"}));
+    // A folder never into itself or below it; on empty space it goes to the top level.
+    tree->setCurrentItem(find(tree, "HTML"));
+    EXPECT_FALSE(tree->CanDropOn(find(tree, "Inline")));
+    tree->setCurrentItem(find(tree, "Inline"));
+    EXPECT_TRUE(tree->CanDropOn(nullptr));
+    ASSERT_TRUE(tree->DropOnto(nullptr));
+    ASSERT_EQ(lib().Folders().Count(), 3);
+    EXPECT_EQ(lib().Folders().Folder(2)->Title, "Inline");
+    EXPECT_FALSE(FindFolderByPath(lib().Folders(), "HTML\\Inline"));
+    EXPECT_EQ(tree->currentItem()->text(0), "Inline") << "the moved node stays selected";
+    // The snippet's key follows it to its new folder.
+    snippet("CSS", "bold")->ShCut = ShortcutValue(QKeySequence("Ctrl+Alt+B"));
+    BuildKBShortcuts();
+    tree->setCurrentItem(find(tree, "bold"));
+    ASSERT_TRUE(tree->DropOnto(find(tree, "Inline")));
+    TKBShortcutData owner;
+    ASSERT_TRUE(FindKBShortcut(ShortcutValue(QKeySequence("Ctrl+Alt+B")), owner));
+    EXPECT_EQ(owner.LinkFolder, "Inline\\");
+}
+
+TEST_F(Snippets, TheSnippetEditorOpensItsHelpPages)
+{
+    QStringList opened;
+    const auto keep = foundation::ShellServices().OpenUrl;
+    foundation::ShellServices().OpenUrl = [&](const QString &Url) {
+        opened << Url;
+        return true;
+    };
+    TfmLibSnippet dialog;
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    ASSERT_NE(buttons, nullptr);
+    buttons->button(QDialogButtonBox::Help)->click();
+    emit dialog.findChild<QLabel *>("lbTokens")->linkActivated("tokens");
+    foundation::ShellServices().OpenUrl = keep;
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened[0].endsWith("reuse/library/libadd.htm")) << opened[0].toStdString();
+    EXPECT_TRUE(opened[1].endsWith("reuse/library/tokens.htm")) << opened[1].toStdString();
+}
+
+// Edit Library... opens the editor on the folders the shown panel has open,
+// and the panel keeps them open after its reload.
+TEST_F(Snippets, TheLibraryEditorOpensTheFoldersOpenInThePanel)
+{
+    fill();
+    TpnLibrary panel;
+    action("ActLibrary")->setChecked(true);
+    for (const char *folder : {"HTML", "Inline"})
+        find(panel.Tree, folder)->setExpanded(true);
+    find(panel.Tree, "CSS")->setExpanded(false);
+    QStringList editorTree;
+    QTimer::singleShot(0, [&] {
+        if (auto *editor = qobject_cast<TfmLibEdit *>(QApplication::activeModalWidget())) {
+            editorTree = treeText(editor->Tree);
+            editor->reject();
+        }
+    });
+    EditLibrary();
+    action("ActLibrary")->setChecked(false);
+    const QStringList open = {"HTML+",  "  Inline+", "    bold", "    note",
+                              "  para", "CSS",       "  reset"};
+    EXPECT_EQ(editorTree, open);
+    EXPECT_EQ(treeText(panel.Tree), open);
 }
 
 TEST_F(Snippets, ADraggedSnippetCarriesItsFormatAndItsText)

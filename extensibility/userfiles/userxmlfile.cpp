@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace extensibility {
 
 bool HasRootElement(const QString &Text, const QString &Tag)
@@ -103,12 +105,73 @@ void LoadUserCollection(foundation::TXMLCollection &Collection, const QString &F
         loadOne(Collection, backup, What);
 }
 
+QString UserCollectionText(const foundation::TXMLCollection &Collection)
+{
+    static const QString crlf = QStringLiteral("\r\n");
+    // A frame writes either the items of a collection or the properties of
+    // one item, and ends with its closing tag.
+    struct TFrame {
+        const foundation::TXMLCollection *Items = nullptr;
+        foundation::TXMLProperties Properties;
+        size_t Next = 0;
+        QString Close;
+    };
+    const auto element = [](const QString &Name, const QString &Value) {
+        return u'<' + Name + u'>' + Value + QStringLiteral("</") + Name + u'>' + crlf;
+    };
+    const auto openCollection = [&](std::vector<TFrame> &Stack, QString &Out,
+                                    const foundation::TXMLCollection *C, const QString &Close) {
+        foundation::TXMLProperties own;
+        const_cast<foundation::TXMLCollection *>(C)->DefineProperties(own);
+        for (const foundation::TXMLProperty &p : own.InOrder())
+            Out += element(p.Name, p.Write());
+        TFrame f;
+        f.Items = C;
+        f.Close = Close;
+        Stack.push_back(std::move(f));
+    };
+
+    const QString root = Collection.getTagName();
+    QString out = QStringLiteral("<?xml version = \"1.0\"?><") + root + u'>';
+    std::vector<TFrame> stack;
+    openCollection(stack, out, &Collection, QStringLiteral("</") + root + u'>');
+    while (!stack.empty()) {
+        TFrame &top = stack.back();
+        if (top.Items) {
+            if (top.Next < size_t(top.Items->Count())) {
+                foundation::TXMLCollectionItem *item = top.Items->Items(int(top.Next++));
+                const QString tag = top.Items->getItemTagName();
+                out += u'<' + tag + u'>';
+                TFrame f;
+                item->DefineProperties(f.Properties);
+                f.Close = QStringLiteral("</") + tag + u'>' + crlf;
+                stack.push_back(std::move(f));
+                continue;
+            }
+        } else if (top.Next < top.Properties.InOrder().size()) {
+            const foundation::TXMLProperty &p = top.Properties.InOrder()[top.Next++];
+            const auto *nested = dynamic_cast<const foundation::TXMLCollection *>(p.Persistent);
+            if (p.Kind == foundation::TXMLPropertyKind::Object && nested) {
+                const QString name = p.Name; // the frame moves when the stack grows
+                out += u'<' + name + u'>';
+                openCollection(stack, out, nested, QStringLiteral("</") + name + u'>' + crlf);
+            } else {
+                out += element(p.Name, p.Write());
+            }
+            continue;
+        }
+        out += top.Close;
+        stack.pop_back();
+    }
+    return out;
+}
+
 bool SaveUserCollection(const foundation::TXMLCollection &Collection, const QString &FileName,
                         bool RotateBackup, const QString &What)
 {
     QString text;
     try {
-        text = QStringLiteral("<?xml version = \"1.0\"?>") + Collection.XML();
+        text = UserCollectionText(Collection);
     } catch (const foundation::EXMLException &e) {
         tellNotSaved(What, FileName, e.Message());
         return false;

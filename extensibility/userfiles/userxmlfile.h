@@ -25,6 +25,11 @@ void LoadUserCollection(foundation::TXMLCollection &Collection, const QString &F
 // then still whole.
 bool SaveUserCollection(const foundation::TXMLCollection &Collection, const QString &FileName,
                         bool RotateBackup, const QString &What);
+// The whole file of Collection with every item's elements in the order its
+// class registers its properties (the common writer orders them by name),
+// nested collections included; written with a stack of its own, since a
+// library nests deeper than the call stack reaches.
+QString UserCollectionText(const foundation::TXMLCollection &Collection);
 // The same for a collection written by its owner: Text is the whole file.
 bool SaveUserFile(const QString &Text, const QString &FileName, bool RotateBackup,
                   const QString &What);

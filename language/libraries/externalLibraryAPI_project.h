@@ -31,6 +31,7 @@ struct TProjectFolder {
     QString FileTypes; // ";"-separated masks
     TStringArray ExcludeFilters;
     QStringList LibraryPaths; // the indexed folders
+    QString AssetsBrowseDir;  // where the asset pickers start; empty when none is stored
 };
 
 // The current project: its name and folder record; false when no project
@@ -46,10 +47,9 @@ extern TPArrJsItems ProjectJsItems;
 // file that lies in one of the folders ("|"-separated). Empties the three
 // caches. A whole-project request that meets a running scan which does not
 // stop within 5000 ms waits for it instead of being dropped.
-void ScanProjectFiles(const QString &ProjectName, const QString &FileMasks,
-                      const QString &Folders, const QString &FileName,
-                      const TStringArray &ExcludeFilters, const QString &RootFolder,
-                      bool ClearTables);
+void ScanProjectFiles(const QString &ProjectName, const QString &FileMasks, const QString &Folders,
+                      const QString &FileName, const TStringArray &ExcludeFilters,
+                      const QString &RootFolder, bool ClearTables);
 // After a save while a project is current.
 void RescanProjectFile(const QString &FileName);
 // The current project changed: the previous project's items go at once.

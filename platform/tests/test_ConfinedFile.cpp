@@ -1,5 +1,6 @@
 #include "platform/CheckedFile.h"
 #include "platform/ConfinedFile.h"
+#include "platform/RegularFile.h"
 #include "testing/FullDisk.h"
 #include "testing/TestSupport.h"
 
@@ -9,6 +10,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +139,96 @@ TEST_P(Confined, EveryLinkIsRefusedWhereverItPoints)
     EXPECT_TRUE(QFileInfo(t.project + "/f.txt").isSymLink()) << "a refused write leaves the link";
 }
 
+TEST_P(Confined, DescriptorsForManyReadsSayWhyByErrno)
+{
+    Tree t;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(t.project + "/pipe").constData(), 0600), 0);
+    ConfinedFolder root(t.project);
+    struct Case {
+        const char *rel;
+        int error; // 0: opened
+    };
+    const Case cases[] = {
+        {"sub/a.txt", 0},
+        {"./sub//a.txt", 0},
+        {"sub/a.txt/b", ENOTDIR},
+        {"out/a.txt", ELOOP},
+        {"f.txt", ELOOP},
+        {"alias/a.txt", ELOOP},
+        {"g.txt", ELOOP},
+        {"../outside/a.txt", EXDEV},
+        {"sub/../sub/a.txt", EXDEV},
+        {"/etc/passwd", EXDEV},
+        {"missing.txt", ENOENT},
+        {"sub", EISDIR},
+        {"pipe", EINVAL}, // refused at once, not waited on
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rel);
+        errno = 0;
+        const int fd = root.openReadDescriptor(c.rel);
+        if (c.error == 0) {
+            ASSERT_GE(fd, 0) << std::strerror(errno);
+            char b[6] = {};
+            EXPECT_EQ(::read(fd, b, 6), 6);
+            EXPECT_EQ(QByteArray(b, 6), "inside");
+            ::close(fd);
+        } else {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(errno, c.error) << std::strerror(errno);
+        }
+    }
+    // Folders for listing, the same way.
+    for (const char *rel : {"", "sub", "sub/deep", "./sub"}) {
+        const int fd = root.openFolderDescriptor(rel);
+        EXPECT_GE(fd, 0) << rel;
+        ::close(fd);
+    }
+    for (const auto &[rel, error] : {std::pair{"out", ELOOP},
+                                     {"alias", ELOOP},
+                                     {"sub/../..", EXDEV},
+                                     {"sub/a.txt", ENOTDIR}}) {
+        errno = 0;
+        EXPECT_EQ(root.openFolderDescriptor(rel), -1) << rel;
+        EXPECT_EQ(errno, error) << rel << ": " << std::strerror(errno);
+    }
+}
+
+TEST(ConfinedFile, APathIsTakenRelativeToTheRootAfterItsDotsAreFolded)
+{
+    const ConfinedFolder root(QDir::tempPath() + "/p");
+    const QString p = QDir::tempPath() + "/p";
+    struct Case {
+        QString full;
+        bool beneath;
+        QString rel;
+    };
+    const Case cases[] = {
+        {p + "/a/b.css", true, "a/b.css"},
+        {p, true, ""},
+        {p + "/", true, ""},
+        {p + "//a", true, "a"},
+        {p + "/./a", true, "a"},
+        {p + "/a/../b", true, "b"},
+        {p + "/a/..", true, ""},
+        {p + "/.hidden", true, ".hidden"},
+        {p + "/..x/y", true, "..x/y"},
+        {p + "/..", false, ""},
+        {p + "/../p/a", true, "a"},
+        {p + "x/a", false, ""},
+        {"p/a", false, ""},
+        {p + "/a/../../q", false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.full.toStdString());
+        QString rel;
+        EXPECT_EQ(root.relativeOf(c.full, rel), c.beneath);
+        if (c.beneath) {
+            EXPECT_EQ(rel, c.rel);
+        }
+    }
+}
+
 TEST_P(Confined, AnExistingFileKeepsItsModeAndANewOneGetsTheModeAsked)
 {
     Tree t;
@@ -151,12 +245,25 @@ TEST_P(Confined, AnExistingFileKeepsItsModeAndANewOneGetsTheModeAsked)
     EXPECT_FALSE(filesIn(t.project).join(' ').contains(".a.txt.")) << "no temporary file stays";
 }
 
-TEST_P(Confined, ASaveOfTheDocumentLayerIsConfinedInsideAScope)
+TEST_P(Confined, TheDocumentLayersReadsAndSavesAreConfinedInsideAScope)
 {
     Tree t;
     ConfinedFolder root(t.project);
-    platform::ConfinedWriteScope scope(root);
+    platform::ConfinedScope scope(root);
     QString error;
+    // Reads: the loaders' open goes through the folder.
+    const auto opens = [&](const QString &Path) {
+        QFile f(Path);
+        return platform::openRegularForReading(f, &error) && f.readAll().size() > 0;
+    };
+    EXPECT_TRUE(opens(t.project + "/sub/a.txt")) << error.toStdString();
+    for (const char *through : {"/out/a.txt", "/f.txt", "/g.txt", "/alias/a.txt"}) {
+        EXPECT_FALSE(opens(t.project + through)) << through;
+        EXPECT_TRUE(error.contains("link")) << error.toStdString();
+        EXPECT_TRUE(scope.lastRefusal().refused()) << through;
+    }
+    EXPECT_TRUE(opens(t.outside + "/a.txt")) << "a file beyond the scope's folder reads as always";
+
     EXPECT_TRUE(platform::writeFileChecked(t.project + "/sub/a.txt", "saved", &error))
         << error.toStdString();
     EXPECT_EQ(readFile(t.project + "/sub/a.txt"), "saved");

@@ -173,6 +173,20 @@ TEST_F(CrashReporterTest, CaughtExceptionsGoThroughTheFiltersFirst)
     EXPECT_EQ(recordCaughtException(raise(42), {}).ExceptionClass, "int");
 }
 
+TEST_F(CrashReporterTest, AStackNoteLeadsTheStackThatPassesItsFile)
+{
+    installCrashReporter(folder, "b");
+    const auto report = [] {
+        return readCrashReport(
+            recordCaughtException(std::make_exception_ptr(std::runtime_error("x")), {}).File);
+    };
+    setCrashStackNote("test_CrashReporter.", "NOTE here");
+    EXPECT_TRUE(report().contains("Stack:\nNOTE here\n#0 "));
+    setCrashStackNote("no_such_source.", "NOTE elsewhere");
+    EXPECT_FALSE(report().contains("NOTE"));
+    setCrashStackNote({}, {});
+}
+
 TEST_F(CrashReporterTest, FrozenMainThreadGetsAReportOfItsStack)
 {
     installCrashReporter(folder, "b");

@@ -89,6 +89,13 @@ TEST(KeyboardLayout, TheKeyScanOfTheProgramFollowsTheLayoutInUse)
     EXPECT_EQ(VkKeyScan(u'z'), 'Z');
     EXPECT_EQ(VirtualKeyText('Y', true), "Y");
     EXPECT_EQ(VirtualKeyText(VK_RETURN, false), "\r");
+    // Key events name the key of this layout: a letter of its own by the key that
+    // types it, a key with its XKB code by its place, whatever Qt calls its character.
+    EXPECT_EQ(QtKeyToVirtualKey(Qt::Key_Odiaeresis), VK_OEM_1);
+    EXPECT_EQ(QtKeyToVirtualKey(Qt::Key_Odiaeresis, Qt::NoModifier, 47), VK_OEM_1);
+    EXPECT_EQ(QtKeyToVirtualKey(Qt::Key_NumberSign, Qt::NoModifier, 51), VK_OEM_5);
+    EXPECT_EQ(QtKeyToVirtualKey(Qt::Key_Z, Qt::NoModifier, 29), 'Z');
+    EXPECT_EQ(QtKeyToVirtualKey(Qt::Key_Left, Qt::NoModifier, 113), VK_LEFT);
     // A hook (the tests of the key tables) still answers first.
     SetKeyScanHook([](QChar) -> quint16 { return 0x0141; });
     EXPECT_EQ(VkKeyScan(u'z'), 0x0141);

@@ -716,23 +716,27 @@ void OpenFtpDownloadedFiles(const QStringList &RemoteIds, const QStringList &Tem
         QFile::remove(temp);
         if (enc && enc == foundation::GetTextEncoding(0) && foundation::Options.Files.AnsiUtf8)
             enc = foundation::GetTextEncoding(2);
-        documents::TChildForm *open = nullptr;
-        for (const QString &name : documents::GetOpenFileNames())
-            if (name.compare(path, Qt::CaseInsensitive) == 0)
-                open = documents::FindDocumentByFileName(name);
-        if (open) {
+        // Every window of that name (letter case aside) is asked about.
+        bool matched = false;
+        for (const QString &name : documents::GetOpenFileNames()) {
+            if (name.compare(path, Qt::CaseInsensitive) != 0)
+                continue;
+            documents::TChildForm *open = documents::FindDocumentByFileName(name);
+            if (!open)
+                continue;
+            matched = true;
             const auto answer = foundation::AskQuestion(
                 foundation::FormatText(foundation::strWantRevFtp,
-                                       {foundation::GetDisplayFileName(path)}),
+                                       {foundation::GetDisplayFileName(name)}),
                 foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
                 foundation::PromptAnswer::No);
             if (answer == foundation::PromptAnswer::Yes)
                 documents::ReloadDocumentText(open, text, false, false, true);
             else
                 documents::FormManager().SetActiveChild(open);
-            continue;
         }
-        documents::OpenLoadedFile(path, text, enc, false);
+        if (!matched)
+            documents::OpenLoadedFile(path, text, enc, false);
     }
 }
 

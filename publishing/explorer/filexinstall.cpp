@@ -257,6 +257,13 @@ void InstallFileExplorer()
         for (const char *name : {"ActFTPOpen", "ActFTPSave", "ActProjectOpenFTP"})
             actions->SetUnavailableReason(QString::fromLatin1(name), QString());
     };
+    shell::Hooks().Publishing.BrowseFtpFolder = [](QString &Folder) {
+        const bool chosen = FtpBrowseFolder(Folder);
+        // The window may have added or changed sites.
+        if (TpnFilex *p = TpnFilex::Instance(); p && p->FtpPage())
+            p->FtpPage()->RefreshFtpSiteList();
+        return chosen;
+    };
     shell::Hooks().Publishing.FileExplorerActivateProject = [] {
         if (TpnFilex *p = TpnFilex::Instance())
             p->ActivateProject(foundation::Options.Settings.SelectedProject);

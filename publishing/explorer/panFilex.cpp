@@ -13,6 +13,7 @@
 #include "platform/Seams.h"
 #include "platform/Trash.h"
 #include "publishing/explorer/filexftp.h"
+#include "shell/datamodule/dmMain.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -670,24 +671,13 @@ bool CreateLocalFile(const QString &Folder, QString *Path)
 {
     if (Folder.isEmpty())
         return false;
-    QString name;
-    if (!foundation::InputQuery(foundation::strCreateFile, foundation::strEnterFileName, name))
+    // The program's file-name prompt: asked again until the name is a name
+    // (no separator, so it cannot climb out of the folder), and an existing
+    // file is replaced only when the user says so.
+    const QString path = shell::TDataMain::SaveFileFromIQ(
+        foundation::strCreateFile, foundation::strEnterFileName, QString(), Folder);
+    if (path.isEmpty() || QFileInfo(path).isDir())
         return false;
-    name = name.trimmed();
-    // A name, not a path: it must not climb out of the folder shown.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") ||
-        name == QLatin1String(".")) {
-        if (!name.isEmpty())
-            foundation::ShowMessage(foundation::FormatText(foundation::InvalidFileName, {name}),
-                                    foundation::MessageKind::Error);
-        return false;
-    }
-    const QString path = QDir(Folder).filePath(name);
-    if (QFileInfo::exists(path)) {
-        foundation::ShowMessage(QStringLiteral("File %1 already exists.").arg(path),
-                                foundation::MessageKind::Error);
-        return false;
-    }
     QString error;
     if (!foundation::SaveTextToFile(
             QString(), path, foundation::GetTextEncoding(foundation::Options.Files.DefaultEncoding),

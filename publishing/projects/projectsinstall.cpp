@@ -34,7 +34,6 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <QUrl>
 
 namespace publishing {
@@ -106,8 +105,7 @@ void PublishProject()
 
 void CompareWithRemote(const QString &FileName)
 {
-    const QString diff = foundation::Options.Tools.DiffPath;
-    if (diff.isEmpty()) {
+    if (foundation::Options.Tools.DiffPath.isEmpty()) {
         info(foundation::strCompareNoTool);
         return;
     }
@@ -116,21 +114,9 @@ void CompareWithRemote(const QString &FileName)
         return;
     DownloadAndProcessProjectFile(
         FileName, project,
-        [diff](const QString &Local, const QString &Remote) {
-            QString line = diff;
-            line.replace(QStringLiteral("%file1"), Local, Qt::CaseInsensitive);
-            line.replace(QStringLiteral("%file2"), Remote, Qt::CaseInsensitive);
-            // An argument list, never a shell line: the file names stay names.
-            QStringList args = QProcess::splitCommand(line);
-            if (args.isEmpty())
-                return;
-            const QString program = args.takeFirst();
-            if (!QProcess::startDetached(program, args))
-                foundation::ShowMessage(QStringLiteral("The comparison program could not be "
-                                                       "started: ") +
-                                            program,
-                                        foundation::MessageKind::Error);
-        },
+        // As Compare With runs it: the names go into the words that name them,
+        // so a blank or a quote in a file name adds or takes no argument.
+        [](const QString &Local, const QString &Remote) { shell::StartComparison(Local, Remote); },
         [] { info(foundation::strCompareRemoteMissing); });
 }
 
@@ -347,6 +333,7 @@ void InstallProjectStore()
         Folder.FileTypes = p.FileTypes;
         Folder.ExcludeFilters = p.ExcludeFilters;
         Folder.LibraryPaths = p.LibraryPaths;
+        Folder.AssetsBrowseDir = p.AssetsBrowseDir;
         return true;
     };
     shell::TPublishingHooks &h = shell::Hooks().Publishing;

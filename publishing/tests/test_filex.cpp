@@ -213,12 +213,14 @@ TEST_F(FilexTest, FilesDroppedOnAnEditorBecomeMarkupAtTheDropPoint)
 
 TEST_F(FilexTest, NewFileRenameAndTrash)
 {
-    // A name that tries to leave the folder is refused.
-    auto input = foundation::SetInputHandler([](const QString &, const QString &, QString &V) {
+    // A name that tries to leave the folder is refused and asked for again.
+    int asked = 0;
+    auto input = foundation::SetInputHandler([&](const QString &, const QString &, QString &V) {
         V = "../escape.css";
-        return true;
+        return ++asked == 1;
     });
     EXPECT_FALSE(panel->NewFile());
+    EXPECT_EQ(asked, 2);
     EXPECT_FALSE(QFileInfo::exists(path("escape.css")));
 
     foundation::SetInputHandler([](const QString &Caption, const QString &, QString &V) {
@@ -229,8 +231,9 @@ TEST_F(FilexTest, NewFileRenameAndTrash)
     ASSERT_TRUE(panel->NewFile());
     EXPECT_TRUE(QFileInfo(site + "/about.html").isFile());
     EXPECT_EQ(QFileInfo(site + "/about.html").size(), 0);
-    // The same name again does not overwrite.
+    // The same name again is replaced only when the user says so.
     testing_support::writeFile(site + "/about.html", "keep");
+    answers = {foundation::PromptAnswer::No};
     EXPECT_FALSE(panel->NewFile());
     EXPECT_EQ(QFileInfo(site + "/about.html").size(), 4);
     foundation::SetInputHandler(input);

@@ -573,8 +573,9 @@ TEST_F(FtpBrowserTest, LocalNewFileFolderRenameAndTrash)
     EXPECT_TRUE(QFileInfo(site + "/about.html").isFile());
     ASSERT_TRUE(w->LocalCreateDir());
     EXPECT_TRUE(QFileInfo(site + "/assets").isDir());
-    // A second file of that name is refused and the first one kept.
+    // A second file of that name is kept unless the user has it replaced.
     testing_support::writeFile(site + "/about.html", "keep");
+    answers = {foundation::PromptAnswer::No};
     EXPECT_FALSE(w->LocalNewFile());
     EXPECT_EQ(QFileInfo(site + "/about.html").size(), 4);
     foundation::SetInputHandler(input);

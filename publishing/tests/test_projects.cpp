@@ -20,6 +20,7 @@
 #include "publishing/remote/ftpremote.h"
 #include "publishing/sites/ftp_lib.h"
 #include "publishing/transfer/fmtransfer.h"
+#include "shell/browsers/browsers.h"
 #include "shell/services.h"
 
 #include <QCheckBox>
@@ -204,6 +205,10 @@ TEST_F(ProjectTest, CurrentProjectIsWhatTheProgramReads)
     ASSERT_TRUE(language::CurrentProjectHook(name, folder));
     EXPECT_EQ(folder.FileTypes, "*.html");
     EXPECT_EQ(CurrentProject().FileTypes, "*.css");
+    EXPECT_EQ(folder.AssetsBrowseDir, site); // a new project's pickers start at its root
+    SaveProjectBrowseFolder("Shop", site + "/img");
+    ASSERT_TRUE(language::CurrentProjectHook(name, folder));
+    EXPECT_EQ(folder.AssetsBrowseDir, site + "/img");
     SetCurrentProject("Unknown");
     EXPECT_FALSE(CurrentProject().Loaded);
     EXPECT_FALSE(language::CurrentProjectHook(name, folder));
@@ -526,6 +531,37 @@ TEST_F(ProjectPublishTest, OutsideAndExcludedFilesNeverReachTheServer)
     UploadAllOpenProjectFiles({work.path() + "/private/secret.txt"}, project);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.first().startsWith("None of the open files belong"));
+}
+
+// Compare File with Remote hands the comparison program the local file and
+// the server's copy, each one argument even when its name holds a blank.
+TEST_F(ProjectPublishTest, TheRemoteComparisonGetsTheTwoFilesAsTwoArguments)
+{
+    testing_support::writeFile(site + "/my page.css", "local{}");
+    testing_support::writeFile(servedDir.path() + "/www/my page.css", "remote{}");
+    foundation::Options.Tools.DiffPath = "meld %file1 %file2";
+    foundation::Options.Settings.SelectedProject = "Shop";
+    QString program;
+    QStringList arguments;
+    const shell::TProgramStarter old =
+        shell::SetProgramStarter([&](const QString &Program, const QStringList &Arguments) {
+            program = Program;
+            arguments = Arguments;
+            return true;
+        });
+    CompareWithRemote(site + "/my page.css");
+    WaitUntil([&] { return !program.isEmpty(); }, 30000);
+    shell::SetProgramStarter(old);
+    foundation::Options.Tools.DiffPath.clear();
+    foundation::Options.Settings.SelectedProject.clear();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(program, "meld");
+    ASSERT_EQ(arguments.size(), 2) << arguments.join('|').toStdString();
+    EXPECT_EQ(arguments[0], site + "/my page.css");
+    EXPECT_TRUE(arguments[1].endsWith("/my page.css"));
+    QFile copy(arguments[1]);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "remote{}");
 }
 
 TEST_F(ProjectPublishTest, MissingRemoteFoldersAreMadeBeforeTheFilesGo)

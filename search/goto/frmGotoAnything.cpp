@@ -4,6 +4,7 @@
 #include "search/goto/gotosymbols.h"
 
 #include "documents/open/mz_documents.h"
+#include "documents/previewwindow/keyhandover.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
@@ -946,9 +947,14 @@ void ShowGotoAnything(int Mode)
         theWindow->edSearch->setText(QStringLiteral(":"));
     else if (Mode == 4)
         theWindow->edSearch->setText(QStringLiteral("\\"));
+    QWidget *from = QApplication::activeWindow();
     theWindow->show();
     theWindow->raise();
     theWindow->activateWindow();
+    // The line number typed right after Ctrl+G, before the window system has
+    // moved the keyboard here, is meant for the search box.
+    if (from && from != theWindow)
+        documents::HandKeysOver(from, theWindow);
     showing = false;
 }
 

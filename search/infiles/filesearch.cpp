@@ -34,14 +34,16 @@ namespace {
 
 using foundation::TIntegerArray;
 
-// Reads a whole regular file. False when it cannot be opened or read, with
-// the system's reason in Error (when given).
-bool readFileBytes(const QString &FileName, QByteArray &Bytes, int *Error = nullptr)
+// Reads a whole regular file, opened by Open when it is set. False when it
+// cannot be opened or read, with the system's reason in Error (when given).
+bool readFileBytes(const QString &FileName, QByteArray &Bytes, int *Error,
+                   const TFileSearchRequest::TOpenFile &Open)
 {
-    const QByteArray native = QFile::encodeName(FileName);
     // The lister gives regular files only; O_NONBLOCK keeps a file that
     // became a pipe since from blocking the search.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int fd = Open ? Open(FileName)
+                        : ::open(QFile::encodeName(FileName).constData(),
+                                 O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         if (Error)
             *Error = errno;
@@ -170,7 +172,7 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TSearchPlan &Plan,
         }
     } release;
     int error = 0;
-    if (!readFileBytes(FileName, bytes, &error)) {
+    if (!readFileBytes(FileName, bytes, &error, R.OpenFile)) {
         // A search passes over a file it cannot read; a replacement says so,
         // since the user expects every file of the list to be done.
         if (R.Type == TSearchType::stReplaceAll)
@@ -235,7 +237,7 @@ TFileOutcome searchOneFile(const TFileSearchRequest &R, const TSearchPlan &Plan,
         // Another program (or the editor) may have saved the file since it
         // was read; its new content is never overwritten.
         QByteArray now;
-        if (!readFileBytes(FileName, now) || now != bytes) {
+        if (!readFileBytes(FileName, now, nullptr, R.OpenFile) || now != bytes) {
             out.Skipped = TSkippedFile{FileName, TSkipReason::ChangedOnDisk, {}};
             return out;
         }

@@ -76,6 +76,12 @@ struct TFileSearchRequest {
     // well-formed UTF-16 (no half of a surrogate pair alone).
     using TShapeLine = std::function<QString(QStringView Line, bool WellFormed)>;
     TShapeLine ShapeLine;
+    // Opens a listed file for reading instead of its name being opened: the
+    // descriptor (the search closes it), or -1 with errno set, and the file
+    // is passed over. Any thread. (The agents' content search opens each
+    // file beneath the project folder so that no link leads a read out.)
+    using TOpenFile = std::function<int(const QString &FileName)>;
+    TOpenFile OpenFile;
 };
 
 // What one searched file gave.

@@ -41,7 +41,8 @@ protected:
 
 // Ctrl+G, the line number, then Enter, End and Enter typed at once: the
 // caret goes to the line, to its end, and a new line opens below it. End is
-// not lost and the second Enter does not run Go To again.
+// not lost and the second Enter does not run Go To again; keys typed on go
+// to the editor as well, a command's key as that command.
 TEST_F(SiteTypeAhead, KeysTypedAsGoToClosesReachTheEditorInOrder)
 {
     documents::TChildForm *f = open(sheet);
@@ -53,25 +54,49 @@ TEST_F(SiteTypeAhead, KeysTypedAsGoToClosesReachTheEditorInOrder)
     type("4");
     const QPointer<QWindow> gotoWindow = targetWindow();
     ASSERT_EQ(gotoWindow, search::GotoAnythingWindow()->windowHandle());
+    // What the window system had sent to Go To by the time it hides.
+    bool sent = false;
+    QObject::connect(gotoWindow, &QWindow::visibleChanged, gotoWindow, [&](bool Visible) {
+        if (Visible || sent)
+            return;
+        sent = true;
+        sendTo(gotoWindow, Qt::Key_End);
+        sendTo(gotoWindow, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        sendTo(gotoWindow, Qt::Key_Escape);
+        sendTo(gotoWindow, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+        sendTo(gotoWindow, Qt::Key_S, Qt::ControlModifier);
+    });
     sendTo(gotoWindow, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    sendTo(gotoWindow, Qt::Key_End);
-    sendTo(gotoWindow, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-    ASSERT_TRUE(gotoWindow) << "the keys on their way to Go To were dropped with it";
+    ASSERT_TRUE(sent);
 
+    waitFor([&] { return !f->IsModified(); });
     EXPECT_FALSE(search::GotoAnythingWindow() && search::GotoAnythingWindow()->isVisible());
     ASSERT_EQ(f->Editor->LineCount(), lines + 1) << textOf(f).toStdString();
     EXPECT_EQ(lineOf(f, 3).toStdString(), ".lead {");
-    EXPECT_EQ(lineOf(f, 4).trimmed().toStdString(), "");
+    EXPECT_EQ(lineOf(f, 4).trimmed().toStdString(), "s");
     EXPECT_EQ(lineOf(f, 5).toStdString(), "  color: #0f0;");
     EXPECT_EQ(f->Editor->CurrentPosition().y(), 4);
-
-    // Keys typed on after it go to the editor as well: a letter and a
-    // command's key, in order.
-    sendTo(gotoWindow, Qt::Key_Escape);
-    sendTo(gotoWindow, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
-    sendTo(gotoWindow, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(lineOf(f, 4).trimmed().toStdString(), "s");
     EXPECT_FALSE(f->IsModified());
+}
+
+// Ctrl+G and Enter, then Ctrl+G again at once: the window comes back and
+// stays, ready for the next line number.
+TEST_F(SiteTypeAhead, GoToOpenedAgainAsItClosesStaysOpen)
+{
+    documents::TChildForm *f = open(sheet);
+    ASSERT_TRUE(f);
+    caretAt(f, 0, 0);
+    press(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor(gotoHasTheKeyboard));
+    type("4");
+    press(Qt::Key_Return);
+    ASSERT_EQ(f->Editor->CurrentPosition().y(), 3);
+    press(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_TRUE(waitFor(gotoHasTheKeyboard));
+    const QPointer<search::TfmGotoAnything> reopened = search::GotoAnythingWindow();
+    QTest::qWait(500);
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(reopened->isVisible());
 }
 
 } // namespace

@@ -418,6 +418,24 @@ void TDataMain::InitParserStyles(editor::TEasyEditorParser &TheParser)
         }
 }
 
+void TDataMain::RefreshCustomReswords(editor::TEasyEditorParser &TheParser)
+{
+    if (TheParser.Rules().size() <= 1 || TheParser.property("Tag").toInt() == 1)
+        return;
+    QStringList lines = TheParser.Rules();
+    InitParserCustomReswords(lines);
+    if (lines == TheParser.Rules())
+        return;
+    QString error;
+    if (setRules(TheParser, lines, error)) {
+        InitParserStyles(TheParser);
+        return;
+    }
+    // Words the engine refuses: the script as it loads.
+    TheParser.SetRules({});
+    InitParserScript(TheParser);
+}
+
 void TDataMain::ReloadLoadedParsers()
 {
     for (editor::TEasyEditorParser *p : Parsers()) {

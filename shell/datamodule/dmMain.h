@@ -83,6 +83,9 @@ public:
     // Default styles of the language in the active scheme, the user's custom
     // rule script and the user's colours.
     void InitParserStyles(editor::TEasyEditorParser &TheParser);
+    // Puts the current CSS profile's words into a loaded highlighter's rules
+    // again (after the preferences changed); a user's own script takes none.
+    void RefreshCustomReswords(editor::TEasyEditorParser &TheParser);
     // Clears every loaded highlighter and loads it again (after a change of
     // scheme, custom script or colours).
     void ReloadLoadedParsers();

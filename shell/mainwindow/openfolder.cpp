@@ -34,6 +34,7 @@ struct TOpenFolderHook {
             Folder.RootFolder = openFolder;
             Folder.FileTypes = QStringLiteral("*.*");
             Folder.LibraryPaths = QStringList{openFolder};
+            Folder.AssetsBrowseDir = openFolder; // as rememberProject stores it
             return true;
         }
         return Previous ? Previous(Name, Folder) : false;

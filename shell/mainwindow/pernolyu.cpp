@@ -1045,7 +1045,7 @@ void TMirovel::EndKeepingUnsavedWork()
     // Closed already, the program may still run (a window that outlives
     // the main one, a nested loop): it ends all the same.
     if (FCloseAccepted) {
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
         return;
     }
     // Ended while the recovery question waits: the last session's copies
@@ -1081,7 +1081,10 @@ void TMirovel::EndKeepingUnsavedWork()
     // The documents stay as they are: closing them would ask about them.
     FCloseAccepted = true;
     FormClose();
-    QCoreApplication::quit();
+    // exit, not quit: quit asks every top-level window to close first and
+    // gives up when one stays, and the browser hosts placed inside the main
+    // window are top-level widgets of their own.
+    QCoreApplication::exit(0);
 }
 
 void TMirovel::dragEnterEvent(QDragEnterEvent *Event)

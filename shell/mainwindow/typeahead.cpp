@@ -3,13 +3,17 @@
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/mainwindow/shortcuts.h"
 
+#include "platform/KeyboardHandOff.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
-#include <QTimer>
 #include <QWindow>
+
+#include <deque>
+#include <memory>
 
 namespace shell {
 
@@ -30,10 +34,11 @@ QWidget *topLevelOf(const QWindow *Window)
     return nullptr;
 }
 
-QKeyEvent copyOf(QEvent::Type Type, const QKeyEvent &Key)
+std::unique_ptr<QKeyEvent> copyOf(QEvent::Type Type, const QKeyEvent &Key)
 {
-    return QKeyEvent(Type, Key.key(), Key.modifiers(), Key.nativeScanCode(), Key.nativeVirtualKey(),
-                     Key.nativeModifiers(), Key.text(), Key.isAutoRepeat(), Key.count());
+    return std::make_unique<QKeyEvent>(Type, Key.key(), Key.modifiers(), Key.nativeScanCode(),
+                                       Key.nativeVirtualKey(), Key.nativeModifiers(), Key.text(),
+                                       Key.isAutoRepeat(), Key.count());
 }
 
 // Delivers a key as the application delivers one typed into Target: the
@@ -41,33 +46,36 @@ QKeyEvent copyOf(QEvent::Type Type, const QKeyEvent &Key)
 void deliver(QWidget *Target, const QKeyEvent &Key)
 {
     if (Key.type() == QEvent::KeyPress) {
-        QKeyEvent claim = copyOf(QEvent::ShortcutOverride, Key);
-        claim.ignore();
-        QCoreApplication::sendEvent(Target, &claim);
-        if (!claim.isAccepted())
+        const std::unique_ptr<QKeyEvent> claim = copyOf(QEvent::ShortcutOverride, Key);
+        claim->ignore();
+        QCoreApplication::sendEvent(Target, claim.get());
+        if (!claim->isAccepted())
             if (QAction *command = FindShortcutCommand(QKeySequence(Key.keyCombination()))) {
                 command->trigger();
                 return;
             }
     }
-    QKeyEvent key = copyOf(Key.type(), Key);
-    QCoreApplication::sendEvent(Target, &key);
+    const std::unique_ptr<QKeyEvent> key = copyOf(Key.type(), Key);
+    QCoreApplication::sendEvent(Target, key.get());
 }
 
-// Where the keyboard went once the window closed: the focused widget where it
-// is shown, else the focus of a modal window, else the main window's own focus.
+// Where the keyboard went once the window closed: a modal window shown, also
+// before the window system has made it active; else the focused widget where
+// it is shown, else the main window's own focus.
 QWidget *typeAheadReceiver()
 {
-    if (QWidget *focus = QApplication::focusWidget(); showing(focus))
-        return focus;
-    if (QWidget *modal = QApplication::activeModalWidget(); showing(modal)) {
-        QWidget *focus = modal->focusWidget();
-        return showing(focus) ? focus : modal;
+    QWidget *focus = QApplication::focusWidget();
+    if (QWidget *modal = QApplication::activeModalWidget();
+        showing(modal) && !(showing(focus) && focus->window() == modal)) {
+        QWidget *inside = modal->focusWidget();
+        return showing(inside) ? inside : modal;
     }
+    if (showing(focus))
+        return focus;
     TMirovel *main = Mirovel();
     if (!main || !main->isVisible())
         return nullptr;
-    QWidget *focus = main->focusWidget();
+    focus = main->focusWidget();
     return showing(focus) ? focus : main;
 }
 
@@ -79,10 +87,10 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
         const QEvent::Type type = Event->type();
-        if (type == QEvent::DeferredDelete)
-            return deferDeletion(Watched);
-        if (type == QEvent::Close || type == QEvent::Hide)
-            handBackKeyboard(Watched, type == QEvent::Close);
+        if (type == QEvent::Show)
+            if (auto *window = qobject_cast<QWindow *>(Watched))
+                connect(window, &QWindow::visibleChanged, this, &TTypeAheadKeys::visibilityChanged,
+                        Qt::UniqueConnection);
         // Only what the window system sends: keys passed on inside the
         // program (a browser view to its page) are not typed ahead.
         if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !Event->spontaneous())
@@ -93,53 +101,65 @@ protected:
         QWidget *closed = topLevelOf(window);
         if (!closed || closed == Mirovel())
             return false;
-        QWidget *target = typeAheadReceiver();
-        if (!target || target->window() == closed)
+        if (QWidget *target = typeAheadReceiver(); !target || target->window() == closed)
             return false;
-        deliver(target, *static_cast<QKeyEvent *>(Event));
+        hold(*static_cast<QKeyEvent *>(Event));
         return true;
     }
 
 private:
-    // A window that had the keyboard hands it to the main window as it goes.
-    // Activating the main window does nothing while a window of its own has
-    // the keyboard, and without an explicit hand-back the window system sends
-    // the keys typed meanwhile to whatever lies under the mouse pointer.
-    static void handBackKeyboard(QObject *Watched, bool Closing)
+    // The keys wait until the window's closing has run its course: a dialog
+    // run modally hands its answer to the code that ran it only once its own
+    // event loop has ended, and keys typed after the answer follow it, in
+    // the order typed. Posted, they come before any key read later.
+    void hold(const QKeyEvent &Key)
     {
-        auto *w = qobject_cast<QWidget *>(Watched);
+        FHeld.push_back(copyOf(Key.type(), Key));
+        if (FHeld.size() == 1)
+            QMetaObject::invokeMethod(this, &TTypeAheadKeys::handOn, Qt::QueuedConnection);
+    }
+    void handOn()
+    {
+        while (!FHeld.empty()) {
+            const std::unique_ptr<QKeyEvent> key = std::move(FHeld.front());
+            FHeld.pop_front();
+            // Should the key open a window that runs its own event loop (a
+            // dialog), the keys after it go there.
+            if (!FHeld.empty())
+                QMetaObject::invokeMethod(this, &TTypeAheadKeys::handOn, Qt::QueuedConnection);
+            if (QWidget *target = typeAheadReceiver())
+                deliver(target, *key);
+        }
+    }
+
+    // Told before the window system is asked to hide the window.
+    void visibilityChanged(bool Visible)
+    {
+        if (!Visible)
+            handBackKeyboard(qobject_cast<QWindow *>(sender()));
+    }
+
+    // A window that has the keyboard hands it to the window it stands over
+    // (the main window, or the dialog that opened it) before it is hidden.
+    // Left to the window system, the keyboard would go where the mouse
+    // pointer is, or nowhere, until the window below asks for it; keys typed
+    // meanwhile would be lost.
+    static void handBackKeyboard(QWindow *Closing)
+    {
         TMirovel *main = Mirovel();
-        if (!w || !w->isWindow() || w == main || !main || !main->isVisible() ||
-            !w->windowHandle() || QGuiApplication::focusWindow() != w->windowHandle())
+        if (!Closing || !main || Closing != QGuiApplication::focusWindow() ||
+            !Closing->isTopLevel() || Closing == main->windowHandle() ||
+            Closing->type() == Qt::Popup || Closing->type() == Qt::ToolTip)
             return;
-        if (QWindow *back = main->windowHandle())
-            back->requestActivate();
-        // Before the window goes, so that no key finds the keyboard nowhere;
-        // a window that refuses to close takes it back.
-        if (Closing)
-            QTimer::singleShot(0, w, [w] {
-                if (w->isVisible())
-                    w->activateWindow();
-            });
+        QWindow *below = Closing->transientParent();
+        while (below && !below->isVisible())
+            below = below->transientParent();
+        if (!below && main->isVisible())
+            below = main->windowHandle();
+        platform::GiveKeyboardTo(below);
     }
 
-    // A closed window that is deleted at once takes the keys still on their
-    // way to it along (the window system drops keys for a window that no
-    // longer exists): it stays, hidden, until they have come.
-    static bool deferDeletion(QObject *Watched)
-    {
-        auto *w = qobject_cast<QWidget *>(Watched);
-        if (!w || !w->isWindow() || w->isVisible() || w == Mirovel() || !w->windowHandle() ||
-            w->property(kDeferred).toBool())
-            return false;
-        w->setProperty(kDeferred, true);
-        QTimer::singleShot(kKeysOnTheWayMs, w, [w] { w->deleteLater(); });
-        return true;
-    }
-
-    static constexpr const char *kDeferred = "corvaneDeletionDeferred";
-    // Well above the time the window system takes to hand the keyboard back.
-    static constexpr int kKeysOnTheWayMs = 300;
+    std::deque<std::unique_ptr<QKeyEvent>> FHeld;
 };
 
 } // namespace
@@ -151,6 +171,11 @@ void InstallTypeAheadKeys(QObject *Owner)
         return;
     filter = new TTypeAheadKeys(Owner);
     qApp->installEventFilter(filter);
+    // Keys already sent to a window that is gone when they are read.
+    platform::ReaddressKeysOfDestroyedWindows([]() -> QWindow * {
+        QWidget *to = typeAheadReceiver();
+        return to ? to->window()->windowHandle() : nullptr;
+    });
 }
 
 } // namespace shell

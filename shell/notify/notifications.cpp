@@ -2,6 +2,7 @@
 
 #include "documents/preview/pagehost.h"
 #include "foundation/constants.h"
+#include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
 #include "foundation/services.h"
 #include "shell/common/mz_scaling.h"
@@ -200,8 +201,10 @@ TNotificationCenter::TNotificationCenter(QWidget *MainForm, const QString &Extra
     mainFormOfRun = MainForm;
     if (BaseUrl.trimmed().isEmpty())
         return;
-    FUrl = NotificationFeedUrl(BaseUrl.trimmed(), foundation::kProgramBuildNumber, Language,
-                               QSysInfo::productVersion(), Extra);
+    const int build = foundation::GetFileBuildNumber();
+    FUrl =
+        NotificationFeedUrl(BaseUrl.trimmed(), build > 0 ? build : foundation::kProgramBuildNumber,
+                            Language, QSysInfo::productVersion(), Extra);
     auto *download = new TDownloadThr(20000, this);
     download->FURL = FUrl;
     download->OnFinished = [this](TDownloadThr *Sender) {

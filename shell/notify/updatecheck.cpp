@@ -14,6 +14,7 @@
 #include "shell/notify/notifications.h"
 #include "shell/services.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -202,7 +203,15 @@ void OpenFileFromUrlWithDialog(QWidget *Parent)
     TfmURL dialog(Parent, Environment().UrlHistory);
     if (dialog.exec() != QDialog::Accepted || dialog.Address().isEmpty())
         return;
-    AddToHistoryList(Environment().UrlHistory, dialog.Address(), 0);
+    QStringList &history = Environment().UrlHistory;
+    AddToHistoryList(history, dialog.Address(), 0);
+    // The toolbar's address box offers the same history; what is typed there stays.
+    if (TMirovel *window = Mirovel(); window && window->cbxURL) {
+        const QString typed = window->cbxURL->currentText();
+        window->cbxURL->clear();
+        window->cbxURL->addItems(history);
+        window->cbxURL->setCurrentText(typed);
+    }
     OpenUrl(dialog.Address());
 }
 

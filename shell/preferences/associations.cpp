@@ -3,6 +3,7 @@
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
 #include "platform/CheckedFile.h"
+#include "shell/startup/programversion.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -111,19 +112,21 @@ bool writeDesktopFile(const QStringList &MimeTypes, QString *Error)
         return false;
     }
     QString program = QCoreApplication::applicationFilePath();
-    const QString text = QStringLiteral("[Desktop Entry]\n"
-                                        "Type=Application\n"
-                                        "Name=Corvane\n"
-                                        "GenericName=Web Code Editor\n"
-                                        "Comment=Edit CSS, HTML and scripts with a live preview\n"
-                                        "Exec=%1 %F\n"
-                                        "Terminal=false\n"
-                                        "Categories=Development;TextEditor;WebDevelopment;\n"
-                                        "MimeType=%2\n")
-                             .arg(execQuoted(program),
-                                  MimeTypes.isEmpty() ? QString()
-                                                      : MimeTypes.join(QLatin1Char(';')) +
-                                                            QLatin1Char(';'));
+    const QString text =
+        QStringLiteral("[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Corvane\n"
+                       "GenericName=Web Code Editor\n"
+                       "Comment=Edit CSS, HTML and scripts with a live preview\n"
+                       "Exec=%1 %F\n"
+                       "Icon=%3\n"
+                       "Terminal=false\n"
+                       "Categories=Development;TextEditor;WebDevelopment;\n"
+                       "MimeType=%2\n")
+            .arg(execQuoted(program),
+                 MimeTypes.isEmpty() ? QString()
+                                     : MimeTypes.join(QLatin1Char(';')) + QLatin1Char(';'),
+                 ProgramIconFile());
     return platform::writeFileChecked(folder + QLatin1Char('/') + QLatin1String(kDesktopFileName),
                                       text.toUtf8(), Error);
 }
@@ -176,9 +179,9 @@ bool IsAssociated(const QString &Extension)
     // default for the type decides. Reading them is instant, where asking
     // xdg-mime scans every installed application.
     QStringList lists;
-    const QStringList desktops =
-        qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower().split(QLatin1Char(':'),
-                                                                    Qt::SkipEmptyParts);
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP")
+                                     .toLower()
+                                     .split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString &folder :
          QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
         for (const QString &d : desktops)
@@ -281,7 +284,8 @@ void RegisterListedAssociations(const QListWidget *List)
     for (int i = 0; i < List->count(); ++i) {
         entries << TAssocEntry{List->item(i)->text().toLower(),
                                List->item(i)->checkState() == Qt::Checked};
-        names << List->item(i)->text().toLower();
+        // As the list shows them; readers take the letter case as it comes.
+        names << List->item(i)->text();
     }
     foundation::Options.Files.Associations = names.join(QLatin1Char(','));
     QString error;

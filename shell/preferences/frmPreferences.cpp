@@ -1,5 +1,8 @@
 #include "shell/preferences/frmPreferences.h"
 
+#include "documents/hooks/dochooks.h"
+#include "documents/open/mz_documents.h"
+#include "editor/EasyEditor.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserStyles.h"
 #include "foundation/global.h"
@@ -750,6 +753,10 @@ bool TfmPreferences::Apply()
         RegisterListedAssociations(child<QListWidget>("lvAssoc"));
         FlagNeedAssoc = false;
     }
+    // The inspector starts empty: the caret features fill it again as the
+    // new settings have it.
+    if (const auto &clear = documents::ShellHooks().ClearInspector)
+        clear();
     if (const auto &invoke = foundation::ChildFormServices().InvokeCodeFeatures)
         invoke(1 | 2 | 4 | 8);
     if (auto *languages = child<QComboBox>("cbxLanguages")) {
@@ -779,7 +786,7 @@ void TfmPreferences::done(int Result)
     QDialog::done(Result);
 }
 
-void ShowPreferences(QWidget *Owner, const QString &Page)
+void ShowPreferences(QWidget *Owner, const QString &Page, const QString &FocusControl)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     TfmPreferences dialog(Owner);
@@ -787,8 +794,25 @@ void ShowPreferences(QWidget *Owner, const QString &Page)
         dialog.SelectPage(Page);
         TfmPreferences::MemLastPrefPage = 0;
     }
+    if (!FocusControl.isEmpty())
+        dialog.InitialFocusControl = dialog.findChild<QWidget *>(FocusControl);
     QApplication::restoreOverrideCursor();
-    dialog.exec();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // A changed CSS profile: the property words of the highlighter in use.
+    TDataMain *data = TDataMain::Instance();
+    editor::TCustomEasyEdit *active = documents::GetActiveEditor();
+    if (!data || !active)
+        return;
+    if (auto *parser = qobject_cast<editor::TEasyEditorParser *>(active->Parser())) {
+        data->RefreshCustomReswords(*parser);
+        active->viewport()->update();
+    }
+}
+
+void ShowAccountPreferences(QWidget *Owner)
+{
+    ShowPreferences(Owner, QStringLiteral("Account"), QStringLiteral("edAccountEmail"));
 }
 
 } // namespace shell

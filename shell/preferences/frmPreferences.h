@@ -127,7 +127,12 @@ private:
 };
 
 // Opens the dialog modally, on Page when given (the remembered page is then
-// forgotten), else on the page it was last closed on.
-void ShowPreferences(QWidget *Owner, const QString &Page = QString());
+// forgotten), else on the page it was last closed on; FocusControl (an object
+// name) then takes the focus.
+void ShowPreferences(QWidget *Owner, const QString &Page = QString(),
+                     const QString &FocusControl = QString());
+// The Account page with the focus in the e-mail box, for a feature that needs
+// an account: what the user types goes there, not to the page list.
+void ShowAccountPreferences(QWidget *Owner);
 
 } // namespace shell

@@ -111,6 +111,8 @@ void TfmPreferences::addBoundControls(QWidget *Page, const QString &Name)
             if (b.Kind == TBindKind::Spin) {
                 auto *spin = new QSpinBox(Page);
                 spin->setRange(b.Min, b.Max);
+                if (b.Items)
+                    spin->setSuffix(QLatin1Char(' ') + QString::fromUtf8(b.Items));
                 control = spin;
             } else if (b.Kind == TBindKind::Edit) {
                 control = new QLineEdit(Page);
@@ -463,9 +465,42 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         connect(remove, &QPushButton::clicked, this, [this] { RemoveExtension(); });
         onDeleteKey(list, [remove] { remove->click(); });
     } else if (Name == QLatin1String("Language Options - CSS")) {
+        // Single line or multi lines; the brace choices belong to multi lines,
+        // one of them always chosen.
         auto *single = child<QRadioButton>("rbCSSSingleLine");
+        auto *same = child<QRadioButton>("rbCSSMulti1");
+        auto *next = child<QRadioButton>("rbCSSMulti2");
         auto *empty = child<QCheckBox>("cbCSSMultiEmpty");
-        connect(single, &QRadioButton::toggled, this, [empty](bool On) { empty->setEnabled(!On); });
+        auto *group = qobject_cast<QGroupBox *>(single->parentWidget());
+        auto *multi = new QRadioButton(QStringLiteral("&Multi lines, Opening brace:"), group);
+        multi->setObjectName(QStringLiteral("rbCSSMultiLines"));
+        auto *braces = new QWidget(group);
+        auto *bracesLayout = new QVBoxLayout(braces);
+        bracesLayout->setContentsMargins(20, 0, 0, 0);
+        for (QRadioButton *r : {same, next}) {
+            r->setParent(braces);
+            bracesLayout->addWidget(r);
+        }
+        auto *groupLayout = group->layout();
+        groupLayout->removeWidget(single);
+        for (QWidget *w : {static_cast<QWidget *>(single), static_cast<QWidget *>(multi), braces})
+            groupLayout->addWidget(w);
+        const auto follow = [single, multi, braces, empty] {
+            braces->setEnabled(multi->isChecked());
+            empty->setEnabled(!single->isChecked());
+        };
+        connect(multi, &QRadioButton::toggled, this, [same, next, follow](bool On) {
+            if (On && !same->isChecked() && !next->isChecked())
+                same->setChecked(true);
+            follow();
+        });
+        for (QRadioButton *r : {same, next})
+            connect(r, &QRadioButton::toggled, this, [multi](bool On) {
+                if (On)
+                    multi->setChecked(true);
+            });
+        connect(single, &QRadioButton::toggled, this, follow);
+        follow();
     } else if (Name == QLatin1String("Preview - General")) {
         auto *row = new QHBoxLayout;
         auto *combo = new QComboBox(page);

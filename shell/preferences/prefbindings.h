@@ -31,9 +31,9 @@ struct TBinding {
     const char *Section; // settings section of the option
     const char *Setting; // value name of the option
     TBindKind Kind;
-    int Min = 0;   // Spin range; Radio value
-    int Max = 0;   // Spin range
-    const char *Items = nullptr; // drop-down items, "|" separated
+    int Min = 0;                 // Spin range; Radio value
+    int Max = 0;                 // Spin range
+    const char *Items = nullptr; // drop-down items, "|" separated; a spin box's unit
 };
 
 const QList<TBinding> &PreferenceBindings();

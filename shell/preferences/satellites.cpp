@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "platform/CheckedFile.h"
 #include "shell/preferences/colorscheme.h"
+#include "shell/services.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -58,9 +59,8 @@ TfmAddMapping::TfmAddMapping(QWidget *Owner) : QDialog(Owner)
     btnBrowse = new QPushButton(QStringLiteral("..."), this);
     btnBrowse->setToolTip(QStringLiteral("Local Folder"));
     btnFTP = new QPushButton(QStringLiteral("FTP"), this);
-    // The remote folder browser comes with FTP publishing.
-    btnFTP->setEnabled(false);
-    btnFTP->setToolTip(QStringLiteral("FTP Folder (not available yet: FTP publishing is not built)"));
+    btnFTP->setToolTip(QStringLiteral("FTP Folder"));
+    btnFTP->setEnabled(bool(Hooks().Publishing.BrowseFtpFolder));
     auto *row = new QHBoxLayout;
     row->addWidget(edFileSystem, 1);
     row->addWidget(btnBrowse);
@@ -76,6 +76,12 @@ TfmAddMapping::TfmAddMapping(QWidget *Owner) : QDialog(Owner)
         const QString folder = QFileDialog::getExistingDirectory(this, foundation::strSelectWWWRoot,
                                                                  edFileSystem->text());
         if (!folder.isEmpty())
+            edFileSystem->setText(folder);
+        edFileSystem->setFocus();
+    });
+    connect(btnFTP, &QPushButton::clicked, this, [this] {
+        QString folder;
+        if (const auto &browse = Hooks().Publishing.BrowseFtpFolder; browse && browse(folder))
             edFileSystem->setText(folder);
         edFileSystem->setFocus();
     });
@@ -188,8 +194,8 @@ TfmCustomScript::TfmCustomScript(QWidget *Owner, const QList<THighlighterCopy> &
     fileRow->addWidget(edCustomFile, 1);
     fileRow->addWidget(btnBrowse);
     s2->addLayout(fileRow);
-    s2->addWidget(new QLabel(QStringLiteral("Restart the program for settings to take effect."),
-                             step2));
+    s2->addWidget(
+        new QLabel(QStringLiteral("Restart the program for settings to take effect."), step2));
     auto *right = new QVBoxLayout;
     right->addWidget(warning);
     right->addWidget(step1);

@@ -23,6 +23,7 @@
 #include "shell/caret/caretfeatures.h"
 #include "shell/commands/commands.h"
 #include "shell/common/mz_lists.h"
+#include "shell/common/mz_rulers.h"
 #include "shell/common/mz_scaling.h"
 #include "shell/datamodule/appservices.h"
 #include "shell/datamodule/dmMain.h"
@@ -272,6 +273,9 @@ void installShellHooks()
         AddToHistoryList(List, Text, MaxCount, Qt::CaseSensitive);
     };
     h.ScaleForDPI = ScaleForDPI;
+    h.PaintPreviewRuler = [](QWidget *Box, bool Horizontal) {
+        Horizontal ? PaintHorizontalRuler(Box) : PaintVerticalRuler(Box);
+    };
     h.ManageActns = ManageActns;
     h.HasClosedTabs = [] {
         TDataMain *data = TDataMain::Instance();

@@ -35,6 +35,8 @@ QMessageBox::Icon iconOf(foundation::MessageKind Kind)
         return QMessageBox::Critical;
     case foundation::MessageKind::Question:
         return QMessageBox::Question;
+    case foundation::MessageKind::Plain:
+        return QMessageBox::NoIcon;
     default:
         return QMessageBox::Information;
     }

@@ -34,12 +34,14 @@
 #include "shell/startup/helpmode.h"
 #include "shell/startup/libraryscanner.h"
 #include "shell/startup/modules.h"
+#include "shell/startup/programversion.h"
 #include "shell/startup/startuplog.h"
 #include "shell/wizards/wizardcommands.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QLocale>
 #include <QPointer>
 #include <QSessionManager>
@@ -217,6 +219,10 @@ void SetApplicationIdentity()
     // not the application's display name, which the desktop would append to
     // every window title, the main window's too, that already holds it.
     QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
+    // What About, the splash screen, crash reports and the update check read.
+    QCoreApplication::setApplicationVersion(ProgramVersion());
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setWindowIcon(QIcon(ProgramIconFile()));
 }
 
 bool TerminationRequested()

@@ -52,8 +52,9 @@ protected:
     {
         prompts.reset();
         prompts = std::make_unique<foundation::ScopedPromptHandlers>(
-            [this](const QString &Text, foundation::MessageKind, const QString &) {
+            [this](const QString &Text, foundation::MessageKind, const QString &Caption) {
                 messages << Text;
+                messageCaptions << Caption;
             },
             [this](const QString &Text, foundation::MessageKind, foundation::PromptButtons,
                    foundation::PromptAnswer Default, const QString &) {
@@ -87,6 +88,8 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<testing_support::ScopedEnvironment> env;
     QStringList messages;
+    // The caption each message asked for (empty: the application title).
+    QStringList messageCaptions;
     QStringList questions;
     std::unique_ptr<foundation::ScopedPromptHandlers> prompts;
 };

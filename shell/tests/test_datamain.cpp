@@ -266,6 +266,38 @@ TEST_F(DataModule, PutsTheProfilesPropertiesBetweenTheMarkers)
     EXPECT_EQ(kept, (QStringList{"//@@@CSS", "old", "//CSS@@@"}));
 }
 
+// After the preferences, a loaded highlighter takes the words of the profile
+// now chosen; a user's own script is left alone.
+TEST_F(DataModule, ALoadedHighlighterTakesTheWordsOfANewProfile)
+{
+    QFile profile(program + "/data/cssdefs/Test Profile.ini");
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    profile.write("[%properties]\ncolor\n");
+    profile.close();
+    writeScript("CSSParser.dat", "Token=tnone {Text}\nToken=tcssresword {Property}\n"
+                                 "State=scssstyle\nState=scssafterproperty\n//@@@CSS\n"
+                                 "//CSS@@@\n");
+    foundation::Options.CSS.CSSSpec = "No Such Profile";
+    ASSERT_TRUE(data->InitParserScript(*data->CSSParser));
+    const QString rule = "scssstyle 'color' scssafterproperty tcssresword";
+    EXPECT_FALSE(data->CSSParser->Rules().contains(rule));
+    foundation::Options.CSS.CSSSpec = "Test Profile";
+    data->RefreshCustomReswords(*data->CSSParser);
+    EXPECT_TRUE(data->CSSParser->Rules().contains(rule));
+    EXPECT_EQ(lookOf(*data->CSSParser, "tcssresword").Text, rgb(0x000000));
+
+    QFile other(program + "/data/cssdefs/Other.ini");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[%properties]\nmargin\n");
+    other.close();
+    data->CSSParser->setProperty("Tag", 1);
+    foundation::Options.CSS.CSSSpec = "Other";
+    const QStringList own = data->CSSParser->Rules();
+    data->RefreshCustomReswords(*data->CSSParser);
+    EXPECT_EQ(data->CSSParser->Rules(), own);
+    foundation::Options.CSS.CSSSpec = "CSS Actual";
+}
+
 TEST_F(DataModule, ColourValuesShowOnTheirOwnColour)
 {
     data->InitParserScript(*data->CSSParser);
@@ -500,8 +532,9 @@ TEST_F(ShellFixture, TheCreditsPageOpensOnTheAccountServiceOrSaysWhyNot)
             EXPECT_TRUE(messages.isEmpty());
         } else {
             EXPECT_EQ(messages, QStringList{c.Expected});
-            if (!browserFails)
+            if (!browserFails) {
                 EXPECT_TRUE(opened.isEmpty());
+            }
         }
         for (const QString &url : std::as_const(opened))
             EXPECT_FALSE(url.contains("ann")) << url.toStdString();

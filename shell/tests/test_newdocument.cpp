@@ -2,10 +2,10 @@
 
 #include "foundation/colorutils.h"
 #include "shell/common/mz_swatches.h"
+#include "shell/services.h"
 #include "shell/wizards/frmNewDocument.h"
 #include "shell/wizards/frmTemplates.h"
 
-#include <QTemporaryDir>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace shell;
 
@@ -198,6 +200,36 @@ TEST_F(NewDocumentForm, FieldsBecomeChoicesAndEveryChangeRegenerates)
     SetColorSwatch(form.pnlLinkColor, foundation::kNoColor);
     form.cbUnderlineLinks->setChecked(false);
     EXPECT_TRUE(form.FStyleSheet.contains("a {  text-decoration: none; }"));
+}
+
+// The font button opens the web tools' font picker: a web font goes at the
+// top of the style sheet, and into the page's head as a link.
+TEST_F(NewDocumentForm, AWebFontFromTheFontPickerGoesIntoSheetAndPage)
+{
+    const QString import = "@import url(https://fonts.example/css?family=Inter);";
+    QString offered;
+    Hooks().WebTools.SelectCssFont = [&](QWidget *, QString &Family, QString &WebFont) {
+        offered = Family;
+        Family = "Inter, sans-serif";
+        WebFont = import;
+        return true;
+    };
+    for (const bool page : {false, true}) {
+        TfmNewDocument form(nullptr, page, {}, {}, {"Arial"});
+        form.cbxFont->setCurrentText("Arial");
+        form.btnFont->click();
+        EXPECT_EQ(offered, "Arial");
+        EXPECT_EQ(form.cbxFont->currentText(), "Inter, sans-serif");
+        EXPECT_TRUE(form.FStyleSheet.contains("font-family: Inter, sans-serif"));
+        if (page) {
+            EXPECT_TRUE(form.FBody.contains("<link ") && form.FBody.contains("fonts.example"))
+                << form.FBody.toStdString();
+        } else {
+            EXPECT_TRUE(form.FStyleSheet.startsWith(import + "\r\n\r\n"))
+                << form.FStyleSheet.toStdString();
+        }
+    }
+    Hooks().WebTools.SelectCssFont = nullptr;
 }
 
 TEST_F(NewDocumentForm, TheStyleSheetWizardHasNoGeneralPage)

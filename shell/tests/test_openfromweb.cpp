@@ -1,14 +1,18 @@
 #include "HttpFixture.h"
 #include "MainWindowFixture.h"
 
+#include "shell/dialogs/smalldialogs.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/notify/updatecheck.h"
 #include "shell/wizards/wizardcommands.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 using namespace shell;
 
@@ -87,6 +91,37 @@ TEST_F(OpenFromWeb, ALocalFileOpensAsAFile)
     EXPECT_EQ(files, QStringList({local}));
     EXPECT_FALSE(UrlDownloadRunning());
     EXPECT_TRUE(http.Requests.isEmpty());
+}
+
+// Open from Web: the dialog offers the address history; the address chosen
+// goes to its top, and the toolbar's address box offers the new history
+// while keeping what is typed in it.
+TEST_F(OpenFromWeb, TheDialogsAddressJoinsTheHistoryOfTheAddressBox)
+{
+    http.Replies["/b.css"] = {200, "b {}"};
+    Environment().UrlHistory = {"https://a.example/a.css"};
+    ASSERT_TRUE(w->cbxURL);
+    w->cbxURL->setCurrentText("typed.example");
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        if (auto *dialog = qobject_cast<TfmURL *>(QApplication::activeModalWidget())) {
+            for (int i = 0; i < dialog->cbxURL->count(); ++i)
+                offered << dialog->cbxURL->itemText(i);
+            dialog->cbxURL->setCurrentText(http.Url("/b.css"));
+            dialog->accept();
+        }
+    });
+    OpenFileFromUrlWithDialog(w.get());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(offered, QStringList({"https://a.example/a.css"}));
+    const QStringList history = {http.Url("/b.css"), "https://a.example/a.css"};
+    EXPECT_EQ(Environment().UrlHistory, history);
+    QStringList box;
+    for (int i = 0; i < w->cbxURL->count(); ++i)
+        box << w->cbxURL->itemText(i);
+    EXPECT_EQ(box, history);
+    EXPECT_EQ(w->cbxURL->currentText(), "typed.example");
+    EXPECT_EQ(opened, QStringList({"*.css|b {}"}));
 }
 
 TEST_F(OpenFromWeb, TheUpdateCheckAsksNoServerUntilOneIsSet)

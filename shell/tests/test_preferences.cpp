@@ -5,6 +5,7 @@
 
 #include "ShellFixture.h"
 
+#include "documents/hooks/dochooks.h"
 #include "documents/spelling/spelling.h"
 #include "editor/EasyParser.h"
 #include "editor/EasyParserStyles.h"
@@ -188,6 +189,65 @@ TEST_F(Preferences, EveryBoundOptionRoundTripsThroughControlAndStore)
             << valueText(got, isBool, isInt).toStdString() << ", expected "
             << valueText(want, isBool, isInt).toStdString();
     }
+}
+
+// CSS rules: single line, or multi lines with the brace on the selector's
+// line or the next; the brace choices wait while single line is chosen.
+TEST_F(Preferences, RuleFormatIsSingleLineOrMultiLinesWithABraceChoice)
+{
+    const auto radio = [](TfmPreferences &D, const char *Name) {
+        return D.findChild<QRadioButton *>(Name);
+    };
+    for (int stored : {0, 1, 2}) {
+        Options.CSS.RuleFormat = stored;
+        TfmPreferences dialog;
+        dialog.FormShow();
+        EXPECT_EQ(radio(dialog, "rbCSSSingleLine")->isChecked(), stored == 0) << stored;
+        EXPECT_EQ(radio(dialog, "rbCSSMultiLines")->isChecked(), stored != 0) << stored;
+        EXPECT_EQ(radio(dialog, "rbCSSMulti2")->isChecked(), stored == 2) << stored;
+        EXPECT_EQ(radio(dialog, "rbCSSMulti1")->isEnabled(), stored != 0) << stored;
+        EXPECT_EQ(dialog.findChild<QCheckBox *>("cbCSSMultiEmpty")->isEnabled(), stored != 0);
+    }
+    const struct {
+        int stored;
+        const char *click;
+        int applied;
+    } cases[] = {{2, "rbCSSSingleLine", 0}, {0, "rbCSSMultiLines", 1}, {1, "rbCSSMulti2", 2}};
+    for (const auto &c : cases) {
+        Options.CSS.RuleFormat = c.stored;
+        TfmPreferences dialog;
+        dialog.FormShow();
+        radio(dialog, c.click)->click();
+        dialog.Apply();
+        EXPECT_EQ(Options.CSS.RuleFormat, c.applied) << c.click;
+    }
+    // Back to multi lines after single line: the brace choice made before.
+    Options.CSS.RuleFormat = 2;
+    TfmPreferences dialog;
+    dialog.FormShow();
+    radio(dialog, "rbCSSSingleLine")->click();
+    radio(dialog, "rbCSSMultiLines")->click();
+    dialog.Apply();
+    EXPECT_EQ(Options.CSS.RuleFormat, 2);
+}
+
+// Apply empties the inspector and then runs the caret features that fill the
+// inspector, code explorer, markup and objects again under the new settings.
+TEST_F(Preferences, ApplyRefreshesTheToolsThatFollowTheCaret)
+{
+    QStringList done;
+    const auto keptClear = documents::ShellHooks().ClearInspector;
+    const auto keptInvoke = foundation::ChildFormServices().InvokeCodeFeatures;
+    documents::ShellHooks().ClearInspector = [&] { done << "clear inspector"; };
+    foundation::ChildFormServices().InvokeCodeFeatures = [&](unsigned Features) {
+        done << QString("features %1").arg(Features);
+    };
+    TfmPreferences dialog;
+    dialog.FormShow();
+    dialog.Apply();
+    documents::ShellHooks().ClearInspector = keptClear;
+    foundation::ChildFormServices().InvokeCodeFeatures = keptInvoke;
+    EXPECT_EQ(done, (QStringList{"clear inspector", "features 15"}));
 }
 
 TEST_F(Preferences, RemoveTrailingSpacesIsTheOppositeOfLeaveTrailSpaces)
@@ -400,6 +460,31 @@ TEST_F(Preferences, OpensOnTheRememberedPageUnlessAPageIsAsked)
         dialog.SelectPage("Text Editor");
         EXPECT_EQ(dialog.CurrentPageName(), "Text Editor - General");
     }
+}
+
+// A feature that needs an account opens the Account page with the focus in
+// the e-mail box: what the user types is the address, not a jump in the list.
+TEST_F(Preferences, TheAccountPageOpensWithTheFocusInTheEmailBox)
+{
+    Options.Tools.AccountToken.clear();
+    Options.Tools.AccountUsername.clear();
+    QString page, typed;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto *prefs = qobject_cast<TfmPreferences *>(QApplication::activeModalWidget());
+        if (!prefs)
+            return;
+        seen = true;
+        page = prefs->CurrentPageName();
+        QTest::keyClicks(prefs->focusWidget(), "ann@example.com");
+        typed = prefs->findChild<QLineEdit *>("edAccountEmail")->text();
+        EXPECT_EQ(prefs->Navigator->currentItem()->text(0), "Account");
+        prefs->reject();
+    });
+    ShowAccountPreferences(nullptr);
+    ASSERT_TRUE(seen) << "Preferences did not open";
+    EXPECT_EQ(page, "Account");
+    EXPECT_EQ(typed, "ann@example.com");
 }
 
 // The Spelling page opens the spell checker's own set-up; its OK changes the
@@ -643,6 +728,26 @@ TEST_F(Preferences, FolderMappingsAreNormalised)
     }
 }
 
+// The mapping editor's FTP button picks a remote folder in the FTP window;
+// without FTP publishing in the program it stays off.
+TEST_F(Preferences, TheMappingEditorPicksAnFtpFolder)
+{
+    Hooks().Publishing.BrowseFtpFolder = nullptr;
+    {
+        TfmAddMapping dialog(nullptr);
+        EXPECT_FALSE(dialog.btnFTP->isEnabled());
+    }
+    Hooks().Publishing.BrowseFtpFolder = [](QString &Folder) {
+        Folder = "FTP::loop\\/www|";
+        return true;
+    };
+    TfmAddMapping dialog(nullptr);
+    ASSERT_TRUE(dialog.btnFTP->isEnabled());
+    dialog.btnFTP->click();
+    EXPECT_EQ(dialog.edFileSystem->text(), "FTP::loop\\/www|");
+    Hooks().Publishing.BrowseFtpFolder = nullptr;
+}
+
 TEST_F(Preferences, ClearingACustomScriptTakesTheShippedRulesBack)
 {
     foundation::ParserList = {{"CSS", "/home/me/css.xs", nullptr}, {"HTML", "", nullptr}};
@@ -741,9 +846,16 @@ TEST_F(Preferences, SelectAllMarksTheAssociationsChanged)
     EXPECT_TRUE(dialog.FlagNeedAssoc);
     EXPECT_FALSE(dialog.AddAssociation("a/b"));
     dialog.Apply();
-    EXPECT_EQ(Options.Files.Associations, "css,md");
+    // The list as it shows it.
+    EXPECT_EQ(Options.Files.Associations, "CSS,MD");
     EXPECT_TRUE(IsAssociated("css"));
-    EXPECT_TRUE(QFile::exists(dir.filePath("data/applications/corvane.desktop")));
+    QFile desktop(dir.filePath("data/applications/corvane.desktop"));
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    // The file manager shows the program's icon beside the types it opens.
+    const QString entry = QString::fromUtf8(desktop.readAll());
+    const qsizetype icon = entry.indexOf("\nIcon=");
+    ASSERT_GE(icon, 0) << entry.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(entry.mid(icon + 6).section('\n', 0, 0)));
 }
 
 // Pictures of three pages in the light and the dark look, for a person to

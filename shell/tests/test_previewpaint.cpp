@@ -148,4 +148,23 @@ TEST_F(PreviewPaint, KeysBesideThePreviewRepaintOnlyWhatTheyChange)
     }
 }
 
+// The preview's browser host is a top-level widget placed inside the main window: an end asked
+// for from outside must not wait for it to close as well.
+TEST_F(PreviewPaint, TerminationEndsAProgramThatShowedAPreview)
+{
+    xlatency::TDisplay display;
+    QString error;
+    ASSERT_TRUE(display.Start(error)) << error.toStdString();
+    xlatency::WindowId window = start(display, page());
+    ASSERT_NE(window, 0ul) << "the program showed no window";
+    display.Focus(window);
+    {
+        xlatency::TDamageWatch settle(display, window);
+        settle.Settle(1500, 30000);
+    }
+    ASSERT_NE(nextView(display, 2), 0ul); // H-Split Preview
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(30000)) << "the program went on after SIGTERM";
+}
+
 } // namespace

@@ -1,16 +1,20 @@
 #include "ShellFixture.h"
 
 #include "foundation/KvLinkLabel.h"
+#include "foundation/proclib.h"
 #include "foundation/registryAPI.h"
 #include "language/libraries/externalLibraryAPI_libs.h"
 #include "shell/dialogs/smalldialogs.h"
 #include "shell/layout/frmLayouts.h"
+#include "shell/startup/startup.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 using namespace shell;
@@ -139,6 +143,21 @@ TEST(AboutBox, ShowsTheTitleAsItIsAndTheProductLinks)
     EXPECT_TRUE(about.lbVersion->text().startsWith("Version "));
     EXPECT_EQ(about.lbHomepage->Address(), foundation::ProductURLs.strURLGeneral);
     EXPECT_EQ(about.lbForum->Address(), foundation::ProductURLs.strURLForum);
+}
+
+// The program carries its version and icon: About, the splash screen and
+// crash reports name a real version, and the window shows the icon.
+TEST(AboutBox, NamesTheProgramsVersionAndShowsItsIcon)
+{
+    SetApplicationIdentity();
+    EXPECT_NE(foundation::GetFullVersionText(), "0.0.0.0");
+    TfmAbout about(nullptr, "Corvane 2025");
+    const QRegularExpression form("^Version \\d+\\.\\d+ \\(\\d+\\.\\d+\\.\\d+\\.\\d+\\)$");
+    EXPECT_TRUE(form.match(about.lbVersion->text()).hasMatch())
+        << about.lbVersion->text().toStdString();
+    EXPECT_FALSE(about.lbVersion->text().startsWith("Version 0.0"));
+    EXPECT_FALSE(about.imgIcon->pixmap().isNull());
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
 }
 
 TEST(OpenUrlDialog, OffersTheHistory)

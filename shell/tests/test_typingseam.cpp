@@ -13,12 +13,12 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QLineEdit>
-#include <QMenu>
-#include <QToolTip>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -59,8 +59,7 @@ TEST_F(WithDocuments, EditorPopupIsTheMainWindowsWithSpellingSuggestions)
     const QString dict = writeFile("dict/xx_TEST.aff", "SET UTF-8\nTRY esianrtolcdugmphbyfvkwz\n");
     writeFile("dict/xx_TEST.dic", "3\nhello\nworld\ntext\n");
     documents::SpellChecker().SetCustomDictionaryFile(writeFile("custom.dic", ""));
-    ASSERT_TRUE(documents::SpellChecker().LoadFiles(
-        dict, QFileInfo(dict).path() + "/xx_TEST.dic"));
+    ASSERT_TRUE(documents::SpellChecker().LoadFiles(dict, QFileInfo(dict).path() + "/xx_TEST.dic"));
     foundation::Options.Tools.SpellAutoCheck = true;
     documents::TChildForm *f = open("a.html", "<p>helo world</p>");
     ASSERT_TRUE(f);
@@ -113,6 +112,29 @@ TEST_F(WithDocuments, EditorPopupIsTheMainWindowsWithSpellingSuggestions)
     menu.hide();
     popup->hide();
     foundation::Options.Tools.SpellAutoCheck = false;
+    documents::SpellChecker().SetCustomDictionaryFile(QString());
+    documents::SpellChecker().Load();
+}
+
+// Add Word To Dictionary takes the selected word; with nothing selected it
+// adds nothing (not the word the caret happens to be in).
+TEST_F(WithDocuments, AddWordTakesTheSelectedWordOnly)
+{
+    const QString dict = writeFile("dict/xx_TEST.aff", "SET UTF-8\n");
+    writeFile("dict/xx_TEST.dic", "1\nworld\n");
+    const QString custom = writeFile("custom.dic", "");
+    documents::SpellChecker().SetCustomDictionaryFile(custom);
+    ASSERT_TRUE(documents::SpellChecker().LoadFiles(dict, QFileInfo(dict).path() + "/xx_TEST.dic"));
+    documents::TChildForm *f = open("a.html", "<p>helo world</p>");
+    ASSERT_TRUE(f);
+    QAction *add = TDataActions::Instance()->Action("ActSpellAddWord");
+    f->Editor->SetCurrentPosition(QPoint(5, 0));
+    add->trigger();
+    EXPECT_FALSE(documents::SpellChecker().WordAcceptable("helo"));
+    f->Editor->SetSelStart(3);
+    f->Editor->SetSelLength(4);
+    add->trigger();
+    EXPECT_TRUE(documents::SpellChecker().WordAcceptable("helo"));
     documents::SpellChecker().SetCustomDictionaryFile(QString());
     documents::SpellChecker().Load();
 }

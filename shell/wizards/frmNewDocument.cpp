@@ -8,6 +8,7 @@
 #include "shell/common/mz_swatches.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/mainservices.h"
+#include "shell/services.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -440,6 +441,17 @@ void TfmNewDocument::showEvent(QShowEvent *Event)
 void TfmNewDocument::chooseFont()
 {
     FFontCode.clear();
+    // The web tools' font picker, with its web fonts.
+    if (const auto &pick = Hooks().WebTools.SelectCssFont) {
+        QString family = cbxFont->currentText().trimmed();
+        QString webFont;
+        if (pick(this, family, webFont)) {
+            cbxFont->setCurrentText(family);
+            FFontCode = webFont;
+        }
+        Change();
+        return;
+    }
     bool ok = false;
     const QFont font =
         QFontDialog::getFont(&ok, QFont(cbxFont->currentText()), this, QStringLiteral("Font"));

@@ -247,10 +247,9 @@ void InstallWizardSteps()
                     QString::fromLatin1(
                         QUrl::toPercentEncoding(foundation::Options.Settings.ActionStat)) +
                     QLatin1Char('&');
+        // The look in use, as the interface styles set it.
         extra +=
-            QStringLiteral("dark=") + (foundation::Options.Settings.UIStyle2 == kDarkInterfaceStyle
-                                           ? QStringLiteral("1")
-                                           : QStringLiteral("0"));
+            QStringLiteral("dark=") + (DarkInterface ? QStringLiteral("1") : QStringLiteral("0"));
         notificationCenter = new TNotificationCenter(
             w, extra, foundation::Options.InterfaceLanguage, NotificationFeedSetting(),
             registryBaseKey(), QString::fromLatin1(kApplicationTitle));

@@ -315,6 +315,9 @@ void InstallPickers()
         return PickerDialogs().PickColor(Owner, Colour, Document, Project);
     };
     w.PickColorValue = PickColorValue;
+    w.SelectCssFont = [](QWidget *Owner, QString &FontFamily, QString &WebFontCode) {
+        return PickerDialogs().SelectCssFont(Owner, FontFamily, WebFontCode);
+    };
     installChoosers();
     w.InstallCommands = [previous = w.InstallCommands] {
         if (previous)

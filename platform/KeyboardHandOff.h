@@ -1,0 +1,29 @@
+#pragma once
+// Handing the keyboard from a closing window to the one below it without
+// losing a key typed meanwhile. On X11 the server sends each key to the
+// window that has the input focus at that instant: a key typed while a
+// focused window is unmapped, before another window asked for the focus, goes
+// to whatever lies under the mouse pointer, or nowhere; and a key already sent
+// to a window that is then destroyed (Qt destroys a window's X window as soon
+// as it closes, and a dialog run on the stack when it returns) is thrown away
+// by Qt, which no longer knows the window. Elsewhere these do nothing beyond
+// asking for the activation.
+
+#include <functional>
+
+class QWindow;
+
+namespace platform {
+
+// Keys the window system sent to a window of ours that no longer exists go to
+// Receiver()'s window instead, in the order they came; without a receiver
+// they are dropped as before. Installed once; a later call replaces Receiver.
+void ReaddressKeysOfDestroyedWindows(std::function<QWindow *()> Receiver);
+
+// Gives Target the keyboard at once, so that a window hidden right after it
+// never leaves the keyboard nowhere: on X11 the input focus is set before
+// anything asked later (an unmap) is done, with or without a window manager,
+// which is also asked to activate Target.
+void GiveKeyboardTo(QWindow *Target);
+
+} // namespace platform
