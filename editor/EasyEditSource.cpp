@@ -1020,22 +1020,13 @@ bool TCustomEasyEditSource::RunLineParse(TLineParse &J, int Stop)
         TEasyParseCursor &cur = J.Cur;
         int &pos = J.Pos, &reach = J.Reach, &nextMark = J.NextMark;
         do {
-            line.Ahead(pos - 1);
-            const bool partial = line.Partial();
-            const TEasyParseCursor before = partial ? cur : TEasyParseCursor();
-            const int beforePos = pos, beforeReach = reach;
-            int count = FParser->ParseRuns(cur.State, line.Text(), pos, cur.Save, cur.Params,
-                                           std::min(J.Marks ? nextMark : INT_MAX, Stop), runs,
-                                           Batch, reach);
-            if (partial && line.ReadPast(reach)) {
-                // A rule read further than what was decoded: again, with all of it.
-                cur = before;
-                pos = beforePos;
-                reach = beforeReach;
-                line.All();
-                TEasyRuleMatcher::NewText();
-                continue;
-            }
+            int count = 0;
+            if (!line.Step(cur, pos, reach, [&] {
+                    count = FParser->ParseRuns(cur.State, line.Text(), pos, cur.Save, cur.Params,
+                                               std::min(J.Marks ? nextMark : INT_MAX, Stop), runs,
+                                               Batch, reach);
+                }))
+                continue; // a rule read further than what was decoded: again, with all of it
             if (!out && !(keep && specials)) {
                 // Far from any view only the line's end values are kept.
                 if (count > 0 && runs[count - 1].Special)
@@ -1175,20 +1166,10 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     int cRes = -1, cLen = -1, cP = -1;
     do {
         int from, to;
-        line.Ahead(pos - 1);
-        const bool partial = line.Partial();
-        const TEasyParseCursor before = partial ? cur : TEasyParseCursor();
-        const int beforePos = pos, beforeReach = reach;
-        const int tok = ParseRun(line.Text(), out, pos, cur, from, to, reach);
-        if (partial && line.ReadPast(reach)) {
-            // A rule read further than what was decoded: again, with all of it.
-            cur = before;
-            pos = beforePos;
-            reach = beforeReach;
-            line.All();
-            TEasyRuleMatcher::NewText();
-            continue;
-        }
+        int tok = 0;
+        if (!line.Step(cur, pos, reach,
+                       [&] { tok = ParseRun(line.Text(), out, pos, cur, from, to, reach); }))
+            continue; // a rule read further than what was decoded: again, with all of it
         if (reach == INT_MAX)
             marksValid = false;
         if (specials && to >= from) {
@@ -1307,13 +1288,9 @@ void TCustomEasyEditSource::MarkMisspelledWords(int Line)
         int j = i;
         while (j < n && !FSpellDelims.Contains(text[j]))
             ++j;
-        const char16_t first = codes[i].unicode();
-        bool check = true;
-        if (FParser && first != EasyNoCode)
-            check = std::find(FSpellTokenStyles.begin(), FSpellTokenStyles.end(), int(first)) !=
-                    FSpellTokenStyles.end();
-        if (check && !DoWordSpell(text.mid(i, j - i))) {
-            const char16_t mark = first == EasyNoCode ? 0xFFFE : char16_t(first + 0x7FFF);
+        char16_t first = codes[i].unicode();
+        if (SpellsCode(first, false) && !DoWordSpell(text.mid(i, j - i))) {
+            const char16_t mark = MisspelledCode(first);
             for (int k = i; k < j; ++k)
                 codes[k] = QChar(mark);
             changed = true;
@@ -1346,18 +1323,10 @@ void TCustomEasyEditSource::MarkMisspelledWords(int Line, int From, int To)
         while (j < n && !FSpellDelims.Contains(text[j]))
             ++j;
         char16_t first = (codes ? codes : data)[i].unicode();
-        if (first == 0xFFFE)
-            first = EasyNoCode;
-        else if (first != EasyNoCode && first >= 0x7FFF)
-            first = char16_t(first - 0x7FFF);
-        bool check = true;
-        if (FParser && first != EasyNoCode)
-            check = std::find(FSpellTokenStyles.begin(), FSpellTokenStyles.end(), int(first)) !=
-                    FSpellTokenStyles.end();
-        if (check && !DoWordSpell(text.mid(i, j - i).toString())) {
+        if (SpellsCode(first, true) && !DoWordSpell(text.mid(i, j - i).toString())) {
             if (!codes)
                 codes = FStrings->MutableData(Line);
-            const char16_t mark = first == EasyNoCode ? 0xFFFE : char16_t(first + 0x7FFF);
+            const char16_t mark = MisspelledCode(first);
             for (int k = i; k < j; ++k)
                 codes[k] = QChar(mark);
         }

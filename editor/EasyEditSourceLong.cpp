@@ -125,18 +125,10 @@ bool TCustomEasyEditSource::MakeCodeWindow(int Line, int From)
         TEasyRuleMatcher::NewText();
         int read = -1;
         while (pos <= to) {
-            line.Ahead(pos - 1);
-            const TEasyParseCursor before = cur;
-            const int beforePos = pos;
-            int a = 0, b = 0;
-            const int tok = ParseRun(line.Text(), nullptr, pos, cur, a, b, read);
-            if (line.ReadPast(read)) {
-                cur = before;
-                pos = beforePos;
-                line.All();
-                TEasyRuleMatcher::NewText();
+            int a = 0, b = 0, tok = 0;
+            if (!line.Step(cur, pos, read,
+                           [&] { tok = ParseRun(line.Text(), nullptr, pos, cur, a, b, read); }))
                 continue;
-            }
             const QChar code = QChar(char16_t(tok < 0 ? EasyNoCode : tok));
             for (int k = std::max(a - 1, From); k < std::min(b, to); ++k)
                 codes[k - From] = code;
@@ -205,21 +197,24 @@ void TCustomEasyEditSource::MarkWindow(int Line, int From, int To, QChar *Codes)
              [&](int a, int b) {
                  // The code the word's first character has here decides.
                  char16_t first = Codes[std::max(a, From) - From].unicode();
-                 if (first == 0xFFFE)
-                     first = EasyNoCode;
-                 else if (first != EasyNoCode && first >= 0x7FFF)
-                     first = char16_t(first - 0x7FFF);
-                 bool check = true;
-                 if (FParser && first != EasyNoCode)
-                     check = std::find(FSpellTokenStyles.begin(), FSpellTokenStyles.end(),
-                                       int(first)) != FSpellTokenStyles.end();
-                 if (!check || DoWordSpell(text(a, b)))
+                 if (!SpellsCode(first, true) || DoWordSpell(text(a, b)))
                      return;
-                 const char16_t mark = first == EasyNoCode ? 0xFFFE : char16_t(first + 0x7FFF);
+                 const char16_t mark = MisspelledCode(first);
                  for (int k = std::max(a, From); k < std::min(b, To); ++k)
                      Codes[k - From] = QChar(mark);
              });
     }
+}
+
+bool TCustomEasyEditSource::SpellsCode(char16_t &Code, bool Marked) const
+{
+    if (Marked && Code == 0xFFFE)
+        Code = EasyNoCode;
+    else if (Marked && Code != EasyNoCode && Code >= 0x7FFF)
+        Code = char16_t(Code - 0x7FFF);
+    return !FParser || Code == EasyNoCode ||
+           std::find(FSpellTokenStyles.begin(), FSpellTokenStyles.end(), int(Code)) !=
+               FSpellTokenStyles.end();
 }
 
 } // namespace editor

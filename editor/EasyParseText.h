@@ -1,6 +1,7 @@
 #pragma once
 // The text of a line as the highlighter reads it: private to the edit source.
 
+#include "editor/EasyParserMatch.h"
 #include "editor/EasyStrings.h"
 
 #include <QString>
@@ -46,6 +47,29 @@ public:
     // Whether a parse whose reach (the furthest character it read, INT_MAX when unknown)
     // is Reach may have read characters not decoded.
     bool ReadPast(int Reach) const { return FReady < FLen && Reach >= FReady; }
+
+    // One run of the parser (Run, which moves Cur, Pos and Reach on) over the text decoded
+    // around Pos. A run that read past what is decoded is undone and the rest of the line
+    // decoded: false, the run is to be made again.
+    template <typename Cursor, typename Fn> bool Step(Cursor &Cur, int &Pos, int &Reach, Fn &&Run)
+    {
+        Ahead(Pos - 1);
+        if (!Partial()) {
+            Run();
+            return true;
+        }
+        const Cursor cur = Cur;
+        const int pos = Pos, reach = Reach;
+        Run();
+        if (!ReadPast(Reach))
+            return true;
+        Cur = cur;
+        Pos = pos;
+        Reach = reach;
+        All();
+        TEasyRuleMatcher::NewText();
+        return false;
+    }
 
     static constexpr int Margin = 256 << 10;
 
