@@ -54,6 +54,9 @@
 //                       save_unanswered_max_ms: the longest the window's event loop left
 //                       a ping unanswered while the file opened (until the window settled)
 //                       and while it was saved (a window drawn but busy answers late).
+//                       saved_bytes_unexpected: the saved file's size less the sheet's
+//                       with its breaks made LF and the letters typed (target 0; the
+//                       sheets mix CR LF, CR and LF, and both programs save one style).
 //
 // Inputs: bench/fetch_real_css.sh (npm packs of bootstrap, bulma, foundation, materialize,
 // semantic-ui, uikit, tachyons, font awesome and animate.css) gives 2.85 MB of readable
@@ -802,8 +805,26 @@ int lineCount(const QString &File)
     return int(breaks + (last.endsWith('\n') ? 0 : 1));
 }
 
+// The size File has once saved with every line break made one LF (as both programs save a
+// sheet whose first break is an LF, with their default settings): a CR LF pair becomes one
+// byte, a lone CR stays one. Read before the file is saved over.
+qint64 sizeWithLfBreaks(const QString &File)
+{
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 size = f.size(), pairs = 0;
+    char last = 0;
+    for (QByteArray block; !(block = f.read(4 << 20)).isEmpty();) {
+        pairs += block.count("\r\n") + (last == '\r' && block.front() == '\n' ? 1 : 0);
+        last = block.back();
+    }
+    return size - pairs;
+}
+
 bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Error)
 {
+    const qint64 unifiedSize = WithFile ? sizeWithLfBreaks(File) : 0;
     xlatency::TDisplay display;
     if (!display.Start(Error))
         return false;
@@ -853,7 +874,9 @@ bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Err
     static const char *const letters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i",
                                           "j", "k", "l", "m", "n", "o", "p", "q", "r",
                                           "s", "t", "u", "v", "w", "x", "y", "z"};
+    qint64 typedChars = 0;
     const auto typeAt = [&](const char *Prefix) {
+        typedChars += keys;
         XSamples typed;
         xKeys(
             watch, keys, [&](int i) { display.SendKey(letters[i % 26]); }, typed);
@@ -979,6 +1002,9 @@ bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Err
     }
     Out["rss_MB"] = xlatency::ProcessMB(pid, "VmRSS:");
     Out["saved_bytes_added"] = double(QFileInfo(File).size() - qint64(fileMB * 1e6 + 0.5));
+    // What the save should add: the letters typed, and the breaks made one style. Anything
+    // else is a byte lost or added (the key sent during the save lands after it).
+    Out["saved_bytes_unexpected"] = double(QFileInfo(File).size() - (unifiedSize + typedChars));
     stop();
     if (!settledSave()) {
         Error = QStringLiteral("%1 did not save within two minutes").arg(app.program());

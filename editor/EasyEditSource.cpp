@@ -1,4 +1,5 @@
 #include "editor/EasyEditSource.h"
+#include "editor/EasyParseText.h"
 
 #include "platform/CheckedFile.h"
 #include "platform/RegularFile.h"
@@ -45,6 +46,7 @@ TCustomEasyEditSource::TCustomEasyEditSource()
             OnBeforeNavItemAdded(this, Idx);
     };
     FStrings->OnNeedCodes = [this](int Line) { return MakeCodes(Line); };
+    FStrings->OnNeedCodeWindow = [this](int Line, int From) { return MakeCodeWindow(Line, From); };
     FStrings->OnLinesMoved = [this](int Index, int Delta) { LinesMoved(Index, Delta); };
     FStrings->SetHideLines(FOptions & srAllowHiddenLines);
     UpdateTokenStyles();
@@ -55,6 +57,7 @@ TCustomEasyEditSource::~TCustomEasyEditSource()
     FStrings->OnChange = nullptr;
     FStrings->OnNavMarkAdded = nullptr;
     FStrings->OnNeedCodes = nullptr;
+    FStrings->OnNeedCodeWindow = nullptr;
     FStrings->OnLinesMoved = nullptr;
     if (FParser)
         FParser->RemoveNotifier(MakeNotifyEvent(this, &TCustomEasyEditSource::ParserNotify));
@@ -637,9 +640,11 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
             cur = CursorOf(ctx);
             curValid = true;
         }
-        // Lines whose codes are cached are in use: their codes are kept current.
-        const TParseKind kind =
-            NeedParse || FStrings->HasCodes(i) ? TParseKind::Full : TParseKind::Far;
+        // Lines whose codes are cached are in use: their codes are kept current. (A line
+        // kept by windows has its windows made from the checkpoints when read.)
+        const TParseKind kind = (NeedParse || FStrings->HasCodes(i)) && !FStrings->WindowedCodes(i)
+                                    ? TParseKind::Full
+                                    : TParseKind::Far;
         const int len = FStrings->LineLength(i);
         // Only long lines keep checkpoints to resume from.
         const bool resumed = len >= LongLineLength && ParseLineFromMark(i, cur, ctx, specials);
@@ -671,6 +676,12 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
                 FCorrectedFrom = FCorrectedFrom < 0 ? i : std::min(FCorrectedFrom, i);
                 FCorrectedTo = std::max(FCorrectedTo, i);
             }
+        }
+        if (FStrings->HasProvisionalWindows(i)) {
+            // Made from a guessed start: made again, and shown again, from the parse.
+            FStrings->DropProvisionalWindows(i);
+            FCorrectedFrom = FCorrectedFrom < 0 ? i : std::min(FCorrectedFrom, i);
+            FCorrectedTo = std::max(FCorrectedTo, i);
         }
         ctx = ContextOf(cur);
         FStrings->SetEndContext(i, ctx);
@@ -762,6 +773,8 @@ void TCustomEasyEditSource::ProvisionalParse(int From, int To)
 
 void TCustomEasyEditSource::ProvisionalLongLine(int Line, const TEasyParseCursor &Cur)
 {
+    if (FStrings->WindowedCodes(Line))
+        return; // its windows are made as they are read
     TLineParse part;
     BeginLineParse(part, Line, Cur, 0, false, TParseKind::CodesOnly);
     RunLineParse(part, LongLineShownChars);
@@ -772,7 +785,9 @@ bool TCustomEasyEditSource::StepLongLine(int Line, const QElapsedTimer &T, int M
 {
     const bool specials =
         FNeedSpecialWords && !FSpecialSearchWords.empty() && FBlockUpdateCount == 0;
-    const TParseKind kind = FStrings->HasCodes(Line) ? TParseKind::Full : TParseKind::Far;
+    const TParseKind kind = FStrings->HasCodes(Line) && !FStrings->WindowedCodes(Line)
+                                ? TParseKind::Full
+                                : TParseKind::Far;
     const uint32_t start = FStrings->StartContext(Line);
     TLineParse *job = LongParseFor(Line);
     if (!job || job->Specials != specials || job->Kind != kind || job->StartCtx != start) {
@@ -799,7 +814,8 @@ bool TCustomEasyEditSource::StepLongLine(int Line, const QElapsedTimer &T, int M
         FStrings->SetCodesProvisional(Line, false);
         FCorrectedFrom = FCorrectedFrom < 0 ? Line : std::min(FCorrectedFrom, Line);
         FCorrectedTo = std::max(FCorrectedTo, Line);
-    } else if (kind == TParseKind::Full) {
+    } else if (kind == TParseKind::Full || FStrings->HasProvisionalWindows(Line)) {
+        FStrings->DropProvisionalWindows(Line);
         FCorrectedFrom = FCorrectedFrom < 0 ? Line : std::min(FCorrectedFrom, Line);
         FCorrectedTo = std::max(FCorrectedTo, Line);
     }
@@ -966,10 +982,9 @@ void TCustomEasyEditSource::BeginLineParse(TLineParse &J, int Line, const TEasyP
     J.NextMark = ParseMarkStep;
     J.Changes = FStrings->ChangeCount();
     const int len = FStrings->LineLength(Line);
-    if (Kind == TParseKind::Full || Kind == TParseKind::CodesOnly) {
-        QChar *out = FStrings->MutableData(Line);
-        std::fill(out, out + len, QChar(EasyNoCode));
-    }
+    if (Kind == TParseKind::Full || Kind == TParseKind::CodesOnly)
+        if (QChar *out = FStrings->MutableData(Line)) // none for a line kept by windows
+            std::fill(out, out + len, QChar(EasyNoCode));
     if (FParser && (Kind == TParseKind::Full || Kind == TParseKind::Far) &&
         len >= LongLineLength) {
         J.Marks = std::make_shared<TEasyLineParseMarks>();
@@ -981,10 +996,10 @@ void TCustomEasyEditSource::BeginLineParse(TLineParse &J, int Line, const TEasyP
 bool TCustomEasyEditSource::RunLineParse(TLineParse &J, int Stop)
 {
     const int i = J.Line;
-    // The parser reads the stored text in place; nothing changes it meanwhile.
-    const QStringView view = FStrings->LineView(i);
-    const int len = int(view.size());
-    const QString text = QString::fromRawData(view.data(), len);
+    // The parser reads the stored text in place; nothing changes it meanwhile. Of a very
+    // long line only what the parse reaches is decoded.
+    TEasyParseText line(*FStrings, i, J.Pos - 1);
+    const int len = line.Length();
     const bool codesWanted = J.Kind == TParseKind::Full || J.Kind == TParseKind::CodesOnly;
     // What is kept beside the line.
     const bool keep = J.Kind == TParseKind::Full || J.Kind == TParseKind::Far;
@@ -1005,9 +1020,13 @@ bool TCustomEasyEditSource::RunLineParse(TLineParse &J, int Stop)
         TEasyParseCursor &cur = J.Cur;
         int &pos = J.Pos, &reach = J.Reach, &nextMark = J.NextMark;
         do {
-            int count =
-                FParser->ParseRuns(cur.State, text, pos, cur.Save, cur.Params,
-                                   std::min(J.Marks ? nextMark : INT_MAX, Stop), runs, Batch, reach);
+            int count = 0;
+            if (!line.Step(cur, pos, reach, [&] {
+                    count = FParser->ParseRuns(cur.State, line.Text(), pos, cur.Save, cur.Params,
+                                               std::min(J.Marks ? nextMark : INT_MAX, Stop), runs,
+                                               Batch, reach);
+                }))
+                continue; // a rule read further than what was decoded: again, with all of it
             if (!out && !(keep && specials)) {
                 // Far from any view only the line's end values are kept.
                 if (count > 0 && runs[count - 1].Special)
@@ -1057,80 +1076,6 @@ bool TCustomEasyEditSource::RunLineParse(TLineParse &J, int Stop)
     return true;
 }
 
-TEasyParseCursor TCustomEasyEditSource::CursorAt(int Line, int Index)
-{
-    const int count = FStrings->Count();
-    if (count == 0)
-        return CursorOf(FStrings->InitialContext());
-    Line = std::clamp(Line, 0, count - 1);
-    TEasyParseCursor cur;
-    uint32_t start = 0;
-    if (FParser && Line >= FParserStr && FarAhead(Line)) {
-        // Far ahead of the parse: the start the views guess there, from a few lines
-        // before it (as ProvisionalParse reads them).
-        const int from = std::max(FParserStr, Line - ProvisionalLookback);
-        if (from == FParserStr && from > 0)
-            cur = CursorOf(FStrings->StartContext(from));
-        else
-            cur.State = FParser->InitialState();
-        for (int i = from; i < Line; ++i)
-            if (DefersLine(i))
-                cur = InitialCursor();
-            else
-                ParseWholeLine(i, cur, 0, false, TParseKind::Skim);
-        start = ContextOf(cur);
-    } else {
-        ParseToShown(Line);
-        if (Line > FParserStr)
-            cur.State = FParser ? FParser->InitialState() : 0; // a long line before waits
-        else
-            cur = CursorOf(FStrings->StartContext(Line));
-        start = ContextOf(cur);
-    }
-    const int len = FStrings->LineLength(Line);
-    Index = std::clamp(Index, 0, len);
-    if (!FParser || Index == 0)
-        return cur;
-    int pos = 1, reach = -1;
-    std::shared_ptr<TEasyLineParseMarks> held = FStrings->ParseMarks(Line);
-    if (!(held && !FStrings->PendingEdit(Line).Valid && held->StartContext == start &&
-          held->Length == len)) {
-        // A line the background parse is on: the checkpoints it left so far.
-        const TLineParse *job = LongParseFor(Line);
-        held = job && job->StartCtx == start ? job->Marks : nullptr;
-    }
-    if (held) {
-        // The last checkpoint before Index whose runs read nothing from Index on: the
-        // cut line would have been parsed the same way up to there.
-        const std::vector<TEasyParseMark> &marks = held->Marks;
-        int k = int(std::upper_bound(marks.begin(), marks.end(), Index,
-                                     [](int v, const TEasyParseMark &a) { return v < a.Pos - 1; }) -
-                    marks.begin()) -
-                1;
-        while (k >= 0 && marks[size_t(k)].Reach >= Index)
-            --k;
-        if (k >= 0) {
-            pos = marks[size_t(k)].Pos;
-            reach = marks[size_t(k)].Reach;
-            cur = CursorOf(marks[size_t(k)].Context);
-        }
-    }
-    if (Index - (pos - 1) > LongLineShownChars && DefersLine(Line) && Line >= FParserStr) {
-        // Deep in a long line not parsed that far yet: guessed, as a view colours it.
-        pos = Index - LongLineShownChars + 1;
-        reach = -1;
-        cur = InitialCursor();
-    }
-    const QString text = QString::fromRawData(FStrings->LineView(Line).data(), Index);
-    FParser->SetCurrentLine(Line);
-    // Runs the matcher remembers belong to the text it last started on.
-    TEasyRuleMatcher::NewText();
-    int from = 0, to = 0;
-    while (pos <= Index)
-        ParseRun(text, nullptr, pos, cur, from, to, reach);
-    return cur;
-}
-
 bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint32_t startCtx,
                                               bool specials)
 {
@@ -1142,10 +1087,11 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     if (!held || !ed.Valid)
         return false;
     TEasyLineParseMarks &m = *held;
-    const QStringView view = FStrings->LineView(i);
-    const int len = int(view.size());
+    const int len = FStrings->LineLength(i);
     // Without cached codes the line is in no view: only what is kept beside it is
-    // brought up to date, and its codes are made when it is shown.
+    // brought up to date, and its codes are made when it is shown. (A line kept by
+    // windows has no codes of the whole line: its windows from the edit on are made
+    // again when read.)
     int dataLen = 0;
     const bool codes = FStrings->CachedData(i, dataLen) != nullptr;
     if (m.Length + ed.Delta != len || (codes && dataLen != len) || len < LongLineLength ||
@@ -1155,24 +1101,24 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     // all the text before them: only a line without tabs moves them by the edit's length.
     if (specials && NeedTabs() && FStrings->LineHasTab(i))
         return false;
-    const QString text = QString::fromRawData(view.data(), len);
     const bool urls = codes && UrlMarksActive();
     const bool spell = codes && LiveSpellActive();
     const TCharSet linkChars = UrlChars + WordChars;
-    auto isLink = [&](int k) { return linkChars.Contains(view[k]); };
-    auto inWord = [&](int k) { return !FSpellDelims.Contains(view[k]); };
+    const int X = ed.Start;
 
     // Resume where nothing read so far depends on the changed text, and not
     // inside a link or a spelled word that touches it (their marks are redone
     // whole, from codes parsed afresh).
-    const int X = ed.Start;
     int u0 = std::min(X, len);
-    for (bool moved = true; moved;) {
-        moved = false;
-        for (; urls && u0 > 0 && isLink(u0 - 1); moved = true)
-            --u0;
-        for (; spell && u0 > 0 && inWord(u0 - 1); moved = true)
-            --u0;
+    if (urls || spell) {
+        const QStringView whole = FStrings->LineView(i);
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (; urls && u0 > 0 && linkChars.Contains(whole[u0 - 1]); moved = true)
+                --u0;
+            for (; spell && u0 > 0 && !FSpellDelims.Contains(whole[u0 - 1]); moved = true)
+                --u0;
+        }
     }
     std::vector<TEasyParseMark> &old = m.Marks;
     int k = int(std::upper_bound(old.begin(), old.end(), u0,
@@ -1196,6 +1142,10 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     }
     const int resumeAt = pos - 1;
     const int newEnd = ed.OldEnd + ed.Delta; // the unchanged rest begins here now
+    // The parse reads from there on: of a very long line that is decoded as it goes.
+    TEasyParseText line(*FStrings, i, resumeAt);
+    auto isLink = [&](int k) { return linkChars.Contains(line.Text()[k]); };
+    auto inWord = [&](int k) { return !FSpellDelims.Contains(line.Text()[k]); };
     size_t j =
         size_t(std::lower_bound(old.begin(), old.end(), ed.OldEnd,
                                 [](const TEasyParseMark &a, int v) { return a.Pos - 1 < v; }) -
@@ -1216,7 +1166,10 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     int cRes = -1, cLen = -1, cP = -1;
     do {
         int from, to;
-        const int tok = ParseRun(text, out, pos, cur, from, to, reach);
+        int tok = 0;
+        if (!line.Step(cur, pos, reach,
+                       [&] { tok = ParseRun(line.Text(), out, pos, cur, from, to, reach); }))
+            continue; // a rule read further than what was decoded: again, with all of it
         if (reach == INT_MAX)
             marksValid = false;
         if (specials && to >= from) {
@@ -1284,11 +1237,12 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
 
 void TCustomEasyEditSource::MarkUrls(int Line, int From, int To)
 {
-    const QStringView text = FStrings->LineView(Line);
+    // Only codes of the whole line are marked here (a window is marked as it is made).
     int dataLen = 0;
     FStrings->DataPtr(Line, dataLen);
-    if (dataLen != text.size())
+    if (dataLen == 0 || dataLen != FStrings->LineLength(Line))
         return;
+    const QStringView text = FStrings->LineView(Line);
     const TCharSet linkChars = UrlChars + WordChars;
     const char16_t code = char16_t(UrlStyleCode());
     const int n = int(text.size());
@@ -1317,6 +1271,8 @@ void TCustomEasyEditSource::MarkUrls(int Line, int From, int To)
 
 void TCustomEasyEditSource::MarkMisspelledWords(int Line)
 {
+    if (FStrings->WindowedCodes(Line))
+        return; // a window is marked as it is made
     const QString text = FStrings->GetStr(Line);
     QString codes = FStrings->GetStrData(Line);
     if (codes.size() < text.size())
@@ -1332,13 +1288,9 @@ void TCustomEasyEditSource::MarkMisspelledWords(int Line)
         int j = i;
         while (j < n && !FSpellDelims.Contains(text[j]))
             ++j;
-        const char16_t first = codes[i].unicode();
-        bool check = true;
-        if (FParser && first != EasyNoCode)
-            check = std::find(FSpellTokenStyles.begin(), FSpellTokenStyles.end(), int(first)) !=
-                    FSpellTokenStyles.end();
-        if (check && !DoWordSpell(text.mid(i, j - i))) {
-            const char16_t mark = first == EasyNoCode ? 0xFFFE : char16_t(first + 0x7FFF);
+        char16_t first = codes[i].unicode();
+        if (SpellsCode(first, false) && !DoWordSpell(text.mid(i, j - i))) {
+            const char16_t mark = MisspelledCode(first);
             for (int k = i; k < j; ++k)
                 codes[k] = QChar(mark);
             changed = true;
@@ -1351,12 +1303,12 @@ void TCustomEasyEditSource::MarkMisspelledWords(int Line)
 
 void TCustomEasyEditSource::MarkMisspelledWords(int Line, int From, int To)
 {
-    const QStringView text = FStrings->LineView(Line);
     int dataLen = 0;
     const QChar *data = FStrings->DataPtr(Line, dataLen);
-    const int n = int(text.size());
-    if (dataLen != n)
+    if (dataLen == 0 || dataLen != FStrings->LineLength(Line))
         return;
+    const QStringView text = FStrings->LineView(Line);
+    const int n = int(text.size());
     QChar *codes = nullptr;
     int i = std::clamp(From, 0, n);
     while (i > 0 && !FSpellDelims.Contains(text[i - 1]))
@@ -1371,18 +1323,10 @@ void TCustomEasyEditSource::MarkMisspelledWords(int Line, int From, int To)
         while (j < n && !FSpellDelims.Contains(text[j]))
             ++j;
         char16_t first = (codes ? codes : data)[i].unicode();
-        if (first == 0xFFFE)
-            first = EasyNoCode;
-        else if (first != EasyNoCode && first >= 0x7FFF)
-            first = char16_t(first - 0x7FFF);
-        bool check = true;
-        if (FParser && first != EasyNoCode)
-            check = std::find(FSpellTokenStyles.begin(), FSpellTokenStyles.end(), int(first)) !=
-                    FSpellTokenStyles.end();
-        if (check && !DoWordSpell(text.mid(i, j - i).toString())) {
+        if (SpellsCode(first, true) && !DoWordSpell(text.mid(i, j - i).toString())) {
             if (!codes)
                 codes = FStrings->MutableData(Line);
-            const char16_t mark = first == EasyNoCode ? 0xFFFE : char16_t(first + 0x7FFF);
+            const char16_t mark = MisspelledCode(first);
             for (int k = i; k < j; ++k)
                 codes[k] = QChar(mark);
         }

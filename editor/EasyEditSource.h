@@ -629,6 +629,24 @@ protected:
     TEasyParseCursor InitialCursor() const;
     // Makes the codes of a line no parse left in the cache (the line store asks).
     bool MakeCodes(int Line);
+    // Makes the codes of the window at From of a line kept by windows (the line store
+    // asks): parsed from the checkpoint before it, or from a guessed start (marked so)
+    // where the parse has not been yet.
+    bool MakeCodeWindow(int Line, int From);
+    // Links and misspelled words over the codes of characters From..To-1 of a line.
+    void MarkWindow(int Line, int From, int To, QChar *Codes);
+    // Whether a word whose first character has the token code Code (a misspelling mark
+    // taken off first when Marked) is spell-checked; Code becomes the unmarked code.
+    bool SpellsCode(char16_t &Code, bool Marked) const;
+    // The code that marks a word misspelled whose first character has the token code Code.
+    static char16_t MisspelledCode(char16_t Code)
+    {
+        return Code == EasyNoCode ? 0xFFFE : char16_t(Code + 0x7FFF);
+    }
+    // Where to parse from to know the context before character Index of Line, and the
+    // context there: the last checkpoint before it (with Cut, one whose runs read nothing
+    // from Index on), or the line's start. Exact is false when the start is a guess.
+    TEasyParseCursor StartNear(int Line, int Index, bool Cut, int &Pos, int &Reach, bool &Exact);
     // Whether more than SyncParseBudget characters wait to be parsed before Line.
     bool FarAhead(int Line) const;
     // Codes for lines From..To from a guessed start, marked provisional.

@@ -505,8 +505,8 @@ void TCustomEasyEditSource::SetSupportedBrackets(const TCharSet &Value)
 
 void TCustomEasyEditSource::AddBrackets(int Line, int From, int To)
 {
-    const QStringView s = FStrings->LineView(Line);
-    for (int i = From; i < std::min<int>(To, int(s.size())); ++i) {
+    const QStringView s = FStrings->LineWindow(Line, From, To - From);
+    for (int i = std::max(From, 0); i < std::min<int>(To, int(s.size())); ++i) {
         const QChar c = s[i];
         if (!FSupportedBrackets.Contains(c))
             continue;
@@ -588,9 +588,13 @@ void TCustomEasyEditSource::ScanBrackets(int Line)
         return;
     if (FMarkBatch.Depth > 0) {
         FMarkBatch.BracketLines.push_back(Line);
-        const QStringView s = FStrings->LineView(Line);
-        for (int i = 0; i < int(s.size()); ++i) {
-            const QChar c = s[i];
+        // A very long line is read a block at a time, never decoded whole.
+        constexpr int Step = 1 << 16;
+        QStringView s;
+        for (int i = 0, len = FStrings->LineLength(Line); i < len; ++i) {
+            if (i % Step == 0)
+                s = FStrings->LineSpan(Line, i, Step);
+            const QChar c = s[i % Step];
             if (!FSupportedBrackets.Contains(c))
                 continue;
             const char16_t u = c.unicode();
@@ -606,7 +610,11 @@ void TCustomEasyEditSource::ScanBrackets(int Line)
     for (TEasyBracketsList *l :
          {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(), FAngleBrackets.get()})
         l->RemoveLine(Line);
-    AddBrackets(Line, 0, int(FStrings->LineView(Line).size()));
+    // A very long line a block at a time, so that it is never decoded whole.
+    const int len = FStrings->LineLength(Line);
+    constexpr int Step = 1 << 16;
+    for (int from = 0; from < len; from += Step)
+        AddBrackets(Line, from, std::min(len, from + Step));
 }
 
 void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit &Edit)
@@ -925,7 +933,8 @@ bool TCustomEasyEditSource::MakeSpecialWord(int Line, int Code, int Start, int L
         return false;
     if (Len > FSpecialWordMaxLen)
         return false;
-    const QStringView text = FStrings->LineView(Line);
+    // The word and the two characters before it are read (of a very long line, decoded).
+    const QStringView text = FStrings->LineWindow(Line, Start - 3, Len + 3);
     if (Start - 1 >= text.size())
         return false;
     // (A first character above 255 may still fold to a registered one: looked up.)

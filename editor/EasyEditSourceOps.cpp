@@ -202,19 +202,17 @@ bool TCustomEasyEditSource::IsDelimiter(const QString &s, int Index) const
     return FDelimiters.Contains(s[Index - 1]);
 }
 
-void TCustomEasyEditSource::GetWord(QPoint APoint, int &ABegin, int &AEnd,
-                                    TEasyWordSelType AType) const
+namespace {
+
+// The word at a character of a line read through At (1-based positions, as GetWord gives
+// them), Len characters long.
+template <typename Char>
+void WordAt(int X, int Len, Char At, const TCharSet &Delimiters, int &ABegin, int &AEnd,
+            TEasyWordSelType AType)
 {
-    ABegin = AEnd = 0;
-    if (APoint.x() < 0)
-        return;
-    const QString s = FStrings->Borrow(APoint.y());
-    const int len = int(s.size());
-    if (len == 0)
-        return;
-    auto isD = [&](int i) { return IsDelimiter(s, i); };
-    auto is1 = [&](int i) { return i >= 1 && i <= len && s[i - 1].unicode() == 1; };
-    int i = std::min(APoint.x() + 1, len);
+    auto isD = [&](int i) { return i >= 1 && i <= Len && Delimiters.Contains(At(i - 1)); };
+    auto is1 = [&](int i) { return i >= 1 && i <= Len && At(i - 1).unicode() == 1; };
+    int i = std::min(X + 1, Len);
     const int fallback = i;
     while (i > 0 && isD(i))
         --i;
@@ -225,35 +223,70 @@ void TCustomEasyEditSource::GetWord(QPoint APoint, int &ABegin, int &AEnd,
     }
     if (i == 0)
         i = fallback;
-    while (i <= len && isD(i))
+    while (i <= Len && isD(i))
         ++i;
-    if (i > len)
+    if (i > Len)
         return;
     ABegin = i;
     firstStep = true;
-    while (i < len && !isD(i + 1) && !is1(i) && (firstStep || !is1(i + 1))) {
+    while (i < Len && !isD(i + 1) && !is1(i) && (firstStep || !is1(i + 1))) {
         ++i;
         firstStep = false;
     }
     if (AType == TEasyWordSelType::wsWordAndSpace) {
-        if (i < len && s[i] == u' ')
+        if (i < Len && At(i) == u' ')
             ++i;
     } else if (AType == TEasyWordSelType::wsToNextWord) {
-        while (i < len && isD(i + 1))
+        while (i < Len && isD(i + 1))
             ++i;
     }
     AEnd = i;
 }
 
+} // namespace
+
+void TCustomEasyEditSource::GetWord(QPoint APoint, int &ABegin, int &AEnd,
+                                    TEasyWordSelType AType) const
+{
+    ABegin = AEnd = 0;
+    if (APoint.x() < 0)
+        return;
+    if (LineTabs(APoint.y())) {
+        // Tabs shown as blanks: the word is found in the line as shown.
+        const QString s = FStrings->Borrow(APoint.y());
+        WordAt(
+            APoint.x(), int(s.size()), [&](int i) { return s[i]; }, FDelimiters, ABegin, AEnd,
+            AType);
+        return;
+    }
+    // Read where the word is: a very long line is not decoded whole for it.
+    TEasyLineReader line(*FStrings, APoint.y());
+    if (line.Length() == 0)
+        return;
+    WordAt(
+        APoint.x(), line.Length(), [&](int i) { return line[i]; }, FDelimiters, ABegin, AEnd,
+        AType);
+}
+
 QString TCustomEasyEditSource::GetTextAt(QPoint Pt, bool CheckWord) const
 {
-    const QString s = FStrings->Borrow(Pt.y());
-    if (CheckWord && (Pt.x() < 0 || Pt.x() >= s.size() || IsDelimiter(s, Pt.x() + 1)))
-        return QString();
+    const int y = Pt.y();
+    const bool shown = LineTabs(y);
+    const int len = shown ? int(FStrings->Borrow(y).size()) : FStrings->LineLength(y);
+    if (CheckWord) {
+        if (Pt.x() < 0 || Pt.x() >= len)
+            return QString();
+        const QChar c = shown ? FStrings->Borrow(y)[Pt.x()] : FStrings->LineSpan(y, Pt.x(), 1)[0];
+        if (FDelimiters.Contains(c))
+            return QString();
+    }
     int b = 0, e = 0;
     GetWord(Pt, b, e, TEasyWordSelType::wsWord);
-    if (b < e || (b == e && b > 0))
-        return QStringView(s).mid(b - 1, e - b + 1).toString(); // a copy: s is borrowed
+    if (b < e || (b == e && b > 0)) {
+        if (shown)
+            return QStringView(FStrings->Borrow(y)).mid(b - 1, e - b + 1).toString();
+        return FStrings->LineSpan(y, b - 1, e - b + 1).toString(); // a copy: the span is lent
+    }
     return QString();
 }
 

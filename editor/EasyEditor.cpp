@@ -180,10 +180,29 @@ QString ShownLine(TCustomEasyEditSource *s, int line)
     // Callers read the text and drop it before the line changes: lend the stored
     // characters instead of copying a line that may be megabytes long.
     // A line without tabs looks the same with tab stops on.
-    const QStringView v = s->Strings().LineView(line);
-    if (!s->LineTabs(line))
+    if (!s->LineTabs(line)) {
+        const QStringView v = s->Strings().LineView(line);
         return QString::fromRawData(v.data(), v.size());
-    return s->TabStopList().GetRealString(v);
+    }
+    return s->TabStopList().GetRealString(s->Strings().LineView(line));
+}
+// ShownLine for a reader of the columns From..From+Len alone: of a very long line without
+// tabs only those are decoded (and the line's first columns), the rest not to be read.
+QString ShownLineWindow(TCustomEasyEditSource *s, int line, int From, int Len)
+{
+    const TEasyStrings &l = s->Strings();
+    if (!l.IsLongLine(line) || s->LineTabs(line))
+        return ShownLine(s, line);
+    l.LineWindow(line, 0, 1 << 12);
+    const QStringView v = l.LineWindow(line, From, Len);
+    return QString::fromRawData(v.data(), v.size());
+}
+// The length of a line as shown, without reading a very long line's text.
+int ShownLength(TCustomEasyEditSource *s, int line)
+{
+    if (!s->LineTabs(line))
+        return s->Strings().LineLength(line);
+    return int(ShownLine(s, line).size());
 }
 int LineStyleOf(TCustomEasyEditSource *s, int line)
 {
@@ -1017,7 +1036,7 @@ void TCustomEasyEdit::SetSelection(const TRect &rect, TEasySelType type)
                    rect.Top == rect.Bottom) {
             // Without positions past the line end, a selection that starts at the end
             // holds nothing.
-            const int len = int(PaintLineText(rect.Top).size());
+            const int len = ShownLineLength(rect.Top);
             if (rect.Left >= len && rect.Right > rect.Left)
                 FSelType = TEasySelType::slNone;
         }
@@ -1518,6 +1537,7 @@ void TCustomEasyEdit::paintEvent(QPaintEvent *event)
 {
     if (FUpdateCount > 0)
         return;
+    const QScopedValueRollback<bool> rows(FPaintingRows, true);
     QPainter p(viewport());
     // A scroll leaves two strips to paint (the uncovered rows and the minimap): each is
     // painted on its own rather than the rectangle that spans both.
@@ -1537,6 +1557,7 @@ QImage TCustomEasyEdit::Render()
 {
     QImage img(viewport()->size(), QImage::Format_RGB32);
     img.fill(Qt::white);
+    const QScopedValueRollback<bool> rows(FPaintingRows, true);
     QPainter p(&img);
     paintPass(p, img.rect());
     return img;
@@ -1554,7 +1575,22 @@ int TCustomEasyEdit::PaintLineCount() const
 
 QString TCustomEasyEdit::PaintLineText(int line) const
 {
+    // While the view paints its rows, a very long line is read where it is shown: the
+    // painter reads the columns it paints (and the line's first ones) and no others,
+    // and decoding all of such a line for every paint would cost what the line costs.
+    if (FPaintingRows && !FWordWrap && !PageLayoutShown()) {
+        const int cw = std::max(1, charWidth());
+        constexpr int margin = 256;
+        const int from = std::max(0, FWindowChar - margin);
+        return SourceApi::ShownLineWindow(EditSource(), line, from,
+                                          FWindowChar - from + viewport()->width() / cw + margin);
+    }
     return SourceApi::ShownLine(EditSource(), line);
+}
+
+int TCustomEasyEdit::ShownLineLength(int line) const
+{
+    return SourceApi::ShownLength(EditSource(), line);
 }
 
 std::uint16_t TCustomEasyEdit::PaintTokenStyle(int line, int column) const

@@ -391,6 +391,8 @@ public:
     bool PaintUseInvertedSelection() const override { return UseInvertedSelection(); }
     int PaintLineCount() const override;
     QString PaintLineText(int line) const override;
+    // The length of a line as shown (tabs expanded), without reading a long line's text.
+    int ShownLineLength(int line) const;
     std::uint16_t PaintTokenStyle(int line, int column) const override;
     int PaintLineStyle(int line) const override;
     bool PaintLineReadOnly(int line) const override;
@@ -640,6 +642,7 @@ private:
     int FLineNumberLength = 0;
     int FLineNumberWidth = 0;
     bool FInLengthUpdate = false; // the line-number width is being recomputed
+    bool FPaintingRows = false;   // a paint event is being served
     TRect FSelRect;
     QPoint FBlockStart{-1, -1};
     TRect FSearchRect;

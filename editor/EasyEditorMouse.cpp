@@ -101,7 +101,7 @@ QPoint TCustomEasyEdit::mouseTextPoint(QPoint pixel, bool &lineEnd) const
     const int count = LineCount();
     if (tp.y() >= count) {
         tp.setY(std::max(0, count - 1));
-        tp.setX(count ? int(PaintLineText(tp.y()).size()) : 0);
+        tp.setX(count ? ShownLineLength(tp.y()) : 0);
     }
     tp.setY(std::max(0, tp.y()));
     tp.setX(std::max(0, tp.x()));
@@ -183,7 +183,7 @@ bool TCustomEasyEdit::IsUrlAtPoint(QPoint p) const
     const QPoint tp = PixelToTextPoint(p);
     if (tp.y() < 0 || tp.y() >= LineCount() || tp.x() < 0)
         return false;
-    if (tp.x() >= PaintLineText(tp.y()).size())
+    if (tp.x() >= ShownLineLength(tp.y()))
         return false;
     return PaintTokenStyle(tp.y(), tp.x()) == EditSource()->UrlStyleCode();
 }
@@ -367,9 +367,8 @@ void TCustomEasyEdit::mousePressEvent(QMouseEvent *event)
         FTripleClickSelection = false;
         FTripleClickTimer.stop();
         const int line = CurrentPosition().y();
-        const TRect r = line + 1 < LineCount()
-                            ? TRect{0, line, 0, line + 1}
-                            : TRect{0, line, int(PaintLineText(line).size()), line};
+        const TRect r = line + 1 < LineCount() ? TRect{0, line, 0, line + 1}
+                                               : TRect{0, line, ShownLineLength(line), line};
         BeginSelUpdate();
         SetCurrentPosition(QPoint(r.Right, r.Bottom));
         EndSelUpdate();
@@ -457,7 +456,7 @@ void TCustomEasyEdit::mouseDoubleClickEvent(QMouseEvent *event)
     EndMouseSelection();
     if (FOptions.has(TEasyEditorOption::eoDblClickLine)) {
         const int line = caret.y();
-        SetSelection(TRect{0, line, int(PaintLineText(line).size()), line}, TEasySelType::slStream);
+        SetSelection(TRect{0, line, ShownLineLength(line), line}, TEasySelType::slStream);
         FSelState = TEasySelState::seWord;
     } else {
         int b = 0, e = 0;

@@ -43,6 +43,14 @@ int TCustomEasyEdit::lineEndColumn(int line, bool keepTrailing) const
         return 0;
     if (keepTrailing || (s->Options() & srLeaveTrailSpaces))
         return lineColumns(line);
+    if (!s->LineTabs(line)) {
+        // Read from the end: a very long line is not decoded whole for it.
+        TEasyLineReader t(s->Strings(), line);
+        int n = t.Length();
+        while (n > 0 && isBlank(t[n - 1]))
+            --n;
+        return n;
+    }
     const QString t = PaintLineText(line);
     int n = int(t.size());
     while (n > 0 && isBlank(t[n - 1]))

@@ -58,6 +58,10 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
     // vector ends with the end of the last chunk.
     std::vector<qsizetype> ByteStart, UnitStart;
     std::unique_ptr<std::atomic<bool>[]> Done;
+    // Chunks that hold a very long line, which a TEasyLongLine of its own decodes from the
+    // bytes: never decoded here, and their bytes are never given back.
+    std::vector<char> Foreign;
+    bool KeepBytes = false;
     std::atomic<int> Left{0};
     std::atomic<int> Memo{0}; // the chunk read last
     std::mutex Lock;
@@ -94,6 +98,7 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
     bool Complete() const { return Left.load(std::memory_order_acquire) == 0; }
     // Reads need not come through Realize any more.
     bool Settled() const { return !Evictable && Complete(); }
+    bool IsForeign(int k) const { return size_t(k) < Foreign.size() && Foreign[size_t(k)]; }
 
     // Set up once the lines are read: which chunks have anything to decode, and whether
     // decoded text may be given back (Budget: the characters' bytes kept decoded at most).
@@ -101,16 +106,20 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
     {
         Done = std::make_unique<std::atomic<bool>[]>(size_t(Chunks()));
         Used = std::make_unique<std::atomic<uint32_t>[]>(size_t(Chunks()));
+        Foreign.resize(size_t(Chunks()), 0);
         int left = 0;
+        qsizetype units = 0;
         for (int k = 0; k < Chunks(); ++k) {
-            const bool empty = UnitsOf(k) == 0; // a chunk of empty lines has nothing to decode
+            // A chunk of empty lines has nothing to decode.
+            const bool empty = UnitsOf(k) == 0 || IsForeign(k);
             Done[size_t(k)].store(empty, std::memory_order_relaxed);
             Used[size_t(k)].store(0, std::memory_order_relaxed);
             left += empty ? 0 : 1;
+            units += empty ? 0 : UnitsOf(k);
         }
         Left.store(left, std::memory_order_relaxed);
         BudgetUnits = qsizetype(std::max<qint64>(Budget, 0) / 2);
-        Evictable = left > 0 && UnitStart.back() > BudgetUnits;
+        Evictable = left > 0 && units > BudgetUnits;
         if (left == 0)
             Bytes.reset();
     }
@@ -314,6 +323,8 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
             Bytes.reset();
             return;
         }
+        if (KeepBytes)
+            return;
         // The bytes are not read again. A page shared with a neighbour goes back once
         // both are decoded.
         const bool before = k > 0 && Done[size_t(k) - 1].load(std::memory_order_relaxed);
@@ -401,7 +412,7 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
         PassClock = Clock.load(std::memory_order_relaxed);
         std::vector<std::pair<uint32_t, int>> done;
         for (int k = 0; k < Chunks(); ++k)
-            if (UnitsOf(k) > 0 && Done[size_t(k)].load(std::memory_order_relaxed))
+            if (UnitsOf(k) > 0 && !IsForeign(k) && Done[size_t(k)].load(std::memory_order_relaxed))
                 done.emplace_back(Used[size_t(k)].load(std::memory_order_relaxed), k);
         std::sort(done.begin(), done.end());
         const int memo = Memo.load(std::memory_order_relaxed);

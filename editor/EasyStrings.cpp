@@ -1,5 +1,6 @@
 #include "editor/EasyStrings.h"
 #include "editor/EasyLazyText.h"
+#include "editor/EasyLongLine.h"
 
 #include "foundation/myunicode.h"
 #include "foundation/stringprocs.h"
@@ -52,6 +53,61 @@ void TEasyStrings::Realize(const char16_t *P, int Len) const
                                    std::memory_order_relaxed);
             return;
         }
+}
+
+const char16_t *TEasyStrings::ReadLong(const LineRec &R, int From, int Len) const
+{
+    TEasyLongLine &l = *R.Extra->Long;
+    if (From == 0 && Len >= R.Len && R.Len > TEasyLongLine::BlockUnits)
+        ++FWholeLongReads;
+    l.Realize(From, Len);
+    return l.Base();
+}
+
+QStringView TEasyStrings::LineSpan(int Index, int From, int Len) const
+{
+    if (!Valid(Index))
+        return QStringView();
+    const LineRec &r = FLines[Index];
+    From = std::clamp(From, 0, r.Len);
+    Len = std::clamp(Len, 0, r.Len - From);
+    if ((r.Bits & FlagExtra) && r.Extra->Long)
+        return QStringView(ReadLong(r, From, Len) + From, Len);
+    return QStringView(ReadText(r) + From, Len);
+}
+
+QStringView TEasyStrings::LineWindow(int Index, int From, int Len) const
+{
+    if (!Valid(Index))
+        return QStringView();
+    const LineRec &r = FLines[Index];
+    if ((r.Bits & FlagExtra) && r.Extra->Long) {
+        From = std::clamp(From, 0, r.Len);
+        return QStringView(ReadLong(r, From, std::clamp(Len, 0, r.Len - From)), r.Len);
+    }
+    return QStringView(ReadText(r), r.Len);
+}
+
+qint64 TEasyStrings::WholeLongLineReads() const
+{
+    return FWholeLongReads;
+}
+
+size_t TEasyStrings::LineHeldBytes(int Index) const
+{
+    if (!Valid(Index))
+        return 0;
+    const LineRec &r = FLines[Index];
+    size_t bytes = 0;
+    if (const TEasyLongLine *l = LongOf(Index))
+        bytes += l->HeldBytes();
+    else if (r.Bits & FlagOwnsText)
+        bytes += size_t(r.Len) * sizeof(char16_t);
+    else
+        bytes += size_t(r.Len) * sizeof(char16_t); // its share of the text it was read into
+    if (auto it = FCodes.find(Index); it != FCodes.end())
+        bytes += it->second.Bytes();
+    return bytes;
 }
 
 bool TEasyStrings::HasUndecodedText() const
@@ -430,6 +486,8 @@ void TEasyStrings::FreeRec(LineRec &R)
 
 void TEasyStrings::SetRecText(LineRec &R, QStringView S)
 {
+    if (R.Bits & FlagExtra)
+        R.Extra->Long.reset();
     if (R.Bits & FlagOwnsText)
         std::free(const_cast<char16_t *>(TextOf(R)));
     R.Bits &= uint8_t(~FlagOwnsText);
@@ -448,6 +506,8 @@ void TEasyStrings::SetRecText(LineRec &R, QStringView S)
 
 void TEasyStrings::SetRecTextShared(LineRec &R, const char16_t *P, int Len)
 {
+    if (R.Bits & FlagExtra)
+        R.Extra->Long.reset();
     if (R.Bits & FlagOwnsText)
         std::free(const_cast<char16_t *>(TextOf(R)));
     R.Bits &= uint8_t(~FlagOwnsText);
@@ -708,6 +768,8 @@ void TEasyStrings::Put(int Index, const QString &S)
     const int oldLen = FLines[Index].Len;
     SetRecText(FLines[Index], StoredText(S));
     LengthChanged(Index, FLines[Index].Len - oldLen);
+    if (std::max(oldLen, FLines[Index].Len) >= CodeWindowLineLength)
+        EraseCodes(Index); // windows of text that is gone
     if (TEasyStringExtra *e = const_cast<TEasyStringExtra *>(ExtraOrNull(Index))) {
         e->ParseMarks.reset();
         e->PendingEdit = TEasyLineEdit();
@@ -720,6 +782,8 @@ bool TEasyStrings::LineHasTab(int Index) const
 {
     if (!Valid(Index))
         return false;
+    if (const TEasyLongLine *l = LongOf(Index))
+        return l->HasTab();
     if (FTabMemo.Line != Index || FTabMemo.Changes != FChanges)
         FTabMemo = TabMemo{Index, FChanges, LineView(Index).contains(u'\t')};
     return FTabMemo.HasTab;
@@ -747,6 +811,12 @@ void TEasyStrings::ReplaceText(int Index, int Pos, int DelLen, QStringView Ins)
     const int tail = oldLen - Pos - DelLen;
     if (newLen == 0) {
         SetRecText(r, QStringView());
+    } else if ((r.Bits & FlagExtra) && r.Extra->Long) {
+        // Kept as its bytes and what was typed: nothing of the line is copied.
+        TEasyLongLine &l = *r.Extra->Long;
+        l.Replace(Pos, DelLen, Ins);
+        r.Extra->Text = l.Base();
+        r.Len = newLen;
     } else if (r.Bits & FlagOwnsText) {
         auto *p = const_cast<char16_t *>(TextOf(r));
         if (newLen > oldLen) {
@@ -783,6 +853,10 @@ void TEasyStrings::ReplaceText(int Index, int Pos, int DelLen, QStringView Ins)
         r.Bits |= FlagOwnsText;
     }
     LengthChanged(Index, newLen - oldLen);
+    if ((oldLen >= CodeWindowLineLength) != (newLen >= CodeWindowLineLength))
+        EraseCodes(Index);
+    else if (newLen >= CodeWindowLineLength)
+        DropCodeWindows(Index, Pos); // made again from the parse when read
     if (auto it = FCodes.find(Index); it != FCodes.end() && it->second.Codes.size() == oldLen) {
         QString &d = it->second.Codes;
         if (DelLen)
@@ -836,7 +910,8 @@ void TEasyStrings::SetParseMarks(int Index, std::shared_ptr<TEasyLineParseMarks>
 
 QChar *TEasyStrings::MutableData(int Index)
 {
-    if (!Valid(Index))
+    // A windowed line has no codes of the whole line to write.
+    if (!Valid(Index) || WindowedCodes(Index))
         return nullptr;
     QString &d = CodesForWriting(Index);
     const int n = FLines[Index].Len;
@@ -1078,7 +1153,7 @@ void TEasyStrings::Exchange(int Index1, int Index2)
             CodesForWriting(Index2) = std::move(ca.Codes);
         FCodeChars = 0;
         for (const auto &[line, e] : FCodes)
-            FCodeChars += size_t(e.Codes.size());
+            FCodeChars += e.Chars();
         FProvisional = 0;
         for (const auto &[line, e] : FCodes)
             FProvisional += e.Provisional ? 1 : 0;
@@ -1092,6 +1167,7 @@ void TEasyStrings::Exchange(int Index1, int Index2)
         std::swap(ea.Object, eb.Object);
         std::swap(ea.Paragraph, eb.Paragraph);
         std::swap(ea.Table, eb.Table);
+        std::swap(ea.Long, eb.Long); // a long line's text goes with it
         ea.ParseMarks.reset();
         eb.ParseMarks.reset();
         ea.PendingEdit = eb.PendingEdit = TEasyLineEdit();
@@ -1249,6 +1325,8 @@ QStringList TEasyStrings::ToStringList() const
 
 const QString *TEasyStrings::Codes(int Index, bool Ask) const
 {
+    if (WindowedCodes(Index))
+        return nullptr; // kept by windows
     if (Index == FMemoLine && FMemoEntry) {
         FMemoEntry->Used = ++FCodeClock;
         return &FMemoEntry->Codes;
@@ -1304,12 +1382,132 @@ void TEasyStrings::SetCodesProvisional(int Index, bool Value)
     FProvisional += Value ? 1 : -1;
 }
 
+uint16_t TEasyStrings::WindowCode(int Index, int Char) const
+{
+    if (Char < 0 || Char >= LineLength(Index))
+        return EasyNoCode;
+    const int from = Char - Char % CodeWindowChars;
+    const WindowMemo &m = FWindowMemo;
+    if (m.Line == Index && m.From == from && m.Epoch == FWindowEpoch)
+        return Char - from < m.Len ? m.Data[Char - from].unicode() : EasyNoCode;
+    auto find = [&]() -> CodeWindowRec * {
+        auto it = FCodes.find(Index);
+        if (it == FCodes.end())
+            return nullptr;
+        auto w = it->second.Windows.find(from);
+        if (w == it->second.Windows.end())
+            return nullptr;
+        it->second.Used = ++FCodeClock;
+        return &w->second;
+    };
+    CodeWindowRec *w = find();
+    if (!w) {
+        if (!OnNeedCodeWindow || FMakingCodes)
+            return EasyNoCode;
+        FMakingCodes = true;
+        bool made = false;
+        try {
+            made = OnNeedCodeWindow(Index, from);
+        } catch (...) {
+            FMakingCodes = false;
+            throw;
+        }
+        FMakingCodes = false;
+        if (!made || !(w = find()))
+            return EasyNoCode;
+    }
+    w->Used = ++FCodeClock;
+    FWindowMemo = WindowMemo{Index, from, int(w->Codes.size()), w->Codes.constData(), FWindowEpoch};
+    return Char - from < w->Codes.size() ? w->Codes[Char - from].unicode() : EasyNoCode;
+}
+
+QChar *TEasyStrings::CodeWindow(int Index, int From, bool Provisional)
+{
+    if (!WindowedCodes(Index) || From < 0 || From >= LineLength(Index))
+        return nullptr;
+    ++FWindowEpoch;
+    CodeEntry &e = FCodes[Index];
+    e.Used = ++FCodeClock;
+    if (Index < FCodeLo || Index > FCodeHi) {
+        FCodeLo = std::min(FCodeLo, Index);
+        FCodeHi = std::max(FCodeHi, Index);
+    }
+    const int n = std::min(CodeWindowChars, LineLength(Index) - From);
+    CodeWindowRec &w = e.Windows[From];
+    FCodeChars = FCodeChars + size_t(n) - size_t(w.Codes.size());
+    w.Codes = QString(n, QChar(EasyNoCode));
+    w.Used = ++FCodeClock;
+    w.Provisional = Provisional;
+    while (int(e.Windows.size()) > CodeWindowsKept) {
+        auto oldest = e.Windows.end();
+        for (auto it = e.Windows.begin(); it != e.Windows.end(); ++it)
+            if (it->first != From &&
+                (oldest == e.Windows.end() || it->second.Used < oldest->second.Used))
+                oldest = it;
+        FCodeChars -= size_t(oldest->second.Codes.size());
+        e.Windows.erase(oldest);
+    }
+    QChar *data = w.Codes.data();
+    TrimCodes();
+    return data;
+}
+
+bool TEasyStrings::HasCodeWindow(int Index, int From) const
+{
+    auto it = FCodes.find(Index);
+    return it != FCodes.end() && it->second.Windows.count(From) > 0;
+}
+
+bool TEasyStrings::HasProvisionalWindows(int Index) const
+{
+    auto it = FCodes.find(Index);
+    if (it == FCodes.end())
+        return false;
+    return std::any_of(it->second.Windows.begin(), it->second.Windows.end(),
+                       [](const auto &W) { return W.second.Provisional; });
+}
+
+void TEasyStrings::DropProvisionalWindows(int Index)
+{
+    auto it = FCodes.find(Index);
+    if (it == FCodes.end())
+        return;
+    ++FWindowEpoch;
+    auto &windows = it->second.Windows;
+    for (auto w = windows.begin(); w != windows.end();) {
+        if (w->second.Provisional) {
+            FCodeChars -= size_t(w->second.Codes.size());
+            w = windows.erase(w);
+        } else {
+            ++w;
+        }
+    }
+}
+
+void TEasyStrings::DropCodeWindows(int Index, int From)
+{
+    auto it = FCodes.find(Index);
+    if (it == FCodes.end())
+        return;
+    ++FWindowEpoch;
+    auto &windows = it->second.Windows;
+    for (auto w = windows.begin(); w != windows.end();) {
+        if (w->first + w->second.Codes.size() > From) {
+            FCodeChars -= size_t(w->second.Codes.size());
+            w = windows.erase(w);
+        } else {
+            ++w;
+        }
+    }
+}
+
 void TEasyStrings::EraseCodes(int Index)
 {
     auto it = FCodes.find(Index);
     if (it == FCodes.end())
         return;
-    FCodeChars -= size_t(it->second.Codes.size());
+    ++FWindowEpoch;
+    FCodeChars -= it->second.Chars();
     if (it->second.Provisional)
         --FProvisional;
     if (FMemoEntry == &it->second) {
@@ -1338,6 +1536,7 @@ void TEasyStrings::ShiftCodes(int From, int Delta)
     }
     if (FMemoLine >= From)
         FMemoLine += Delta;
+    ++FWindowEpoch;
     CodeRangeChanged();
 }
 
@@ -1355,13 +1554,14 @@ void TEasyStrings::TrimCodes() const
     const size_t keepFrom = order.size() - size_t(CodeCacheKeepLines);
     for (size_t k = 0; k < keepFrom && FCodeChars > CodeCacheBudget / 2; ++k) {
         auto it = FCodes.find(order[k].second);
-        FCodeChars -= size_t(it->second.Codes.size());
+        FCodeChars -= it->second.Chars();
         FProvisional -= it->second.Provisional ? 1 : 0;
         FCodes.erase(it);
     }
     CodeRangeChanged();
     FMemoLine = -1;
     FMemoEntry = nullptr;
+    ++FWindowEpoch;
 }
 
 void TEasyStrings::DropCodes(int Index)
@@ -1371,6 +1571,7 @@ void TEasyStrings::DropCodes(int Index)
 
 void TEasyStrings::DropAllCodes()
 {
+    ++FWindowEpoch;
     FCodes.clear();
     FCodeChars = 0;
     FProvisional = 0;
@@ -1382,6 +1583,14 @@ void TEasyStrings::DropAllCodes()
 
 QString TEasyStrings::GetStrData(int Index) const
 {
+    if (WindowedCodes(Index)) {
+        // Every window asked for: slow, and never on the paths of keys and paints.
+        const int n = LineLength(Index);
+        QString all(n, QChar(EasyNoCode));
+        for (int k = 0; k < n; ++k)
+            all[k] = QChar(WindowCode(Index, k));
+        return all;
+    }
     const QString *c = Codes(Index, true);
     return c ? *c : QString();
 }
@@ -1404,6 +1613,21 @@ void TEasyStrings::PutData(int Index, int CharPos, int Len, uint16_t Data)
 {
     if (!Valid(Index) || Len <= 0 || CharPos < 1)
         return;
+    if (WindowedCodes(Index)) {
+        const int n = LineLength(Index);
+        for (int k = CharPos - 1, end = std::min(n, CharPos - 1 + Len); k < end;) {
+            const int from = k - k % CodeWindowChars;
+            if (!HasCodeWindow(Index, from) && !(OnNeedCodeWindow && OnNeedCodeWindow(Index, from)))
+                CodeWindow(Index, from, false);
+            auto &w = FCodes[Index].Windows[from];
+            const int stop = std::min(end, from + int(w.Codes.size()));
+            for (; k < stop; ++k)
+                w.Codes[k - from] = QChar(Data);
+            k = std::max(k, from + int(w.Codes.size()));
+        }
+        ++FWindowEpoch;
+        return;
+    }
     QString &d = CodesForWriting(Index);
     const int need = CharPos + Len - 1;
     if (d.size() < need) {
@@ -1419,6 +1643,16 @@ void TEasyStrings::SetStrData(int Index, const QString &Data)
 {
     if (!Valid(Index))
         return;
+    if (WindowedCodes(Index)) {
+        DropCodeWindows(Index, 0);
+        const int n = std::min(LineLength(Index), int(Data.size()));
+        for (int from = 0; from < n; from += CodeWindowChars) {
+            QChar *w = CodeWindow(Index, from, false);
+            std::copy(Data.constData() + from,
+                      Data.constData() + std::min(n, from + CodeWindowChars), w);
+        }
+        return;
+    }
     QString &d = CodesForWriting(Index);
     FCodeChars = FCodeChars + size_t(Data.size()) - size_t(d.size());
     d = Data;
@@ -1971,6 +2205,7 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
             qsizetype NextCut = 0;
             qsizetype UnitEnd = 0;
             qsizetype PrevUnits = 0;
+            bool CutAfter = false; // the line before was a long one: a chunk of its own
             std::shared_ptr<const foundation::TByteTable> Table;
             LazySink(TEasyStrings &s, qint64 size) : S(s), R(size) {}
             bool SingleByte(const std::shared_ptr<const foundation::TByteTable> &T) override
@@ -1993,6 +2228,7 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
                 NextCut = 0;
                 UnitEnd = 0;
                 PrevUnits = 0;
+                CutAfter = false;
                 const size_t units = Bytes->Size() - size_t(Start);
                 Lazy->Text = std::make_unique<foundation::TLargeBuffer>(units * sizeof(char16_t));
                 Units = reinterpret_cast<char16_t *>(Lazy->Text->Data());
@@ -2005,17 +2241,42 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
             void Line(qsizetype ByteStart, qsizetype ByteLength, qsizetype UnitStart,
                       qsizetype Units_, bool Marked) override
             {
-                // Chunks are cut between two lines that hold text: a chunk that starts and
-                // ends with text is one a save can copy as the file's bytes.
-                if (ByteStart >= NextCut && Units_ > 0 && PrevUnits > 0) {
+                // A very long line is a chunk of its own, which it decodes itself, a block
+                // at a time, however it is edited: a line the filter rewrites is not.
+                const bool isLong = Units_ >= qsizetype(std::max(LongLineUnits, 1)) &&
+                                    Units_ <= INT_MAX && !(Marked && S.OnGet);
+                const auto cut = [&] {
                     Lazy->ByteStart.push_back(ByteStart);
                     Lazy->UnitStart.push_back(UnitStart);
                     NextCut = ByteStart + qsizetype(std::max<qint64>(LazyChunkBytes, 1));
+                };
+                if (isLong || CutAfter) {
+                    if (ByteStart > Lazy->ByteStart.back())
+                        cut();
+                    CutAfter = false;
+                } else if (ByteStart >= NextCut && Units_ > 0 && PrevUnits > 0) {
+                    // Chunks are cut between two lines that hold text: a chunk that starts
+                    // and ends with text is one a save can copy as the file's bytes.
+                    cut();
                 }
                 PrevUnits = Units_;
                 UnitEnd = UnitStart + Units_;
                 LineRec &r = R.Next();
                 const int len = int(std::min<qsizetype>(Units_, INT_MAX));
+                if (isLong) {
+                    Lazy->Foreign.resize(Lazy->ByteStart.size(), 0);
+                    Lazy->Foreign.back() = 1;
+                    Lazy->KeepBytes = true;
+                    CutAfter = true;
+                    auto *e = new TEasyStringExtra;
+                    e->Long = std::make_shared<TEasyLongLine>(
+                        Lazy->Bytes, Table, ByteStart, ByteLength, Units_, LazyResidentBytes);
+                    e->Text = e->Long->Base();
+                    r.Extra = e;
+                    r.Bits |= FlagExtra;
+                    r.Len = len;
+                    return;
+                }
                 if (Marked && S.OnGet && Units_ == len) {
                     QString t(len, Qt::Uninitialized);
                     auto *out = reinterpret_cast<char16_t *>(t.data());
@@ -2132,8 +2393,13 @@ size_t TEasyStrings::OverheadBytes() const
     size_t sharedChars = 0;
     for (int i = 0; i < Count(); ++i) {
         const LineRec &r = FLines[i];
-        if (r.Bits & FlagExtra)
+        if (r.Bits & FlagExtra) {
             bytes += sizeof(TEasyStringExtra) + size_t(r.Extra->HiddenMark.capacity()) * 2;
+            if (r.Extra->Long) {
+                bytes += r.Extra->Long->HeldBytes();
+                continue;
+            }
+        }
         if (!(r.Bits & FlagOwnsText))
             sharedChars += size_t(r.Len);
     }

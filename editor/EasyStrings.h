@@ -156,6 +156,8 @@ struct TEasyLineParseMarks;
 
 // A UTF-8 document's text kept as its bytes until a line in it is first read.
 struct TEasyLazyText;
+// A very long line kept as its bytes, decoded a block at a time where read.
+class TEasyLongLine;
 
 // Rarely needed per-line data, allocated only for lines that carry any. A line with a
 // side block keeps its text pointer here.
@@ -170,6 +172,8 @@ struct TEasyStringExtra {
     // Dropped whenever the text is replaced as a whole.
     std::shared_ptr<TEasyLineParseMarks> ParseMarks;
     TEasyLineEdit PendingEdit;
+    // A very long line read from a file: it holds the text, and Text is where it stands.
+    std::shared_ptr<TEasyLongLine> Long;
 };
 
 class TEasyStrings;
@@ -205,7 +209,8 @@ public:
     // only until the line changes or the event loop runs: never keep it.
     QString Borrow(int Index) const;
     // The raw text without a copy; valid until the line changes or the event loop runs
-    // (a big document gives back text read long ago there).
+    // (a big document gives back text read long ago there). A very long line is decoded
+    // whole for it: where only some of it is read, LineSpan reads that alone.
     QStringView LineView(int Index) const
     {
         if (!Valid(Index))
@@ -213,7 +218,25 @@ public:
         const LineRec &r = FLines[Index];
         return QStringView(ReadText(r), r.Len);
     }
+    // Characters From..From+Len of a line (clipped to it), as LineView would give them, of
+    // a very long line decoding only those; valid as LineView.
+    QStringView LineSpan(int Index, int From, int Len) const;
+    // The whole line as LineView gives it, of which only the characters From..From+Len may
+    // be read: for a reader that indexes the line by its columns and was told which.
+    QStringView LineWindow(int Index, int From, int Len) const;
     int LineLength(int Index) const { return Valid(Index) ? FLines[Index].Len : 0; }
+    // Lines read from a file with at least this many characters are kept as their bytes
+    // and decoded a block at a time where read, however they are edited.
+    static inline int LongLineUnits = 1 << 20;
+    // Whether the line is kept so.
+    bool IsLongLine(int Index) const { return LongOf(Index) != nullptr; }
+    // How often a very long line was decoded whole at once (LineView, Get and the like):
+    // what must not happen on every key or paint.
+    qint64 WholeLongLineReads() const;
+    // Bytes the store holds for one line: its text (for a very long line the characters it
+    // keeps decoded and the text typed into it, not the file's bytes it is read from) and
+    // its cached token codes.
+    size_t LineHeldBytes(int Index) const;
     // Whether a line holds a tab character. Remembered for the line last asked about and
     // kept over in-place edits that bring no tab, so that columns deep in a long line
     // without tabs cost no walk over it on every key.
@@ -286,6 +309,8 @@ public:
     QString GetStrData(int Index) const;
     uint16_t GetData(int Index, int CharPos) const
     {
+        if (WindowedCodes(Index))
+            return WindowCode(Index, CharPos - 1);
         const QString *c = Codes(Index, true);
         if (!c || CharPos < 1 || CharPos > c->size())
             return EasyNoCode;
@@ -314,6 +339,29 @@ public:
         return it != FCodes.end() && it->second.Provisional;
     }
     int ProvisionalLines() const { return FProvisional; }
+    // Lines of at least this many characters keep their codes a window of the line at a
+    // time, for the windows read lately; the whole-line accessors above see no codes for
+    // them. A window is made when first read (OnNeedCodeWindow) and forgotten once an edit
+    // before its end changes the text.
+    static inline int CodeWindowLineLength = 1 << 20;
+    static constexpr int CodeWindowChars = 16 << 10;
+    // The windows kept of one line, the least lately read going first.
+    static inline int CodeWindowsKept = 64;
+    bool WindowedCodes(int Index) const { return LineLength(Index) >= CodeWindowLineLength; }
+    // Makes the codes of the window of a windowed line that starts at From (a multiple of
+    // CodeWindowChars) through CodeWindow; answers whether it made them. Set by the edit
+    // source. Must not add or remove lines.
+    std::function<bool(int Index, int From)> OnNeedCodeWindow;
+    // The codes of the window at From of a windowed line, for writing: made anew, as long
+    // as the window's part of the line, every code none. Provisional: made from a guessed
+    // start, to be made again once the parse has been there.
+    QChar *CodeWindow(int Index, int From, bool Provisional);
+    // Whether the window at From is kept (without making it).
+    bool HasCodeWindow(int Index, int From) const;
+    bool HasProvisionalWindows(int Index) const;
+    void DropProvisionalWindows(int Index);
+    // Forgets the windows of a line that reach From or beyond.
+    void DropCodeWindows(int Index, int From);
     // Lines and characters of codes cached, for measurements.
     int CodeCacheLines() const { return int(FCodes.size()); }
     size_t CodeCacheChars() const { return FCodeChars; }
@@ -530,12 +578,23 @@ private:
     // where it is for as long as the store or a block taken from it holds it.
     const char16_t *ReadText(const LineRec &R) const
     {
+        if ((R.Bits & FlagExtra) && R.Extra->Long)
+            return ReadLong(R, 0, R.Len);
         const char16_t *p = TextOf(R);
         if (R.Len > 0 && FLazyPending.load(std::memory_order_relaxed))
             Realize(p, R.Len);
         return p;
     }
     void Realize(const char16_t *P, int Len) const;
+    // A very long line's text, of which the characters From..From+Len are decoded.
+    const char16_t *ReadLong(const LineRec &R, int From, int Len) const;
+    TEasyLongLine *LongOf(int Index) const
+    {
+        if (!Valid(Index))
+            return nullptr;
+        const LineRec &r = FLines[Index];
+        return (r.Bits & FlagExtra) ? r.Extra->Long.get() : nullptr;
+    }
     static void SetTextOf(LineRec &R, const char16_t *P)
     {
         if (R.Bits & FlagExtra)
@@ -549,12 +608,27 @@ private:
             FLines[Index].Bits &= uint8_t(~ToBits(istParsed));
     }
 
-    struct CodeEntry {
+    struct CodeWindowRec {
         QString Codes;
         uint64_t Used = 0;
         bool Provisional = false;
     };
+    struct CodeEntry {
+        QString Codes;
+        std::map<int, CodeWindowRec> Windows; // a windowed line's, by their first character
+        uint64_t Used = 0;
+        bool Provisional = false;
+        size_t Chars() const
+        {
+            size_t n = size_t(Codes.size());
+            for (const auto &[from, w] : Windows)
+                n += size_t(w.Codes.size());
+            return n;
+        }
+        size_t Bytes() const { return Chars() * sizeof(char16_t) + Windows.size() * 64; }
+    };
     const QString *Codes(int Index, bool Ask) const;
+    uint16_t WindowCode(int Index, int Char) const;
     QString &CodesForWriting(int Index);
     void EraseCodes(int Index);
     void ShiftCodes(int From, int Delta);
@@ -599,6 +673,7 @@ private:
     mutable qint64 FChars = 0;
     mutable bool FCharsValid = true;
     mutable qint64 FWholeTextReads = 0;
+    mutable qint64 FWholeLongReads = 0;
     quint64 FChanges = 0;
     struct TabMemo {
         int Line = -1;
@@ -658,6 +733,16 @@ private:
     mutable uint64_t FCodeClock = 0;
     mutable int FMemoLine = -1; // the last line whose codes were looked up
     mutable CodeEntry *FMemoEntry = nullptr;
+    // The window last read: valid while the windows stay as they were (FWindowEpoch).
+    struct WindowMemo {
+        int Line = -1;
+        int From = 0;
+        int Len = 0;
+        const QChar *Data = nullptr;
+        quint64 Epoch = 0;
+    };
+    mutable WindowMemo FWindowMemo;
+    mutable quint64 FWindowEpoch = 1;
     mutable bool FMakingCodes = false;
     mutable int FProvisional = 0; // cached lines with provisional codes
     // Every cached line lies in FCodeLo..FCodeHi (the cache sits near the lines in use,
@@ -677,6 +762,40 @@ private:
     TEasyLineBreak FLineBreak = TEasyLineBreak::lbCRLF;
     TEasyLineEdit FEditRecord;
     int FEditRecordLine = -2;
+};
+
+// A line's characters read one at a time by index, a very long line decoded a block
+// around each character as it is reached: for walks of unknown length from a place in the
+// line (a word, a link). As LineView, valid until the line changes or the event loop runs.
+class TEasyLineReader {
+public:
+    TEasyLineReader(const TEasyStrings &S, int Line)
+        : FS(S), FLine(Line), FLen(S.LineLength(Line)), FLong(S.IsLongLine(Line))
+    {
+        if (!FLong) {
+            FBase = S.LineView(Line).utf16();
+            FHi = FLen;
+        }
+    }
+    int Length() const { return FLen; }
+    QChar operator[](int I)
+    {
+        if (I < FLo || I >= FHi) {
+            FLo = std::max(0, I - Block / 2);
+            FHi = std::min(FLen, FLo + Block);
+            FBase = FS.LineWindow(FLine, FLo, FHi - FLo).utf16();
+        }
+        return QChar(FBase[I]);
+    }
+
+private:
+    static constexpr int Block = 1 << 14;
+    const TEasyStrings &FS;
+    int FLine;
+    int FLen;
+    bool FLong;
+    int FLo = 0, FHi = 0;
+    const char16_t *FBase = nullptr;
 };
 
 // Merges an in-place edit (DelLen characters at Pos replaced by InsLen) into the edits

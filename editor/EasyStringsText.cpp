@@ -1,6 +1,7 @@
 // The line store's text written out a piece at a time.
 
 #include "editor/EasyLazyText.h"
+#include "editor/EasyLongLine.h"
 #include "editor/EasyStrings.h"
 
 #include <cstring>
@@ -117,8 +118,58 @@ bool TEasyStrings::WriteText(TEasyLineBreak Break, bool FinalBreak,
         }
         return 0;
     };
+    // Text that stays where it is while Put runs (a long line's slices): copied into the
+    // pieces as it comes.
+    const auto putText = [&](QStringView Text) {
+        for (qsizetype done = 0; done < Text.size();) {
+            const qsizetype room = PieceChars - qsizetype(piece.size());
+            qsizetype take = Text.size() - done;
+            if (take > room) {
+                take = CutPoint(Text.utf16() + done, room);
+                if (take == 0 && !piece.empty()) {
+                    // The room left ends inside a pair: the piece goes first.
+                    if (!flush())
+                        return false;
+                    continue;
+                }
+                if (take == 0)
+                    take = std::min<qsizetype>(Text.size() - done, room + 1); // no place to cut
+            }
+            piece.insert(piece.end(), Text.utf16() + done, Text.utf16() + done + take);
+            done += take;
+            if (qsizetype(piece.size()) >= PieceChars) {
+                // A pair split between two slices of the line stays in one piece: each
+                // piece is encoded on its own.
+                const char16_t last = piece.back();
+                const bool hold = QChar::isHighSurrogate(last);
+                if (hold)
+                    piece.pop_back();
+                if (!flush())
+                    return false;
+                if (hold)
+                    piece.push_back(last);
+            }
+        }
+        return true;
+    };
     const bool raw = bool(PutUtf8) && !FLazy.empty();
     for (int i = 0; i < Count(); ++i) {
+        if (const TEasyLongLine *l = LongOf(i)) {
+            // Kept as the file's bytes and what was typed: the bytes of a UTF-8 file go out
+            // as they are when the save is UTF-8, the rest decoded a slice at a time.
+            const bool whole = l->Write(
+                putText, PutUtf8 ? std::function<bool(QByteArrayView)>([&](QByteArrayView B) {
+                    return flush() && PutUtf8(B) && FChanges == changes;
+                })
+                                 : std::function<bool(QByteArrayView)>());
+            if (!whole)
+                return false;
+            if (i + 1 < Count() || FinalBreak)
+                piece.insert(piece.end(), brk.utf16(), brk.utf16() + brk.size());
+            if (qsizetype(piece.size()) >= PieceChars && !flush())
+                return false;
+            continue;
+        }
         if (raw) {
             QByteArrayView bytes;
             if (const int lines = rawRun(i, bytes)) {
@@ -186,6 +237,11 @@ bool TEasyStrings::MayHold(QStringView Needle) const
         const LineRec &rec = FLines[i];
         if (rec.Len < Needle.size())
             continue;
+        if (const TEasyLongLine *l = LongOf(i)) {
+            if (l->MayHold(ascii, Needle))
+                return true;
+            continue;
+        }
         const char16_t *p = TextOf(rec);
         if (!searched.empty() && inSearched(p))
             continue;

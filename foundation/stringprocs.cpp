@@ -927,7 +927,7 @@ void TPageWarmer::Run()
 #endif
 }
 
-TLargeBuffer::TLargeBuffer(size_t Bytes) : FSize(Bytes)
+TLargeBuffer::TLargeBuffer(size_t Bytes, bool HugePages) : FSize(Bytes)
 {
     if (Bytes == 0)
         return;
@@ -937,8 +937,12 @@ TLargeBuffer::TLargeBuffer(size_t Bytes) : FSize(Bytes)
     if (p != MAP_FAILED) {
         FData = static_cast<char *>(p);
         FMapped = true;
-        if (Bytes >= (size_t(8) << 20))
+        if (HugePages && Bytes >= (size_t(8) << 20))
             AdviseHugePages(p, Bytes);
+#if defined(MADV_NOHUGEPAGE)
+        else if (!HugePages)
+            ::madvise(p, Bytes, MADV_NOHUGEPAGE);
+#endif
         return;
     }
 #endif

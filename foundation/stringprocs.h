@@ -220,9 +220,11 @@ private:
 // nothing until they are first written (so a buffer may be reserved at its largest
 // possible size), large ones are asked for huge pages, and pages no longer needed can be
 // given back to the system while the rest stays. Not copyable; contents start zeroed.
+// Without HugePages a big buffer keeps ordinary pages: one that is written and given back
+// a little at a time would otherwise hold two megabytes for every few kilobytes written.
 class TLargeBuffer {
 public:
-    explicit TLargeBuffer(size_t Bytes);
+    explicit TLargeBuffer(size_t Bytes, bool HugePages = true);
     ~TLargeBuffer();
     TLargeBuffer(const TLargeBuffer &) = delete;
     TLargeBuffer &operator=(const TLargeBuffer &) = delete;

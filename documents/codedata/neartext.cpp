@@ -69,12 +69,12 @@ TNearText ReadNearText(const editor::TEasyStrings &Lines, int Line, int Index, i
     }
     near.Text.reserve(size);
     for (int y = first; y <= last; ++y) {
-        const QStringView line = Lines.LineView(y);
         const int from = y == first ? firstChar : 0;
-        const int to = y == last ? lastEnd : int(line.size());
+        const int to = y == last ? lastEnd : Lines.LineLength(y);
         if (y == Line)
             near.Place = int(near.Text.size()) + Index - from;
-        near.Text.append(line.mid(from, to - from));
+        // Only what is copied is read: a very long line is not decoded whole for it.
+        near.Text.append(Lines.LineSpan(y, from, to - from));
         if (y < last)
             near.Text.append(QLatin1String("\r\n"));
     }

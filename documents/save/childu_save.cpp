@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -215,38 +216,42 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
     // is never held a second time, as one text or as its bytes.
     const editor::TEasyStrings &lines = EditSource().Strings();
     const int style = foundation::Options.Files.TextFormat;
-    if (!keepsEveryCharacter(
-            [&](const foundation::TTextPut &Put, const foundation::TUtf8Put &PutUtf8) {
-                return WriteDocumentText(lines, style, Put, PutUtf8);
-            }))
-        return false;
-    const quint64 version = lines.ChangeCount();
+    const foundation::TEncoding *encoding =
+        TextEncoding ? TextEncoding : foundation::TEncoding::Default();
+    // A code page's save reads the text twice (the characters it cannot hold are looked for
+    // first): both passes serve the window and count in its progress.
+    quint64 version = 0;
     QString why;
     bool saved = false;
     {
-        TSaveProgress progress(ShortName(FCaption), lines.CharCount() + 2 * qint64(lines.Count()));
-        FSaving = true;
-        saved = foundation::SaveTextPiecesToFile(
-            [&](const foundation::TTextPut &Put, const foundation::TUtf8Put &PutUtf8) {
-                // Progress in characters; bytes read from a UTF-8 file are nearly as many.
-                return WriteDocumentText(
-                    lines, style,
-                    [&](QStringView Piece) {
-                        if (!Put(Piece))
-                            return false;
-                        progress.Advance(Piece.size());
-                        return true;
-                    },
-                    PutUtf8 ? foundation::TUtf8Put([&](QByteArrayView Utf8) {
-                        if (!PutUtf8(Utf8))
-                            return false;
-                        progress.Advance(Utf8.size());
-                        return true;
-                    })
-                            : foundation::TUtf8Put());
-            },
-            aFilename, TextEncoding, &why);
-        FSaving = false;
+        const qint64 chars = lines.CharCount() + 2 * qint64(lines.Count());
+        TSaveProgress progress(ShortName(FCaption), encoding->IsSingleByte() ? 2 * chars : chars);
+        const QScopedValueRollback<bool> saving(FSaving, true);
+        const foundation::TTextProducer text = [&](const foundation::TTextPut &Put,
+                                                   const foundation::TUtf8Put &PutUtf8) {
+            // Progress in characters; bytes read from a UTF-8 file are nearly as many.
+            return WriteDocumentText(
+                lines, style,
+                [&](QStringView Piece) {
+                    if (!Put(Piece))
+                        return false;
+                    progress.Advance(Piece.size());
+                    return true;
+                },
+                PutUtf8 ? foundation::TUtf8Put([&](QByteArrayView Utf8) {
+                    if (!PutUtf8(Utf8))
+                        return false;
+                    progress.Advance(Utf8.size());
+                    return true;
+                })
+                        : foundation::TUtf8Put());
+        };
+        // Taken before the check: a change while either pass served the window fails the
+        // save rather than write characters the check did not see.
+        version = lines.ChangeCount();
+        if (!keepsEveryCharacter(text))
+            return false;
+        saved = foundation::SaveTextPiecesToFile(text, aFilename, TextEncoding, &why);
     }
     if (saved && lines.ChangeCount() != version)
         saved = false; // cannot happen while input waits; said plainly if it ever does

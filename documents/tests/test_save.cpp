@@ -387,6 +387,74 @@ TEST_F(SaveTest, ABigDocumentIsSavedWithoutBeingHeldWhole)
     editor::TEasyStrings::LazyResidentBytes = budget;
 }
 
+// Real framework sheets mix their breaks (CR LF in a copied licence header, a lone CR
+// inside a rule, LF elsewhere) and may end without one. A big one saved is the file's own
+// bytes but for the breaks, all in the setting's style: compared with the file on disk,
+// not with what the lines hold, so that a byte lost while reading shows too.
+TEST_F(SaveTest, ABigSheetWithMixedBreaksKeepsEveryByteButTheBreakStyle)
+{
+    const qint64 chunk = editor::TEasyStrings::LazyChunkBytes;
+    const qint64 budget = editor::TEasyStrings::LazyResidentBytes;
+    editor::TEasyStrings::LazyChunkBytes = 4096;
+    editor::TEasyStrings::LazyResidentBytes = 8192;
+    const auto sheetIn = [](const QByteArray &Accent) {
+        QByteArray s;
+        for (int i = 0; i < 3000; ++i)
+            s += ".r" + QByteArray::number(i) + " { content: \"" + Accent + "\"; }" +
+                 (i % 7 == 0    ? "\r\n"
+                  : i % 11 == 0 ? "\r"
+                                : "\n");
+        return s + "/* no break after the last line */";
+    };
+    // The lines of Bytes, split at every kind of break, joined again with Break; X put at
+    // the start of line EditLine unless it is negative.
+    const auto expected = [](const QByteArray &Bytes, const QByteArray &Break, int EditLine) {
+        QList<QByteArray> lines{QByteArray()};
+        for (qsizetype k = 0; k < Bytes.size(); ++k) {
+            if (Bytes[k] == '\r' || Bytes[k] == '\n') {
+                if (Bytes[k] == '\r' && k + 1 < Bytes.size() && Bytes[k + 1] == '\n')
+                    ++k;
+                lines.append(QByteArray());
+            } else {
+                lines.back() += Bytes[k];
+            }
+        }
+        if (EditLine >= 0)
+            lines[EditLine].prepend('x');
+        return lines.join(Break);
+    };
+    const struct {
+        const char *Name;
+        QByteArray Accent; // UTF-8, or a code page's byte
+        int Style;
+        QByteArray Break;
+        bool Edit;
+    } cases[] = {
+        {"utf-8 as read", "\xC3\xA9", 1, "\n", false},
+        {"utf-8 edited", "\xC3\xA9", 1, "\n", true},
+        {"utf-8 to CR LF", "\xC3\xA9", 0, "\r\n", true},
+        {"utf-8 to CR", "\xC3\xA9", 2, "\r", false},
+        {"code page edited", "\xE9", 1, "\n", true},
+        {"code page to CR LF", "\xE9", 0, "\r\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        foundation::Options.Files.TextFormat = c.Style;
+        const QByteArray sheet = sheetIn(c.Accent);
+        TChildForm *f = open("mixed.css", sheet);
+        if (c.Edit) {
+            f->Editor->SetCurrentPosition(QPoint(0, 1500));
+            f->Editor->KeyPressChar('x');
+        }
+        ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
+        EXPECT_EQ(testing_support::readFile(f->FName),
+                  expected(sheet, c.Break, c.Edit ? 1500 : -1));
+        closeAll();
+    }
+    editor::TEasyStrings::LazyChunkBytes = chunk;
+    editor::TEasyStrings::LazyResidentBytes = budget;
+}
+
 TEST_F(SaveTest, AFailedWriteKeepsTheOriginalWholeAndTheWindowOpen)
 {
     // A full disk, as a file-size limit: writes past it fail with EFBIG.

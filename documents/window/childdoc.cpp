@@ -180,14 +180,16 @@ QString ReadTextSlice(const editor::TEasyStrings &Lines, int &Line, int &Char, i
     }
     out.reserve(MaxChars + Break.size());
     while (Line < count && out.size() < MaxChars) {
-        const QStringView line = Lines.LineView(Line);
-        int take = int(std::min<qsizetype>(line.size() - Char, MaxChars - out.size()));
+        const int len = Lines.LineLength(Line);
+        int take = int(std::min<qsizetype>(len - Char, MaxChars - out.size()));
+        // Only the slice is read: a very long line is not decoded whole for it.
+        const QStringView part = Lines.LineSpan(Line, Char, take);
         // A pair of surrogates stays in one slice, so each slice encodes on its own.
-        if (Char + take < line.size() && take > 1 && line.at(Char + take - 1).isHighSurrogate())
+        if (Char + take < len && take > 1 && part.at(take - 1).isHighSurrogate())
             --take;
-        out.append(line.mid(Char, take));
+        out.append(part.first(take));
         Char += take;
-        if (Char < line.size())
+        if (Char < len)
             break;
         if (Line + 1 < count)
             out.append(Break);

@@ -25,7 +25,7 @@ inline void PrintTo(const QString &s, std::ostream *os)
 
 namespace {
 
-QStringList numbered(int n, int width = 6)
+QStringList numberedRows(int n, int width = 6)
 {
     QStringList l;
     for (int i = 0; i < n; ++i)
@@ -308,7 +308,7 @@ TEST(WindowEvents, DialogCommandsTakeTheWordAndRunWhatTheFormAccepted)
 
 TEST(WindowEvents, ThumbDragWaitsForReleaseAndShowsTheLine)
 {
-    Shown s(numbered(200));
+    Shown s(numberedRows(200));
     s.E.SetScrollBars(TScrollStyle::ssBoth);
     s.E.SetOptions(s.E.Options() + TEasyEditorOption::eoShowScrollHint);
     int hintLine = -1, hintPage = -1;
@@ -342,7 +342,7 @@ TEST(WindowEvents, ThumbDragWaitsForReleaseAndShowsTheLine)
 
 TEST(WindowEvents, ScrollBarActionsRunTheScrollCommands)
 {
-    Shown s(numbered(200));
+    Shown s(numberedRows(200));
     s.E.SetScrollBars(TScrollStyle::ssBoth);
     QScrollBar *bar = s.E.verticalScrollBar();
     std::vector<std::pair<int, int>> before;
@@ -377,7 +377,7 @@ TEST(WindowEvents, ScrollBarActionsRunTheScrollCommands)
 // shrinks only for lines that reach past the window.
 TEST(WindowEvents, HorizontalBarSpansTheLinesOnScreen)
 {
-    QStringList lines = numbered(100);
+    QStringList lines = numberedRows(100);
     lines[60] = QString(300, u'w');
     Shown s(lines);
     s.E.SetScrollBars(TScrollStyle::ssBoth);
@@ -411,7 +411,7 @@ TEST(WindowEvents, HorizontalBarSpansTheLinesOnScreen)
 
 TEST(WindowEvents, HideScrollBarsKeepsTheLastRowAndColumnInView)
 {
-    QStringList lines = numbered(100);
+    QStringList lines = numberedRows(100);
     lines[40] = QString(300, u'x');
     Shown s(lines);
     s.E.SetScrollBars(TScrollStyle::ssBoth);
@@ -441,7 +441,7 @@ TEST(WindowEvents, HideScrollBarsKeepsTheLastRowAndColumnInView)
         bool vertical, horizontal;
     } rowsTable[] = {
         {{"a", "b"}, false, false, false},
-        {numbered(100), false, true, false},
+        {numberedRows(100), false, true, false},
         {{QString(300, u'y')}, false, false, true},
         {{QString(300, u'y')}, true, false, false},
     };
@@ -482,7 +482,7 @@ TEST(WindowEvents, DoubleClickOnAFoldedMarkOpensTheBlock)
 
 TEST(WindowEvents, PointerIsAnArrowOutsideTheTextColumns)
 {
-    Shown s(numbered(200), 900, 600);
+    Shown s(numberedRows(200), 900, 600);
     s.E.SetSelection(TRect{0, 2, 4, 2}, TEasySelType::slStream);
     const int lh = s.E.Painter().GetDefaultLineHeight();
     auto shapeAt = [&](QPoint p) {

@@ -1,0 +1,258 @@
+// A very long line read from a file (a minified sheet's one line) is kept as the file's
+// bytes and the text typed into it, decoded a block at a time where read, with token codes
+// kept a window at a time: whatever is read, typed or saved, in whatever order, the line
+// must be exactly the loader's decoded line as edited, and the store must hold little of it
+// beyond the file's bytes.
+
+#include "editor/EasyEditSource.h"
+#include "editor/EasyEditor.h"
+#include "editor/EasyLongLine.h"
+#include "editor/EasyParserScripts.h"
+#include "foundation/myunicode.h"
+#include "testing/TestFolders.h"
+#include "testing/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace editor;
+
+namespace {
+
+// Small limits, so that lines of some kilobytes are long ones of many blocks.
+struct TLongLimits {
+    int Units = TEasyStrings::LongLineUnits;
+    int Windows = TEasyStrings::CodeWindowLineLength;
+    int Defer = TCustomEasyEditSource::LongLineDeferLength;
+    qsizetype Block = TEasyLongLine::BlockUnits;
+    qsizetype Mark = TEasyLongLine::MarkStep;
+    qint64 Budget = TEasyStrings::LazyResidentBytes;
+    int Kept = TEasyStrings::CodeWindowsKept;
+    TLongLimits(int LongUnits, qsizetype BlockUnits, qsizetype MarkStep, qint64 BudgetBytes)
+    {
+        TEasyStrings::LongLineUnits = LongUnits;
+        TEasyStrings::CodeWindowLineLength = LongUnits;
+        TCustomEasyEditSource::LongLineDeferLength = LongUnits;
+        TEasyLongLine::BlockUnits = BlockUnits;
+        TEasyLongLine::MarkStep = MarkStep;
+        TEasyStrings::LazyResidentBytes = BudgetBytes;
+        TEasyStrings::CodeWindowsKept = 8;
+    }
+    ~TLongLimits()
+    {
+        TEasyStrings::LongLineUnits = Units;
+        TEasyStrings::CodeWindowLineLength = Windows;
+        TCustomEasyEditSource::LongLineDeferLength = Defer;
+        TEasyLongLine::BlockUnits = Block;
+        TEasyLongLine::MarkStep = Mark;
+        TEasyStrings::LazyResidentBytes = Budget;
+        TEasyStrings::CodeWindowsKept = Kept;
+    }
+};
+
+// The event loop's turns, where decoded blocks are given back.
+void LongLineTurns(int Ms = 300)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < Ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct TLongLineScripts {
+    TLongLineScripts() { SetParserScriptsDir(testing_support::dataDir() + "/parsers"); }
+    ~TLongLineScripts() { SetParserScriptsDir(QString()); }
+};
+
+// Rules run together, Count of them, with Extra in each.
+QByteArray MinifiedRules(int Count, const QByteArray &Extra)
+{
+    QByteArray b;
+    for (int i = 0; i < Count; ++i)
+        b += ".r" + QByteArray::number(i) + "{color:#" + QByteArray::number(i % 4096, 16) +
+             ";content:\"" + Extra + "\"}";
+    return b;
+}
+
+struct TCase {
+    const char *Name;
+    QByteArray Bytes;
+};
+
+void PrintTo(const TCase &C, std::ostream *Os)
+{
+    *Os << C.Name;
+}
+
+std::vector<TCase> Cases()
+{
+    QByteArray latin1;
+    for (int i = 0; i < 3000; ++i)
+        latin1 += "p.caf\xE9{content:\"\xE0 la \xAB\xBB\"}";
+    return {
+        {"ascii_one_line", MinifiedRules(2000, "x")},
+        {"utf8_one_line", MinifiedRules(2000, "\xC3\xA9\xE2\x9C\x93\xF0\x9F\x98\x80")},
+        {"utf8_astral_only",
+         QByteArray(20000, 'a') + QByteArray("\xF0\x9F\x98\x80").repeated(9000)},
+        {"long_line_between_short_ones", "a{}\r\nb{}\r\n" + MinifiedRules(1500, "\xC3\xA9") +
+                                             "\r\nc{}\n\n" + MinifiedRules(900, "y") + "\rlast"},
+        {"tabs_in_the_line", MinifiedRules(800, "a\tb")},
+        // Big enough for its charset not to be looked for: kept as the code page's bytes.
+        {"latin1_one_line", latin1 + "\n"},
+    };
+}
+
+class LongLineStore : public ::testing::TestWithParam<TCase> {};
+
+// Reads of spans and of whole lines, edits anywhere (as a splitting of a surrogate pair
+// would make them too), the event loop giving blocks back between them, and the text
+// written out both as pieces of text and as the file's bytes: always the decoded line.
+TEST_P(LongLineStore, ReadsEditsAndWritesAreThoseOfTheDecodedText)
+{
+    const TCase c = GetParam();
+    TLongLimits limits(5000, 512, 300, 16 << 10);
+    QTemporaryDir dir;
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), c.Bytes);
+    QString text;
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(foundation::LoadDocumentTextEx(file, text, enc, detected));
+    TEasyStrings eager, lazy;
+    eager.SetText(text);
+    ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+    ASSERT_EQ(lazy.Count(), eager.Count());
+    int longLines = 0;
+    for (int i = 0; i < lazy.Count(); ++i) {
+        longLines += lazy.IsLongLine(i) ? 1 : 0;
+        ASSERT_EQ(lazy.LineLength(i), eager.LineLength(i)) << i;
+        EXPECT_EQ(lazy.LineHasTab(i), eager.LineHasTab(i)) << i;
+    }
+    ASSERT_GT(longLines, 0);
+    int line = 0;
+    while (!lazy.IsLongLine(line))
+        ++line;
+
+    std::mt19937 rng(11);
+    auto pick = [&](int n) { return int(rng() % unsigned(std::max(n, 1))); };
+    const QString pieces[] = {QStringLiteral("a"), QStringLiteral("}{"), QString(),
+                              QStringLiteral("\u00e9\t"), QStringLiteral("\U0001F600")};
+    for (int step = 0; step < 400; ++step) {
+        const int len = eager.LineLength(line);
+        const int at = step % 5 == 0 ? len : pick(len + 1);
+        switch (pick(6)) {
+        case 0: {
+            const int n = pick(3000);
+            ASSERT_EQ(lazy.LineSpan(line, at, n), eager.LineSpan(line, at, n)) << step;
+            break;
+        }
+        case 1: {
+            const int del = pick(std::min(40, len - at + 1));
+            const QString &ins = pieces[pick(int(std::size(pieces)))];
+            lazy.ReplaceText(line, at, del, ins);
+            eager.ReplaceText(line, at, del, ins);
+            break;
+        }
+        case 2:
+            if (step % 40 == 2) {
+                ASSERT_EQ(lazy.LineView(line), eager.LineView(line)) << step;
+            }
+            break;
+        case 3:
+            LongLineTurns(step % 30 == 3 ? 120 : 0);
+            break;
+        default: {
+            // A span through a window that is the whole line as its readers index it.
+            const int n = 1 + pick(600);
+            const QStringView w = lazy.LineWindow(line, at, n);
+            ASSERT_EQ(w.size(), len);
+            ASSERT_EQ(w.mid(at, n), eager.LineSpan(line, at, n)) << step;
+        }
+        }
+        ASSERT_EQ(lazy.LineLength(line), eager.LineLength(line)) << step;
+        if (step % 50 == 0) {
+            ASSERT_EQ(lazy.LineHasTab(line), eager.LineHasTab(line)) << step;
+        }
+    }
+    EXPECT_EQ(lazy.ToStringList(), eager.ToStringList());
+    // Written out: decoded a slice at a time, and with the bytes of unedited runs of a
+    // UTF-8 file handed over as they are.
+    for (const bool bytes : {false, true}) {
+        QByteArray got;
+        const bool whole = lazy.WriteText(
+            TEasyLineBreak::lbLF, true,
+            [&](QStringView Piece) {
+                got += Piece.toUtf8();
+                return true;
+            },
+            1000,
+            bytes ? std::function<bool(QByteArrayView)>([&](QByteArrayView B) {
+                got += B;
+                return true;
+            })
+                  : std::function<bool(QByteArrayView)>());
+        EXPECT_TRUE(whole);
+        EXPECT_EQ(got, eager.GetTextAsStr(TEasyLineBreak::lbLF).toUtf8()) << bytes;
+    }
+    for (const char *needle : {"color:#", "zz-not-there", "}a", ".r7{"})
+        if (eager.GetTextAsStr().contains(QLatin1String(needle))) {
+            EXPECT_TRUE(lazy.MayHold(QString::fromLatin1(needle))) << needle;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LongLineStore, ::testing::ValuesIn(Cases()),
+                         [](const auto &info) { return std::string(info.param.Name); });
+
+// What the store holds for a long line stays near its budget however much of it is read,
+// and typing into it copies none of it; its codes are a few windows.
+TEST(LongLineStoreMemory, AReadAndTypedLineHoldsLittleBeyondTheFilesBytes)
+{
+    TLongLineScripts scripts;
+    TLongLimits limits(100000, 4096, 4096, 256 << 10);
+    QTemporaryDir dir;
+    const QByteArray bytes = MinifiedRules(60000, "\xC3\xA9");
+    const QString file = testing_support::writeFile(dir.filePath("one.css"), bytes);
+    TEasyEditorParser p;
+    p.setObjectName(QStringLiteral("CSSParser"));
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEditSource s;
+    s.SetParser(&p);
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(s.LoadDocument(file, enc, detected));
+    TEasyStrings &l = s.Strings();
+    ASSERT_TRUE(l.IsLongLine(0));
+    const int len = l.LineLength(0);
+    const size_t whole = size_t(len) * 2; // the line as text, and again as codes
+    // Read through from end to end (as the highlighter does), with codes asked for at
+    // places all along it, as views scrolled along it would.
+    while (s.ParsePending()) {
+        s.ParseStep(5);
+        LongLineTurns(0);
+    }
+    for (int x = 0; x < len; x += len / 40)
+        (void)l.GetData(0, x + 1);
+    // Keys at the end and in the middle.
+    for (int k = 0; k < 60; ++k) {
+        s.JumpTo(k % 2 ? l.LineLength(0) : len / 2, 0);
+        s.InsertString(QStringLiteral("q"));
+        (void)l.GetData(0, s.CurrentPosition().x());
+    }
+    LongLineTurns(400);
+    EXPECT_EQ(l.WholeLongLineReads(), 0);
+    const size_t held = l.LineHeldBytes(0);
+    // The decoding budget, the windows of codes kept and a little for the typed text and
+    // the pieces: nothing that grows with the line.
+    const size_t codes = size_t(TEasyStrings::CodeWindowsKept) * TEasyStrings::CodeWindowChars;
+    EXPECT_LE(l.CodeCacheChars(), codes);
+    EXPECT_LT(held, size_t(TEasyStrings::LazyResidentBytes) + codes * 2 + (64 << 10))
+        << held << " bytes held of a line of " << len;
+    EXPECT_LT(held, whole / 4);
+    s.SetParser(nullptr);
+}
+
+} // namespace
