@@ -9,6 +9,7 @@
 #include "foundation/services.h"
 #include "foundation/stringsu.h"
 #include "foundation/sysprocs.h"
+#include "platform/CrashReporter.h"
 #include "platform/FreezeWatch.h"
 #include "platform/LocalChannel.h"
 #include "platform/NamedMutex.h"
@@ -177,6 +178,8 @@ TMirovel::~TMirovel()
 {
     if (!FDestroyDone)
         FormDestroy();
+    if (FShutdownFilter >= 0)
+        platform::removeCrashReportFilter(FShutdownFilter);
     // Documents freed with the window must not reach back into it.
     DockSite->disconnect(this);
     FRecoveryLayoutTimer->stop();
@@ -915,9 +918,18 @@ void TMirovel::closeEvent(QCloseEvent *Event)
         Event->ignore();
         return;
     }
-    FCloseAccepted = true;
+    acceptClose();
     FormClose();
     Event->accept();
+}
+
+// Once the close is accepted no error may stop the shutdown with a report
+// window: every later one is marked handled.
+void TMirovel::acceptClose()
+{
+    FCloseAccepted = true;
+    if (FShutdownFilter < 0)
+        FShutdownFilter = platform::addCrashReportFilter(foundation::ShutdownReportFilter);
 }
 
 // ---------------------------------------------------------------------------
@@ -1079,7 +1091,7 @@ void TMirovel::EndKeepingUnsavedWork()
                                           QStringLiteral("docs.xml"));
         });
     // The documents stay as they are: closing them would ask about them.
-    FCloseAccepted = true;
+    acceptClose();
     FormClose();
     // exit, not quit: quit asks every top-level window to close first and
     // gives up when one stays, and the browser hosts placed inside the main
