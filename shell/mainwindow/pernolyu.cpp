@@ -914,7 +914,11 @@ void TMirovel::closeEvent(QCloseEvent *Event)
         Event->accept();
         return;
     }
+    // While the close is asked for the AI chat stays closed; a refused close
+    // gives the chat its work back.
+    ClosedByMessage = true;
     if (!FormCloseQuery()) {
+        ClosedByMessage = false;
         Event->ignore();
         return;
     }
