@@ -428,6 +428,28 @@ TEST_F(PluginStore, AnArchiveIsJudgedByItsDirectoryBeforeAnythingIsUnpacked)
     EXPECT_EQ(testing_support::readFile(target + "/c.txt"), QByteArray(5000, 'c'));
 }
 
+TEST_F(PluginStore, AnEntryShorterThanItsDirectorySaysIsRefused)
+{
+    // A truncated or doctored archive: the directory promises more than the entry holds, and a
+    // plug-in file cut short must not be installed as if whole.
+    const QString zip = dir.filePath("short.zip");
+    makeArchive(zip, {{"a.txt", QByteArray(600, 'a')}});
+    QByteArray bytes = testing_support::readFile(zip);
+    const auto declare = [&](const char *Signature, int Offset) {
+        const qsizetype at = bytes.indexOf(QByteArray(Signature, 4));
+        ASSERT_GE(at, 0);
+        const quint32 size = 1000;
+        memcpy(bytes.data() + at + Offset, &size, 4); // little-endian, as the format is
+    };
+    declare("PK\x03\x04", 22);
+    declare("PK\x01\x02", 24);
+    testing_support::writeFile(zip, bytes);
+    QString why;
+    EXPECT_FALSE(shell::UnpackZipArchive(zip, dir.filePath("unpacked"), {1 << 20, 1 << 20, 1 << 20},
+                                         &why));
+    EXPECT_TRUE(why.contains("\"a.txt\"")) << why.toStdString();
+}
+
 TEST_F(PluginStore, AnInvalidPackageIsToldAndRemoved)
 {
     InstallPluginPackage(package("Empty.zip", {{"readme.txt", "no plug-in here"}}), false);

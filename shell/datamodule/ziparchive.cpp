@@ -293,6 +293,12 @@ bool UnpackZipArchive(const QString &ArchiveFile, const QString &Folder, const T
             if (stopped())
                 return false;
         }
+        // A truncated entry ends early without an error from the reader: a file cut short
+        // would otherwise be installed as if whole.
+        if (written != entry.Size)
+            return fail(Error, QStringLiteral("The archive entry \"%1\" is shorter than its "
+                                              "directory says.")
+                                   .arg(entry.Name));
         if (!out.commit())
             return fail(Error,
                         QStringLiteral("Cannot write %1: %2").arg(target, out.errorString()));
