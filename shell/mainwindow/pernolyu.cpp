@@ -518,6 +518,8 @@ void TMirovel::FormCreate()
     FlagLockEditorKeyUp = false;
     FlagUserLikesMDI = false;
     FlagTabToClose = -1;
+    // No close was asked of this window yet.
+    ClosedByMessage = false;
     PendingFiles->FlagOpeningFile = false;
     LayoutSettings().FlagDocksLoading = true;
     // 8.
