@@ -220,6 +220,9 @@ void SetWindowPlacementStoreFactory(TWindowPlacementStoreFactory Factory);
 
 void SaveWindowPlacement(QWidget *Form, const QString &Key);
 bool LoadWindowPlacement(QWidget *Form, const QString &Key);
+// The stored placement of a window that does not exist this run, read before
+// Between (which switches the settings store) and written again after it.
+void CarryWindowPlacement(const QString &Key, const std::function<void()> &Between);
 int GetHScrollBarHeight();
 int GetVScrollBarWidth();
 

@@ -115,6 +115,16 @@ TfmPreview *TfmPreview::ShowPreviewWindow(QWidget *Owner)
     return w;
 }
 
+void TfmPreview::KeepSettingsAcross(const std::function<void()> &Between)
+{
+    if (theWindow()) {
+        if (Between)
+            Between();
+        return;
+    }
+    foundation::CarryWindowPlacement(QString::fromLatin1(kPlacementKey), Between);
+}
+
 void TfmPreview::Free()
 {
     delete theWindow().data();
