@@ -261,6 +261,61 @@ void CarryWindowPlacement(const QString &Key, const std::function<void()> &Betwe
     }
 }
 
+namespace {
+
+// Lives on a window until the desktop reports it maximised (or once it has
+// asked again after a new handle).
+class TMaximizeGuard : public QObject {
+public:
+    explicit TMaximizeGuard(QWidget *Form) : QObject(Form), FForm(Form)
+    {
+        setObjectName(QStringLiteral("MaximizeGuard"));
+        Form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Watched != FForm)
+            return false;
+        if (Event->type() == QEvent::WindowStateChange && Event->spontaneous() &&
+            FForm->isMaximized()) {
+            deleteLater();
+        } else if (Event->type() == QEvent::WinIdChange && FForm->isVisible() && !FAskedAgain) {
+            FAskedAgain = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!(FForm->windowState() & Qt::WindowMaximized))
+                        return;
+                    // The widget still believes it is maximised: only a change
+                    // reaches the new handle.
+                    FForm->setWindowState(FForm->windowState() & ~Qt::WindowMaximized);
+                    FForm->setWindowState(FForm->windowState() | Qt::WindowMaximized);
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget *FForm;
+    bool FAskedAgain = false;
+};
+
+} // namespace
+
+void MaximizeWindow(QWidget *Form)
+{
+    if (!Form)
+        return;
+    Form->setWindowState(Form->windowState() | Qt::WindowMaximized);
+    if (!Form->findChild<TMaximizeGuard *>(QStringLiteral("MaximizeGuard"),
+                                           Qt::FindDirectChildrenOnly))
+        new TMaximizeGuard(Form);
+}
+
 bool LoadWindowPlacement(QWidget *Form, const QString &Key)
 {
     if (!Form || !placementFactory())
@@ -290,7 +345,7 @@ bool LoadWindowPlacement(QWidget *Form, const QString &Key)
         Form->setGeometry(R);
         if (Store->ValueExists(QStringLiteral("Maximized")) &&
             Store->ReadBool(QStringLiteral("Maximized")))
-            Form->setWindowState(Form->windowState() | Qt::WindowMaximized);
+            MaximizeWindow(Form);
         return true;
     } catch (...) {
         return false;

@@ -998,7 +998,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
         int mode = 1;
         ok = CheckCssUrl(r, end, mode) || ok;
     }
-    if (types.has(QStringLiteral("<imageurl>")))
+    if (types.has(QStringLiteral("<imageurl>")) || types.has(QStringLiteral("<gradient>")))
         ok = CheckCssKeyword(r, end, gradientFunctions()) || ok;
     const bool box = types.has(QStringLiteral("<box-shadow>"));
     if (box || types.has(QStringLiteral("<text-shadow>"))) {

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <clocale>
 #include <string>
@@ -153,11 +154,13 @@ QByteArray startChildTest(QProcess &Child, const QString &Filter, const char *Va
     return out;
 }
 
-ChildRun runChildTestOnX11(const QString &Filter, const char *Variable, int TimeoutMs)
+ChildRun runChildTestOnX11(const QString &Filter, const char *Variable, int TimeoutMs,
+                           bool WindowManager)
 {
     ChildRun run;
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    if (xvfb.isEmpty() || (WindowManager && openbox.isEmpty()))
         return run;
     QProcess server;
     server.setProcessChannelMode(QProcess::SeparateChannels);
@@ -175,11 +178,35 @@ ChildRun runChildTestOnX11(const QString &Filter, const char *Variable, int Time
         server.waitForFinished(5000);
         return run;
     }
-    run.Started = true;
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"),
                QStringLiteral(":") + QString::fromLatin1(display.trimmed()));
+    QProcess manager;
+    if (WindowManager) {
+        manager.setProcessEnvironment(env);
+        manager.setProcessChannelMode(QProcess::MergedChannels);
+        manager.start(openbox, {"--sm-disable"});
+        // Ready once it announces itself on the root window.
+        bool ready = false;
+        for (int i = 0; i < 100 && !ready && manager.waitForStarted(5000); ++i) {
+            QProcess probe;
+            probe.setProcessEnvironment(env);
+            probe.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            probe.waitForFinished(5000);
+            ready = probe.readAllStandardOutput().contains("window id");
+            if (!ready)
+                QThread::msleep(100);
+        }
+        if (!ready) {
+            manager.kill();
+            manager.waitForFinished(5000);
+            server.kill();
+            server.waitForFinished(5000);
+            return run;
+        }
+    }
+    run.Started = true;
+    QProcess child;
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(Variable), QStringLiteral("1"));
     child.setProcessEnvironment(env);
@@ -192,6 +219,10 @@ ChildRun runChildTestOnX11(const QString &Filter, const char *Variable, int Time
     }
     run.ExitCode = child.exitCode();
     run.Output = QString::fromUtf8(child.readAll());
+    if (WindowManager) {
+        manager.terminate();
+        manager.waitForFinished(5000);
+    }
     server.terminate();
     server.waitForFinished(5000);
     return run;

@@ -72,8 +72,11 @@ struct ChildRun {
 // Runs this test binary again on a private X display (a virtual X server,
 // Xvfb, started for it and stopped after) with the xcb platform, running only
 // the test Filter with Variable set to "1". Programs it starts (xclip, xprop)
-// see that display. Started stays false without Xvfb.
-ChildRun runChildTestOnX11(const QString &Filter, const char *Variable, int TimeoutMs = 60000);
+// see that display. With WindowManager, a desktop's window manager (openbox)
+// runs on the display first, for what only a window manager grants
+// (maximised windows). Started stays false without Xvfb, or openbox when asked.
+ChildRun runChildTestOnX11(const QString &Filter, const char *Variable, int TimeoutMs = 60000,
+                           bool WindowManager = false);
 
 // A loopback TCP port where nothing answers: a connection to it is refused.
 // The port stays bound (never listening) while the object lives, so no

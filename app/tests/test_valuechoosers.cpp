@@ -1,20 +1,85 @@
-// The completion list's "Choose..." entries in the program as main() wires
-// it: once the main window stands, they open the web tools' builders and
-// pickers, not the plain text boxes the shell keeps for when none is there.
+// The chooser entries of the completion lists ("Choose Color...",
+// "Text Shadow..." and the others) in the program as main() wires it: each
+// opens the web tools' own dialog, not a stand-in the shell installs later.
 
 #include "WholeProgram.h"
 
 #include "documents/completion/completion.h"
+#include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
+#include "editor/EasyPopup.h"
+#include "editor/EasyPopupForm.h"
+#include "editor/EasyStrings.h"
 #include "webtools/csscommands/csscommands.h"
 #include "webtools/pickers/pickersseam.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
 #include <QTimer>
 
 namespace {
 
 class ValueChoosers : public WholeProgram {
+protected:
+    // The name of the dialog accepting Caption opened for the value after
+    // "Prefix"; the dialog is cancelled.
+    QString dialogOf(const QString &Prefix, const QString &Caption)
+    {
+        const QString file =
+            writeFile(QStringLiteral("choosers.css"), "p {\n  " + Prefix.toUtf8() + "\n}\n");
+        EXPECT_TRUE(documents::OpenFile(file, false));
+        documents::TChildForm *f = documents::GetActiveChild();
+        if (!f)
+            return QStringLiteral("no document");
+        editor::TEasyEdit &e = *f->Editor;
+        e.SetCurrentPosition(QPoint(int(2 + Prefix.size()), 1));
+        f->Completion().ForceCompletion();
+        const qsizetype at = e.PopupWindow().CodeStrings().indexOf(Caption);
+        if (at < 0 || !e.PopupWindowVisible())
+            return QStringLiteral("no entry ") + Caption;
+        QString seen;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                seen = d->objectName().isEmpty() ? QString::fromLatin1(d->metaObject()->className())
+                                                 : d->objectName();
+                d->reject();
+            }
+        });
+        poll.start(20);
+        e.PopupListBox()->SetSelectedIndex(int(at));
+        e.AcceptPopupChoice(nullptr, true);
+        f->CloseWindow();
+        return seen;
+    }
+};
+
+} // namespace
+
+TEST_F(ValueChoosers, EachChooserEntryOpensTheWebToolsDialog)
+{
+    const struct {
+        const char *prefix, *caption, *dialog;
+    } cases[] = {
+        {"text-shadow: ", "Text Shadow...", "fmCssTextShadow"},
+        {"box-shadow: ", "Box Shadow...", "fmCssBox"},
+        {"background-image: ", "Gradient...", "fmCssGradient"},
+        {"color: ", "Choose Color...", "fmColorPickerEx"},
+        {"font-family: ", "Choose Font...", "fmCssSelectFont"},
+        {"width: ", "Length...", "fmEditNum"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(dialogOf(QLatin1String(c.prefix), QLatin1String(c.caption)).toStdString(),
+                  c.dialog)
+            << c.caption;
+}
+
+namespace {
+
+// The hooks themselves, each answered by the web tools' dialog of its kind.
+class ChooserHooks : public WholeProgram {
 protected:
     void TearDown() override
     {
@@ -24,7 +89,7 @@ protected:
     }
 };
 
-TEST_F(ValueChoosers, TheCompletionEntriesOpenTheWebToolsBuilders)
+TEST_F(ChooserHooks, TheHooksCallTheWebToolsBuilders)
 {
     QStringList opened;
     webtools::TCssCommandDialogs &d = webtools::CssCommandDialogs();

@@ -625,6 +625,28 @@ QString takeBlock(QString &S, const QString &Start, const QString &End)
 
 } // namespace
 
+int TextShadowValueEnd(const QString &Text, int Start)
+{
+    const auto isWordChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == u'-' || c == u'\\' || c == u'_';
+    };
+    const auto isBlank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+    };
+    int i = std::clamp(Start, 0, int(Text.size()));
+    while (i < Text.size() && !QStringLiteral("\r\n,:;}").contains(Text.at(i)))
+        ++i;
+    int end = i;
+    if (i < Text.size() && Text.at(i) == u':') {
+        // No value yet: what stands before the ":" is the next declaration's name.
+        while (end > Start && isWordChar(Text.at(end - 1)))
+            --end;
+    }
+    while (end > Start && isBlank(Text.at(end - 1)))
+        --end;
+    return end;
+}
+
 QString TDocCompletion::RunValueChooser(const QString &S, int Mode)
 {
     const TValueChooserHooks &hooks = ValueChooserHooks();
@@ -648,6 +670,17 @@ QString TDocCompletion::RunValueChooser(const QString &S, int Mode)
     } else if (S == QLatin1String("Choose Font...")) {
         result = run(hooks.SelectFontFamily);
     } else if (S == QLatin1String("Text Shadow...")) {
+        // The builder edits the shadow as a whole, not only the word at the
+        // caret: the value runs on to the end of the declaration (or of the
+        // first shadow of a list), and the whole of it is replaced.
+        const TNearText &near = FForm.CodeData().NearSelection();
+        const int start = near.Local(ACWordStart - 1);
+        if (start >= 0) {
+            const int end = TextShadowValueEnd(near.Text, start);
+            value = near.Text.mid(start, end - start);
+            ACWordLength = int(value.size());
+            ListItemAtCursorAC = value;
+        }
         result = run(hooks.EditTextShadow);
     } else if (S == QLatin1String("Box Shadow...")) {
         result = run(hooks.EditBoxShadow);

@@ -65,6 +65,13 @@ struct TCompletionPluginHooks {
 };
 TCompletionPluginHooks &CompletionPluginHooks();
 
+// Where the value the shadow builder edits ends, for a value starting at
+// Start (0-based) of a style text: before the first line break, ",", ";" or
+// "}", without the blanks before it; when a ":" comes first (the value is
+// empty and the next declaration follows on the line), before that
+// declaration's name.
+int TextShadowValueEnd(const QString &Text, int Start);
+
 // A local path as a file address: "file:///home/me/a.png".
 QString LocalFileUrl(const QString &Path);
 // The path of a file relative to a document's folder, with forward slashes; a

@@ -32,7 +32,11 @@ namespace documents {
 namespace {
 
 constexpr int kRulerSize = 20;
-const char kPlacementKey[] = "Tools\\Preview";
+// Under the program's own key, beside its settings.
+QString placementKey()
+{
+    return QLatin1String(foundation::kOptionsKey) + QLatin1String("Tools\\Preview");
+}
 
 QPointer<TfmPreview> &theWindow()
 {
@@ -86,8 +90,8 @@ TfmPreview *TfmPreview::ShowPreviewWindow(QWidget *Owner)
     if (!theWindow()) {
         theWindow() = new TfmPreview(Owner);
         created = true;
-        if (!foundation::LoadWindowPlacement(theWindow(), QString::fromLatin1(kPlacementKey)))
-            theWindow()->setWindowState(theWindow()->windowState() | Qt::WindowMaximized);
+        if (!foundation::LoadWindowPlacement(theWindow(), placementKey()))
+            foundation::MaximizeWindow(theWindow());
     }
     TfmPreview *w = theWindow();
     // The window takes the focus when it is hidden or covers part of the main
@@ -188,7 +192,7 @@ void TfmPreview::TypingTimerTimer()
 
 TfmPreview::~TfmPreview()
 {
-    foundation::SaveWindowPlacement(this, QString::fromLatin1(kPlacementKey));
+    foundation::SaveWindowPlacement(this, placementKey());
     HideDevTools();
     FEngine.reset();
 }

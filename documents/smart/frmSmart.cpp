@@ -13,7 +13,6 @@
 #include <QStyle>
 #include <QToolButton>
 
-
 namespace documents {
 
 namespace {
@@ -136,10 +135,10 @@ TfmSmart::TfmSmart()
 
 TfmSmart::~TfmSmart() = default;
 
-QPoint TfmSmart::PlaceFor(QPoint Caret, int LineHeight, QSize Size, TSmartButtonPos Pos,
-                          int Offset)
+QPoint TfmSmart::PlaceFor(QPoint Caret, int LineHeight, QSize Size, TSmartButtonPos Pos, int Offset)
 {
-    const bool lower = Pos == TSmartButtonPos::sbpLowerLeft || Pos == TSmartButtonPos::sbpLowerRight;
+    const bool lower =
+        Pos == TSmartButtonPos::sbpLowerLeft || Pos == TSmartButtonPos::sbpLowerRight;
     const bool right =
         Pos == TSmartButtonPos::sbpUpperRight || Pos == TSmartButtonPos::sbpLowerRight;
     QPoint p = Caret;
@@ -156,14 +155,15 @@ QPoint TfmSmart::PlaceFor(QPoint Caret, int LineHeight, QSize Size, TSmartButton
 
 void TfmSmart::ExecuteSmartTag(TSmartButtonType Type, TSmartButtonPos Pos, int Offset)
 {
-    if (isVisible())
-        CloseSmart();
+    // The earlier offer only gives way: the lines a re-indented paste cached
+    // just before this call stay for its Undo.
+    CloseTimer.stop();
+    hide();
     editor::TCustomEasyEdit *e = GetActiveEditor();
     if (!e)
         return;
     SmartButtonType = Type;
-    const QPoint caret =
-        e->viewport()->mapToGlobal(e->TextToPixelPoint(e->CurrentPosition()));
+    const QPoint caret = e->viewport()->mapToGlobal(e->TextToPixelPoint(e->CurrentPosition()));
     const int lineHeight = QFontMetrics(e->Font()).height();
     tbUndo->setVisible(false);
     tbOption->setText(SmartOptionCaption(Type));

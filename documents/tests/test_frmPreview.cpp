@@ -40,7 +40,6 @@ protected:
         UseRecordingEngines(&recorder, Refuse);
     }
 
-
     TfmPreview *showWindow()
     {
         TfmPreview *w = TfmPreview::ShowPreviewWindow(nullptr);
@@ -218,4 +217,54 @@ TEST_F(SeparatePreview, TheRealBrowserShowsTheTextBeingEdited)
     for (QChar c : QStringLiteral("!"))
         f->Editor->KeyPressChar(c);
     EXPECT_TRUE(waitUntil([&] { return text() == QStringLiteral("first!"); }, 20000));
+}
+
+TEST_F(SeparatePreview, ThePlacementIsKeptUnderTheProgramsKey)
+{
+    useRecorders();
+    openShown("place.html", "<p>x</p>\n");
+    TfmPreview *w = TfmPreview::ShowPreviewWindow(nullptr);
+    // No placement stored yet: the window asks to be maximised.
+    EXPECT_TRUE(w->windowState() & Qt::WindowMaximized);
+    TfmPreview::Free();
+
+    foundation::TRegistryAPI registry;
+    EXPECT_FALSE(registry.KeyExists(QStringLiteral("\\Tools\\Preview")));
+    ASSERT_TRUE(registry.OpenKey(QLatin1String(foundation::kOptionsKey) + "Tools\\Preview", false));
+    EXPECT_TRUE(registry.ReadBool(QStringLiteral("Maximized")));
+}
+
+// The page's first load makes the window's handle anew (the browser needs
+// another kind of surface), after the window manager was asked to maximise
+// it; the new handle must be maximised too.
+TEST_F(SeparatePreview, FirstOpensMaximisedUnderAWindowManagerInner)
+{
+    if (qEnvironmentVariable("CORVANE_X11_PREVIEW_MAXIMISED_CHILD") != "1")
+        GTEST_SKIP() << "runs inside PreviewWindowOnX11.FirstOpensMaximised";
+    ResetPreviewEngineFactory();
+    openShown("max.html", "<p id=\"t\">page</p>\n");
+    TfmPreview *w = TfmPreview::ShowPreviewWindow(nullptr);
+    auto *view = dynamic_cast<QWebEngineView *>(w->Engine() ? w->Engine()->Widget() : nullptr);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return eval(view, QStringLiteral("document.getElementById('t')?'1':''")).toString() ==
+                   QStringLiteral("1");
+        },
+        20000));
+    const QRect desktop = w->screen()->availableGeometry();
+    auto fills = [&] { return w->isMaximized() && w->frameGeometry().width() >= desktop.width(); };
+    EXPECT_TRUE(waitUntil(fills, 10000)) << w->frameGeometry().width() << " of " << desktop.width();
+    // And it stays so through the next load.
+    EXPECT_TRUE(page_waits::loads(view, [&] { w->RefreshBrowsers(true, false); }));
+    EXPECT_TRUE(waitUntil(fills, 5000));
+}
+
+TEST(PreviewWindowOnX11, FirstOpensMaximised)
+{
+    const testing_support::ChildRun run = testing_support::runChildTestOnX11(
+        "SeparatePreview.FirstOpensMaximisedUnderAWindowManagerInner",
+        "CORVANE_X11_PREVIEW_MAXIMISED_CHILD", 120000, true);
+    ASSERT_TRUE(run.Started) << "needs Xvfb, xprop and openbox (tools/packages.txt)";
+    EXPECT_TRUE(run.Passed()) << run.Output.toStdString();
 }

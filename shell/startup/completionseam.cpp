@@ -79,20 +79,6 @@ bool editNumberValue(QString &Value, int Mode, const QStringList &Units)
     return true;
 }
 
-// A value typed as text, where no shadow or gradient builder is installed.
-std::function<bool(QString &)> textValue(const QString &Title, const QString &Label)
-{
-    return [Title, Label](QString &Value) {
-        bool ok = false;
-        const QString text =
-            QInputDialog::getText(owner(), Title, Label, QLineEdit::Normal, Value, &ok);
-        if (!ok || text.trimmed().isEmpty())
-            return false;
-        Value = text.trimmed();
-        return true;
-    };
-}
-
 bool selectFontFamily(QString &Value)
 {
     QStringList families = QFontDatabase::families();
@@ -125,23 +111,19 @@ QString chooseFile(bool Image, const QString &StartFolder)
 
 void InstallValueChoosers()
 {
-    // The web tools install their builders and pickers before the main window
-    // (and with it this) is made: these plain choosers only stand in where
-    // nothing else did, never over a builder.
+    // The web tools install their pickers and builders before the main
+    // window exists; the shell's own dialogs only fill what is still empty.
+    // The shadow and gradient builders have no stand-in: without them the
+    // entry keeps the value as it is.
     documents::TValueChooserHooks &h = documents::ValueChooserHooks();
-    const auto fallback = [](auto &Hook, auto Chooser) {
+    auto fill = [](auto &Hook, auto Dialog) {
         if (!Hook)
-            Hook = std::move(Chooser);
+            Hook = Dialog;
     };
-    fallback(h.PickColor, [](QString &Value) { return PickColorText(owner(), Value); });
-    fallback(h.SelectFontFamily, selectFontFamily);
-    fallback(h.EditTextShadow,
-             textValue(QStringLiteral("Text Shadow"), QStringLiteral("text-shadow:")));
-    fallback(h.EditBoxShadow,
-             textValue(QStringLiteral("Box Shadow"), QStringLiteral("box-shadow:")));
-    fallback(h.EditCssGradient, textValue(QStringLiteral("Gradient"), QStringLiteral("Gradient:")));
-    fallback(h.EditNumberValue, editNumberValue);
-    fallback(h.ChooseFile, chooseFile);
+    fill(h.PickColor, [](QString &Value) { return PickColorText(owner(), Value); });
+    fill(h.SelectFontFamily, selectFontFamily);
+    fill(h.EditNumberValue, editNumberValue);
+    fill(h.ChooseFile, chooseFile);
 }
 
 } // namespace shell

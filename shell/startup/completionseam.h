@@ -1,9 +1,9 @@
 #pragma once
 
 // The dialogs behind the value choosers of the completion lists. The web
-// tools' own dialogs take over where they are installed; until then the
-// toolkit's standard dialogs stand in, so a chooser entry always does what it
-// says.
+// tools install their own before the main window is made; the toolkit's
+// standard dialogs fill only the choosers still empty then (the colour, font,
+// number and file choosers), never one the web tools installed.
 
 namespace shell {
 

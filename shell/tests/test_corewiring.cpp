@@ -116,9 +116,6 @@ TEST_F(CoreWiring, EveryHookTheLowerSubsystemsDeclareForTheShellIsInstalled)
         {"ShowEditorPopup", bool(input.ShowEditorPopup)},
         {"PickColor", bool(choosers.PickColor)},
         {"SelectFontFamily", bool(choosers.SelectFontFamily)},
-        {"EditTextShadow", bool(choosers.EditTextShadow)},
-        {"EditBoxShadow", bool(choosers.EditBoxShadow)},
-        {"EditCssGradient", bool(choosers.EditCssGradient)},
         {"EditNumberValue", bool(choosers.EditNumberValue)},
         {"ChooseFile", bool(choosers.ChooseFile)},
         {"CssFontList", bool(documents::CompletionPluginHooks().CssFontList)},
@@ -160,6 +157,9 @@ TEST_F(CoreWiring, EveryHookTheLowerSubsystemsDeclareForTheShellIsInstalled)
     //   and assistant hooks, FtpOpenText, SaveFileFtp: installed by the file
     //   explorer, the Inspector, macros, plug-ins, the AI chat, the coding
     //   agents and FTP, which start above the shell.
+    // - EditTextShadow, EditBoxShadow, EditCssGradient: the builders of the
+    //   web tools, which install them before the main window is made; the
+    //   shell has no stand-in that could take their place.
     EXPECT_FALSE(shellHooks.RefreshKeyboard);
 }
 

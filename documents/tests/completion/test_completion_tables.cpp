@@ -97,7 +97,8 @@ TEST_F(CompletionTables, ListsPerPlaceOfTheCaret)
         // Properties: standard ones first, vendor-prefixed after them; no
         // descriptor of an at-rule inside a style rule.
         {"a.css", "p {\n  |\n}",
-         "color,width,border,font-family,padding-block,padding,-webkit-box-flex", "", ""},
+         "color,width,border,font-family,padding-block,padding,text-shadow,-webkit-box-flex", "",
+         ""},
         {"a.css", "@media print {\n  p {\n    |\n  }\n}", "", "padding", "pad"},
         {"a.css", "@counter-style thumbs {\n  |\n}", "", "pad,color", ""},
         // Colours: the chooser, the keywords and the names.
@@ -355,6 +356,48 @@ TEST_F(CompletionTables, ValueChoosersInsertWhatTheDialogGaveAndNothingWhenCance
     forced(f);
     accept(f, "Choose URL...");
     EXPECT_EQ(marked(f), "<a href=\"pages/b.html\"|>x</a>");
+}
+
+// The shadow builder gets the value from the word the list replaces to the
+// end of the declaration (or of the first shadow of a list), and what it gives
+// replaces all of it; ";" only follows where the declaration had none.
+TEST_F(CompletionTables, TheShadowBuilderEditsAndReplacesTheWholeValue)
+{
+    QString handed;
+    documents::ValueChooserHooks().EditTextShadow = [&](QString &Value) {
+        handed = Value;
+        Value = "0 0 4px blue";
+        return true;
+    };
+    const struct {
+        const char *text, *handed, *after;
+    } cases[] = {
+        {"p {\n  text-shadow: 1px| 2px red;\n}", "1px 2px red",
+         "p {\n  text-shadow: 0 0 4px blue|;\n}"},
+        {"p {\n  text-shadow: 1px 2px |red  \n}", "red",
+         "p {\n  text-shadow: 1px 2px 0 0 4px blue;|  \n}"},
+        // The first shadow of a list.
+        {"p { text-shadow: 1px| 1px red, 2px 2px blue; }", "1px 1px red",
+         "p { text-shadow: 0 0 4px blue|, 2px 2px blue; }"},
+        // No value yet, the next declaration on the line: nothing of it is taken.
+        {"p { text-shadow: | color: red; }", "", "p { text-shadow: 0 0 4px blue| color: red; }"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        handed = "(not asked)";
+        TChildForm *f = at("a.css", QString::fromUtf8(c.text));
+        forced(f);
+        accept(f, "Text Shadow...");
+        EXPECT_EQ(handed, QString::fromUtf8(c.handed));
+        EXPECT_EQ(marked(f), QString::fromUtf8(c.after));
+    }
+
+    // Cancelled: the value stays as it was.
+    documents::ValueChooserHooks().EditTextShadow = [](QString &) { return false; };
+    TChildForm *f = at("a.css", "p {\n  text-shadow: 1px| 2px red;\n}");
+    forced(f);
+    accept(f, "Text Shadow...");
+    EXPECT_EQ(marked(f), "p {\n  text-shadow: 1px| 2px red;\n}");
 }
 
 TEST_F(CompletionTables, PlugInsCanSupplyAListAndChangeTheInsertion)

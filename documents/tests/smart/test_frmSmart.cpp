@@ -42,8 +42,8 @@ TEST_F(SmartTagTest, UndoOfAReindentedPasteGivesTheLinesAsCopied)
     EXPECT_EQ(smart.tbUndo->text(), "&Undo Mismatching Indenting Fix");
     EXPECT_EQ(smart.tbOption->text(), "&Disable Mismatching Indenting Fix On Paste");
     // Lower right of the caret.
-    const QPoint caretAt =
-        f->Editor->viewport()->mapToGlobal(f->Editor->TextToPixelPoint(f->Editor->CurrentPosition()));
+    const QPoint caretAt = f->Editor->viewport()->mapToGlobal(
+        f->Editor->TextToPixelPoint(f->Editor->CurrentPosition()));
     EXPECT_GT(smart.y(), caretAt.y());
     EXPECT_GT(smart.x(), caretAt.x());
 
@@ -54,6 +54,27 @@ TEST_F(SmartTagTest, UndoOfAReindentedPasteGivesTheLinesAsCopied)
     // One more undo takes the whole paste back.
     f->Editor->Undo();
     EXPECT_EQ(text(f), "a {\n  b: 0;\n}\n");
+}
+
+// A paste made while the button of an earlier edit still shows (pasted from
+// the menu, which no key or click in the editor precedes): its Undo still
+// gives the lines back, it does not take the paste away and leave nothing.
+TEST_F(SmartTagTest, UndoWorksWhenThePasteReplacesAShownButton)
+{
+    foundation::Options.Settings.BlockIndent = 2;
+    foundation::Options.Settings.SmartButton = true;
+    TChildForm *f = window("a.css", "a {\n  b: 0;\n}\n\n");
+    f->show();
+    caret(f, 0, 3);
+    fmSmart().ExecuteSmartTag(TSmartButtonType::sbtCSSBraceComplete, TSmartButtonPos::sbpUpperRight,
+                              15);
+    ASSERT_TRUE(fmSmart().isVisible());
+    QGuiApplication::clipboard()->setText("c {\n\td: 1;\n}");
+    f->Editor->PasteBlock();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(fmSmart().SmartButtonType, TSmartButtonType::sbtReindentOnPaste);
+    fmSmart().tbUndo->trigger();
+    EXPECT_EQ(text(f), "a {\n  b: 0;\n}\nc {\n\td: 1;\n}");
 }
 
 TEST_F(SmartTagTest, UndoDoesNothingInAnotherDocument)
