@@ -126,7 +126,7 @@ void TfmPreview::KeepSettingsAcross(const std::function<void()> &Between)
             Between();
         return;
     }
-    foundation::CarryWindowPlacement(QString::fromLatin1(kPlacementKey), Between);
+    foundation::CarryWindowPlacement(placementKey(), Between);
 }
 
 void TfmPreview::Free()

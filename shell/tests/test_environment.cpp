@@ -237,16 +237,17 @@ TEST_F(WindowEnvironment, AListThatCannotBeWrittenLeavesTheOthersWritten)
 // the exported settings although the window was not opened this run.
 TEST_F(WindowEnvironment, AnExportCarriesThePreviewWindowsPlacement)
 {
+    const QString key = QLatin1String(foundation::kOptionsKey) + QLatin1String("Tools\\Preview");
     QWidget preview;
     preview.setGeometry(30, 40, 640, 480);
-    foundation::SaveWindowPlacement(&preview, "Tools\\Preview");
+    foundation::SaveWindowPlacement(&preview, key);
     LoadEnvironment();
     ExportSettingsOnExit = true;
     SaveEnvironment();
     ExportSettingsOnExit = false;
     ASSERT_TRUE(foundation::ForcedFileMode()) << "the later writes go to the export file";
     QWidget again;
-    const bool found = foundation::LoadWindowPlacement(&again, "Tools\\Preview");
+    const bool found = foundation::LoadWindowPlacement(&again, key);
     foundation::SetForcedFileMode(false);
     ASSERT_TRUE(found);
     EXPECT_EQ(again.geometry(), QRect(30, 40, 640, 480));
