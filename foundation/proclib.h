@@ -220,6 +220,9 @@ void SetWindowPlacementStoreFactory(TWindowPlacementStoreFactory Factory);
 
 void SaveWindowPlacement(QWidget *Form, const QString &Key);
 bool LoadWindowPlacement(QWidget *Form, const QString &Key);
+// The stored placement of a window that does not exist this run, read before
+// Between (which switches the settings store) and written again after it.
+void CarryWindowPlacement(const QString &Key, const std::function<void()> &Between);
 // Asks for the maximised state, and asks again when the window's native
 // handle is made anew before the desktop granted it: an embedded browser
 // remakes its window's handle on its first page, and the new handle is

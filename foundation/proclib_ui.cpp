@@ -6,6 +6,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Seams.h"
 
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +28,8 @@
 #include <QWidget>
 
 #include <exception>
+#include <optional>
+#include <vector>
 
 namespace foundation {
 
@@ -219,6 +222,41 @@ void SaveWindowPlacement(QWidget *Form, const QString &Key)
         Store->WriteInteger(QStringLiteral("Width"), R.width());
         Store->WriteInteger(QStringLiteral("Height"), R.height());
         Store->WriteBool(QStringLiteral("Maximized"), Form->isMaximized());
+    } catch (...) {
+    }
+}
+
+void CarryWindowPlacement(const QString &Key, const std::function<void()> &Between)
+{
+    static const char *const names[] = {"Top", "Left", "Width", "Height"};
+    std::vector<std::pair<QString, int>> values;
+    std::optional<bool> maximized;
+    try {
+        std::unique_ptr<TWindowPlacementStore> Store =
+            placementFactory() ? placementFactory()() : nullptr;
+        if (Store && Store->OpenKey(Key, false)) {
+            for (const char *name : names)
+                if (Store->ValueExists(QLatin1String(name)))
+                    values.emplace_back(QLatin1String(name),
+                                        Store->ReadInteger(QLatin1String(name)));
+            if (Store->ValueExists(QStringLiteral("Maximized")))
+                maximized = Store->ReadBool(QStringLiteral("Maximized"));
+        }
+    } catch (...) {
+    }
+    if (Between)
+        Between();
+    if (values.empty() && !maximized)
+        return;
+    try {
+        std::unique_ptr<TWindowPlacementStore> Store =
+            placementFactory() ? placementFactory()() : nullptr;
+        if (!Store || !Store->OpenKey(Key, true))
+            return;
+        for (const auto &[name, value] : values)
+            Store->WriteInteger(name, value);
+        if (maximized)
+            Store->WriteBool(QStringLiteral("Maximized"), *maximized);
     } catch (...) {
     }
 }

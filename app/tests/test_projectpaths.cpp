@@ -12,6 +12,7 @@
 #include "shell/mainwindow/mainservices.h"
 
 #include <QImage>
+#include <QTest>
 
 TEST_F(WholeProgram, UpdateImageSizeFindsAPictureFromTheSitesRootInTheProject)
 {
@@ -31,7 +32,9 @@ TEST_F(WholeProgram, UpdateImageSizeFindsAPictureFromTheSitesRootInTheProject)
     form->Editor->SetSelLength(0);
     QAction *command = shell::TDataActions::Instance()->Action("ActUpdateImageSize");
     ASSERT_NE(command, nullptr);
-    ASSERT_TRUE(command->isEnabled());
+    // The command follows the caret: it is offered once the caret's pause
+    // has refreshed the commands on the picture.
+    ASSERT_TRUE(QTest::qWaitFor([command] { return command->isEnabled(); }));
     command->trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     // Every line, the empty last one too, ends with its break here.

@@ -18,8 +18,11 @@
 #include "editor/EasyEditor.h"
 #include "editor/EasyStrings.h"
 #include "language/libraries/externalLibraryAPI_project.h"
+#include "publishing/explorer/panFilex.h"
 #include "publishing/projects/projects.h"
 #include "search/infiles/frmFindInFiles.h"
+#include "shell/actions/dmActions.h"
+#include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/mainservices.h"
 
 #include <QApplication>
@@ -223,6 +226,30 @@ TEST_F(UpperWiring, APanelOpensWithRoomInTheLayoutTheLastRunLeft)
         // the conversation.
         EXPECT_GE(dock->height(), 300) << dock->height() << " pixels high";
     }
+}
+
+} // namespace
+
+namespace {
+
+// Activate File Explorer gives the keys to the first part of the panel that
+// can take them: the folder tree while it shows, else the file list.
+TEST_F(UpperWiring, ActivateFileExplorerFocusesItsFolderTreeFirst)
+{
+    window->show();
+    shell::SetToolPanelShown(shell::TToolPanel::FileExplorer, true, false);
+    QApplication::processEvents();
+    publishing::TpnFilex *filex = publishing::TpnFilex::Instance();
+    ASSERT_TRUE(filex);
+    QAction *focus = shell::TDataActions::Instance()->Action("ActFileExplorerFocus");
+    ASSERT_TRUE(focus);
+    focus->trigger();
+    EXPECT_EQ(window->focusWidget(), filex->ShellTree);
+
+    filex->ShellTree->hide();
+    focus->trigger();
+    EXPECT_EQ(window->focusWidget(), filex->FileList);
+    filex->ShellTree->show();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
+#include "foundation/procthread.h"
 #include "foundation/services.h"
 #include "foundation/sysprocs.h"
 #include "language/langutil.h"
@@ -30,9 +31,7 @@
 #include <QSet>
 #include <QUrl>
 
-#include <future>
 #include <memory>
-#include <thread>
 
 #include <unistd.h>
 
@@ -230,13 +229,8 @@ bool WriteGeneratedFile(const QString &Path, const QString &Text,
 
 void RemoveFileWithin(const QString &Path, int TimeoutMs)
 {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    std::thread([name = QFile::encodeName(Path), done] {
-        ::unlink(name.constData());
-        done->set_value();
-    }).detach();
-    finished.wait_for(std::chrono::milliseconds(TimeoutMs));
+    foundation::CallProcedureInThread(
+        [name = QFile::encodeName(Path)] { ::unlink(name.constData()); }, TimeoutMs);
 }
 
 // ---------------------------------------------------------------------------

@@ -119,6 +119,16 @@ TfmPreview *TfmPreview::ShowPreviewWindow(QWidget *Owner)
     return w;
 }
 
+void TfmPreview::KeepSettingsAcross(const std::function<void()> &Between)
+{
+    if (theWindow()) {
+        if (Between)
+            Between();
+        return;
+    }
+    foundation::CarryWindowPlacement(placementKey(), Between);
+}
+
 void TfmPreview::Free()
 {
     delete theWindow().data();

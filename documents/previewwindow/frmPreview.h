@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -42,6 +43,10 @@ public:
     static TfmPreview *ShowPreviewWindow(QWidget *Owner);
     // Frees the window (the main window's shutdown).
     static void Free();
+    // Runs Between (which switches the settings store) so that the window's
+    // settings reach the new store too: the window saves them as it goes, or,
+    // when it does not exist this run, its stored placement is carried over.
+    static void KeepSettingsAcross(const std::function<void()> &Between);
 
     // Shows the active document: its preview file (rewritten first unless
     // DoNotUpdatePreview) while the address box shows "Generate Preview

@@ -155,6 +155,33 @@ TEST(WindowPlacement, RestoresWhatWasSavedAndBringsBackStrayWindows)
     SetWindowPlacementStoreFactory({});
 }
 
+// A window that does not exist this run keeps its placement when the
+// settings store is switched (a settings export): what was stored before is
+// written to the new store; nothing stored, nothing written.
+TEST(WindowPlacement, ACarriedPlacementReachesTheStoreSwitchedTo)
+{
+    SetWindowPlacementStoreFactory([] { return std::make_unique<MemoryStore>(); });
+    MemoryStore::Keys.clear();
+    MemoryStore::Keys["Tools\\Preview"] = {
+        {"Left", 10}, {"Top", 20}, {"Width", 640}, {"Height", 480}, {"Maximized", 1}};
+    int switched = 0;
+    CarryWindowPlacement("Tools\\Preview", [&] {
+        ++switched;
+        // The new store starts empty.
+        MemoryStore::Keys.clear();
+    });
+    EXPECT_EQ(switched, 1);
+    EXPECT_EQ(MemoryStore::Keys.value("Tools\\Preview"),
+              (QMap<QString, int>{
+                  {"Left", 10}, {"Top", 20}, {"Width", 640}, {"Height", 480}, {"Maximized", 1}}));
+
+    MemoryStore::Keys.clear();
+    CarryWindowPlacement("Never saved", [&] { ++switched; });
+    EXPECT_EQ(switched, 2);
+    EXPECT_FALSE(MemoryStore::Keys.contains("Never saved"));
+    SetWindowPlacementStoreFactory({});
+}
+
 TEST(WindowPlacement, KeptInTheRegistryByDefault)
 {
     QTemporaryDir Config;

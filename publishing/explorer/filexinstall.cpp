@@ -35,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace publishing {
@@ -226,12 +227,21 @@ void InstallFileExplorer()
     content.Create = []() -> QWidget * {
         return TpnFilex::Instance() ? TpnFilex::Instance() : new TpnFilex(nullptr);
     };
+    // The first that can take the keys: the folder tree, the file list, the
+    // FTP connections, the remote files.
     content.Focus = [] {
         TpnFilex *p = TpnFilex::Instance();
         if (!p)
             return false;
-        p->FileList->setFocus(Qt::OtherFocusReason);
-        return true;
+        QList<QWidget *> candidates{p->ShellTree, p->FileList};
+        if (TFilexFtpPage *ftp = p->FtpPage())
+            candidates << ftp->lvConnections << ftp->RemoteFileList;
+        for (QWidget *w : candidates)
+            if (w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+                w->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+        return false;
     };
     shell::SetToolPanelContent(shell::TToolPanel::FileExplorer, content);
     shell::SetFileExplorerBrowser([](const QString &Folder) {

@@ -198,7 +198,7 @@ const QList<TMenuDef> &mainMenus()
           "[LayoutsMenu|Lay&outs",
           "]"}},
         {"MenuHTML",
-         "&HTML",
+         "HT&ML",
          {"[MenuInsert|&Insert",
           "*Insert",
           "]",

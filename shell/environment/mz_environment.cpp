@@ -1,6 +1,7 @@
 #include "shell/environment/mz_environment.h"
 
 #include "documents/hooks/dochooks.h"
+#include "documents/previewwindow/frmPreview.h"
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
 #include "foundation/global.h"
@@ -305,7 +306,10 @@ QStringList SaveEnvironment()
     // 1. A settings export sends every later write to the settings file;
     // the run on imported settings sends them to the registry instead.
     if (ExportSettingsOnExit)
-        saveStep(QStringLiteral("settings export"), [] { foundation::MarkSettingsExport(); });
+        saveStep(QStringLiteral("settings export"), [] {
+            // The separate preview window's settings go into the export too.
+            documents::TfmPreview::KeepSettingsAcross([] { foundation::MarkSettingsExport(); });
+        });
     else if (foundation::SettingsImportRun)
         foundation::SetForcedRegistry(true);
 

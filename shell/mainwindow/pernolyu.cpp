@@ -9,6 +9,7 @@
 #include "foundation/services.h"
 #include "foundation/stringsu.h"
 #include "foundation/sysprocs.h"
+#include "platform/CrashReporter.h"
 #include "platform/FreezeWatch.h"
 #include "platform/LocalChannel.h"
 #include "platform/NamedMutex.h"
@@ -177,6 +178,8 @@ TMirovel::~TMirovel()
 {
     if (!FDestroyDone)
         FormDestroy();
+    if (FShutdownFilter >= 0)
+        platform::removeCrashReportFilter(FShutdownFilter);
     // Documents freed with the window must not reach back into it.
     DockSite->disconnect(this);
     FRecoveryLayoutTimer->stop();
@@ -515,6 +518,8 @@ void TMirovel::FormCreate()
     FlagLockEditorKeyUp = false;
     FlagUserLikesMDI = false;
     FlagTabToClose = -1;
+    // No close was asked of this window yet.
+    ClosedByMessage = false;
     PendingFiles->FlagOpeningFile = false;
     LayoutSettings().FlagDocksLoading = true;
     // 8.
@@ -911,13 +916,26 @@ void TMirovel::closeEvent(QCloseEvent *Event)
         Event->accept();
         return;
     }
+    // While the close is asked for the AI chat stays closed; a refused close
+    // gives the chat its work back.
+    ClosedByMessage = true;
     if (!FormCloseQuery()) {
+        ClosedByMessage = false;
         Event->ignore();
         return;
     }
-    FCloseAccepted = true;
+    acceptClose();
     FormClose();
     Event->accept();
+}
+
+// Once the close is accepted no error may stop the shutdown with a report
+// window: every later one is marked handled.
+void TMirovel::acceptClose()
+{
+    FCloseAccepted = true;
+    if (FShutdownFilter < 0)
+        FShutdownFilter = platform::addCrashReportFilter(foundation::ShutdownReportFilter);
 }
 
 // ---------------------------------------------------------------------------
@@ -1079,7 +1097,7 @@ void TMirovel::EndKeepingUnsavedWork()
                                           QStringLiteral("docs.xml"));
         });
     // The documents stay as they are: closing them would ask about them.
-    FCloseAccepted = true;
+    acceptClose();
     FormClose();
     // exit, not quit: quit asks every top-level window to close first and
     // gives up when one stays, and the browser hosts placed inside the main

@@ -237,6 +237,10 @@ private:
     bool FFirstShowAfterPaint = false;
     bool FCloseAccepted = false;
     bool FDestroyDone = false;
+    // The crash reporter's filter that keeps errors of the shutdown quiet
+    // once the close is accepted; -1 before.
+    int FShutdownFilter = -1;
+    void acceptClose();
     // The recovery store holds unsaved work for the next start.
     bool FKeepRecovery = false;
 };

@@ -175,6 +175,11 @@ void installShellHooks()
                               !NotYetVisible);
         if (TDataActions *actions = TDataActions::Instance())
             actions->EnableActions();
+        // Switching the document commands on enables every one; the active
+        // document's own state (nothing to undo yet, ...) and the caret's
+        // context (no rule at the caret, ...) decide after that.
+        ManageActns(true);
+        TCaretFeatures::Instance().InvokeCodeFeatures(cfMarkup | cfCssToolbar);
     };
     h.IsDocked = [](const TChildForm *Form) {
         return areaOf(const_cast<TChildForm *>(Form)) != nullptr;

@@ -121,10 +121,12 @@ bool DecodeHandoffList(const QByteArray &Message, QStringList &Arguments)
 
 QStringList ResolveOpenNames(const QStringList &Arguments)
 {
+    // The open routine trims a name before anything else; a name padded with
+    // blanks is trimmed here first, or it would be resolved with its blanks.
     QStringList tokens;
     for (const QString &arg : Arguments)
-        if (!arg.isEmpty())
-            tokens << arg;
+        if (const QString token = foundation::TrimBlanksAndControls(arg); !token.isEmpty())
+            tokens << token;
     if (tokens.size() > kMaxNameTokens)
         tokens = tokens.mid(0, kMaxNameTokens);
     QStringList names;
@@ -152,7 +154,10 @@ QStringList ResolveOpenNames(const QStringList &Arguments)
 QStringList AbsoluteArguments(const QStringList &Arguments)
 {
     QStringList out;
-    for (const QString &arg : Arguments) {
+    for (const QString &given : Arguments) {
+        // Trimmed before it is joined to the folder: " style.css" is style.css
+        // here, not a file named with a leading blank.
+        const QString arg = foundation::TrimBlanksAndControls(given);
         if (arg.isEmpty() || arg.startsWith(QLatin1Char('-')) ||
             arg.startsWith(QLatin1String("FTP::")) || QDir::isAbsolutePath(arg))
             out << arg;

@@ -200,3 +200,34 @@ TEST_F(CrashReports, AFailedEventSaysWhatWasTriedAndWhatFailedInWords)
 }
 
 } // namespace
+
+namespace {
+
+// Once the main window's close is accepted no error of the shutdown asks or
+// writes a report; a refused close leaves reports as they were.
+TEST_F(CrashReports, AnAcceptedCloseKeepsTheShutdownsErrorsQuiet)
+{
+    InstallCrashReporting();
+    UseCrashReportFolderOfAppFolders();
+    const auto fault = [] {
+        return platform::recordCaughtException(
+            std::make_exception_ptr(std::runtime_error("while closing")), QString());
+    };
+    foundation::PromptAnswer answer = foundation::PromptAnswer::Cancel;
+    foundation::ScopedPromptHandlers answers(
+        [](const QString &, foundation::MessageKind, const QString &) {},
+        [&answer](const QString &, foundation::MessageKind, foundation::PromptButtons,
+                  foundation::PromptAnswer, const QString &) { return answer; });
+    window->show();
+    documents::TChildForm *kept = open("kept.css", "a { color: red }\n");
+    ASSERT_TRUE(kept);
+    kept->Editor->SetModified(true);
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(fault().Handled) << "the close was refused: the program goes on as before";
+
+    answer = foundation::PromptAnswer::No;
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(fault().Handled);
+}
+
+} // namespace

@@ -90,6 +90,27 @@ TEST_F(WithDocuments, ClosingTheLastTabSwitchesTheDocumentCommandsOff)
     EXPECT_TRUE(TDataActions::Instance()->Action("ActFileNew")->isEnabled());
 }
 
+// Opening a document switches the document commands on, and its own state
+// and the caret's context then decide the rest: a file just opened has
+// nothing to undo or redo, and with the caret before any rule the rule's
+// formatting commands stay off.
+TEST_F(WithDocuments, AnOpenedDocumentKeepsItsOwnCommandStates)
+{
+    window->show();
+    TDataActions &a = *TDataActions::Instance();
+    for (const char *name : {"a.css", "b.css"}) {
+        SCOPED_TRACE(name);
+        documents::TChildForm *form = open(name, "a { color: red }\n");
+        ASSERT_TRUE(form);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(a.Action("ActFileSave")->isEnabled());
+        EXPECT_FALSE(a.Action("ActUndo")->isEnabled());
+        EXPECT_FALSE(a.Action("ActRedo")->isEnabled());
+        EXPECT_FALSE(a.Action("ActLineComment")->isEnabled()) << "no line comments in CSS";
+        EXPECT_FALSE(a.Action("ActCSSTextColor")->isEnabled()) << "no rule at the caret";
+    }
+}
+
 TEST_F(WithDocuments, EditingCommandsActOnTheActiveDocumentAndFoldModesExcludeEachOther)
 {
     documents::TChildForm *css = open("a.css", "a {\n  color: red;\n}\n");

@@ -3,10 +3,12 @@
 #include "documents/hooks/dochooks.h"
 #include "foundation/datafiles.h"
 #include "foundation/proclib.h"
+#include "foundation/registryAPI.h"
 #include "shell/actions/dmActions.h"
 #include "shell/clipboard/extclipboard.h"
 #include "shell/common/mz_lists.h"
 #include "shell/environment/mz_environment.h"
+#include "shell/startup/startup.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -229,6 +231,26 @@ TEST_F(WindowEnvironment, AListThatCannotBeWrittenLeavesTheOthersWritten)
     EXPECT_EQ(history("MRU\\URLs"), QStringList{"https://example.com/"});
     EXPECT_TRUE(keyExists("Web Links", false));
     EXPECT_TRUE(messages.isEmpty()) << "given up silently";
+}
+
+// A settings export carries the separate preview window's placement into
+// the exported settings although the window was not opened this run.
+TEST_F(WindowEnvironment, AnExportCarriesThePreviewWindowsPlacement)
+{
+    const QString key = QLatin1String(foundation::kOptionsKey) + QLatin1String("Tools\\Preview");
+    QWidget preview;
+    preview.setGeometry(30, 40, 640, 480);
+    foundation::SaveWindowPlacement(&preview, key);
+    LoadEnvironment();
+    ExportSettingsOnExit = true;
+    SaveEnvironment();
+    ExportSettingsOnExit = false;
+    ASSERT_TRUE(foundation::ForcedFileMode()) << "the later writes go to the export file";
+    QWidget again;
+    const bool found = foundation::LoadWindowPlacement(&again, key);
+    foundation::SetForcedFileMode(false);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(again.geometry(), QRect(30, 40, 640, 480));
 }
 
 TEST_F(WindowEnvironment, TheFindWindowsHistoriesAreWrittenWhenTheyHaveAny)

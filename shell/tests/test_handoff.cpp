@@ -96,6 +96,7 @@ TEST_F(HandoffDecode, ResolvesEachNameAndRejoinsAPathSplitAtItsBlanks)
     } cases[] = {
         {{a, b}, {a, b}},
         {pieces, {spaced}},
+        {{"  " + a + " \t", "", " "}, {a}},
         {QStringList{"-ftplog"} + pieces + QStringList{b}, {spaced, b}},
         // A name that does not exist is still passed on, so opening it can
         // say what is wrong.
@@ -112,10 +113,27 @@ TEST_F(HandoffDecode, TheSenderMakesNamesAbsoluteAgainstItsOwnFolder)
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
     const QStringList out =
-        AbsoluteArguments({"rel/a.css", "/abs/b.css", "-ftplog", "FTP::site\\www|x.css"});
+        AbsoluteArguments({"rel/a.css", "/abs/b.css", "-ftplog", "FTP::site\\www|x.css",
+                           "  style.css ", " /abs/c.css"});
     QDir::setCurrent(old);
     EXPECT_EQ(out, (QStringList{QDir(dir.path()).filePath("rel/a.css"), "/abs/b.css", "-ftplog",
-                                "FTP::site\\www|x.css"}));
+                                "FTP::site\\www|x.css", QDir(dir.path()).filePath("style.css"),
+                                "/abs/c.css"}));
+}
+
+// A name padded with blanks opens the file it names, from the command line
+// and from a second instance alike.
+TEST_F(HandoffDecode, APaddedRelativeNameReachesTheFileItNames)
+{
+    const QString css = writeFile("style.css");
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const QStringList atStart = AbsoluteArguments(ResolveOpenNames({"  style.css "}));
+    TPendingFilesQueue queue;
+    queue.Receive(EncodeHandoffList(AbsoluteArguments({" style.css  "})));
+    QDir::setCurrent(old);
+    EXPECT_EQ(atStart, QStringList{css});
+    EXPECT_EQ(queue.Pending(), QStringList{css});
 }
 
 // The receiver's queue: one entry per tick, each after the previous one returned.

@@ -96,6 +96,29 @@ TEST_F(MainWindow, CloseQueryAsksTheLastDocumentFirstAndStopsAtTheFirstRefusal)
     EXPECT_EQ(ChildFormManager().FormCount(), 0);
 }
 
+// The AI chat is not opened while the window is asked to close; a refused
+// close gives it back.
+TEST_F(MainWindow, AskingToCloseKeepsTheAIChatClosedUntilTheCloseIsRefused)
+{
+    TMirovel w;
+    w.show();
+    FakeDocument *doc = dock(w, writeFile("a.css"), true);
+    doc->RefuseClose = true;
+    QList<bool> whileAsked;
+    Hooks().Documents.CloseWindow = [&whileAsked](QWidget *Window) {
+        whileAsked << ClosedByMessage;
+        return Window->close();
+    };
+    EXPECT_FALSE(w.close());
+    EXPECT_EQ(whileAsked, QList<bool>{true});
+    EXPECT_FALSE(ClosedByMessage);
+
+    doc->RefuseClose = false;
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(ClosedByMessage);
+    ClosedByMessage = false;
+}
+
 TEST_F(MainWindow, ARunningTransferRefusesTheCloseBeforeAnyDocumentIsAsked)
 {
     TMirovel w;

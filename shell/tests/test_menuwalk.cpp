@@ -4,6 +4,10 @@
 
 #include "shell/environment/mz_environment.h"
 
+#include <QMap>
+#include <QMenuBar>
+#include <QTest>
+
 namespace {
 
 using menuwalk::MenuWalk;
@@ -40,6 +44,38 @@ TEST_F(MenuWalk, HelpListsTheWebLinksLoadedAtStart)
     for (const QString &line : shell::Environment().WebLinks)
         expected << line.section(u'=', 0, 0);
     EXPECT_EQ(titles, expected);
+}
+
+} // namespace
+
+namespace {
+
+// Every menu of the bar opens with Alt and its own letter: two menus with
+// one letter leave the second out of reach from the keyboard.
+TEST_F(MenuWalk, AltAndEachMenusLetterOpensThatMenu)
+{
+    QMap<QKeySequence, QString> byKey;
+    for (QAction *top : window->menuBar()->actions()) {
+        if (!top->isVisible() || !top->menu())
+            continue;
+        const QKeySequence key = QKeySequence::mnemonic(top->text());
+        EXPECT_FALSE(key.isEmpty()) << top->text().toStdString() << " has no letter";
+        EXPECT_FALSE(byKey.contains(key)) << top->text().toStdString() << " shares its letter with "
+                                          << byKey.value(key).toStdString();
+        byKey.insert(key, top->text());
+    }
+    EXPECT_EQ(byKey.value(QKeySequence(Qt::ALT | Qt::Key_H)), QStringLiteral("&Help"));
+
+    // The key itself, as the user presses it.
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+    QTest::keyClick(target, Qt::Key_H, Qt::AltModifier);
+    auto *help = window->findChild<QMenu *>(QStringLiteral("MenuHelp"));
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(QTest::qWaitFor([help] { return help->isVisible(); }));
+    help->close();
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include "ShellFixture.h"
 
+#include "foundation/procthread.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/smallwindows/MZHintWindow.h"
-#include "shell/smallwindows/procthread.h"
 #include "shell/smallwindows/tabsmenu.h"
 
 #include <QApplication>
@@ -155,13 +155,13 @@ TEST(HintWindow, ShowsWordsButNoBlankHint)
 TEST(ProcedureInThread, WaitsForAQuickProcedureAndGivesUpOnASlowOne)
 {
     std::atomic<bool> ran{false};
-    EXPECT_TRUE(CallProcedureInThread([&] { ran = true; }, 2000));
+    EXPECT_TRUE(foundation::CallProcedureInThread([&] { ran = true; }, 2000));
     EXPECT_TRUE(ran);
 
     auto finished = std::make_shared<std::atomic<bool>>(false);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(CallProcedureInThread(
+    EXPECT_FALSE(foundation::CallProcedureInThread(
         [finished] {
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
             *finished = true;
@@ -171,7 +171,7 @@ TEST(ProcedureInThread, WaitsForAQuickProcedureAndGivesUpOnASlowOne)
     // The thread finishes on its own later, with the event still valid.
     QTRY_VERIFY_WITH_TIMEOUT(finished->load(), 3000);
     // A procedure that throws still ends the wait.
-    EXPECT_TRUE(CallProcedureInThread([] { throw std::runtime_error("x"); }, 2000));
+    EXPECT_TRUE(foundation::CallProcedureInThread([] { throw std::runtime_error("x"); }, 2000));
 }
 
 TEST(StatusPanes, WriteSizesAndEncodingsAsShown)

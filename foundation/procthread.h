@@ -6,10 +6,10 @@
 
 #include <functional>
 
-namespace shell {
+namespace foundation {
 
 // True when the procedure finished within TimeOutMs; false when the wait
 // timed out (the thread then finishes on its own and frees itself).
 bool CallProcedureInThread(std::function<void()> Procedure, int TimeOutMs);
 
-} // namespace shell
+} // namespace foundation

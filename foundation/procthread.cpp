@@ -1,4 +1,4 @@
-#include "shell/smallwindows/procthread.h"
+#include "foundation/procthread.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-namespace shell {
+namespace foundation {
 
 namespace {
 
@@ -43,4 +43,4 @@ bool CallProcedureInThread(std::function<void()> Procedure, int TimeOutMs)
                                   [&] { return event->Done; });
 }
 
-} // namespace shell
+} // namespace foundation
