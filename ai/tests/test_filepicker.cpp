@@ -47,7 +47,7 @@ protected:
         QFile bin(root + "data.bin");
         ASSERT_TRUE(bin.open(QIODevice::WriteOnly));
         bin.write(QByteArray("\x00\x01\x02\x00binary", 10));
-        project = {"Site", root, QString(), {"build/*", "*.min.js"}, "*.html;*.css;*.js;*.png"};
+        project = {"Site", root, QString(), {"build/*", "*.min.js"}, "*.html;*.css;*.js;*.png", {}};
         ai::SetAIProjectReader([this] { return std::optional<ai::TAIProject>(project); });
     }
     void TearDown() override

@@ -25,9 +25,10 @@ void expectCases(TSyntaxProblem (*Check)(const QString &), const std::vector<Cas
     for (const Case &c : Cases) {
         const TSyntaxProblem p = Check(QString::fromUtf8(c.text));
         EXPECT_EQ(p.Line, c.line) << c.what << ": " << p.Message.toStdString();
-        if (c.line >= 0)
+        if (c.line >= 0) {
             EXPECT_TRUE(p.Message.contains(QString::fromUtf8(c.message)))
                 << c.what << ": " << p.Message.toStdString();
+        }
     }
 }
 

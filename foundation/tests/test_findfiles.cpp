@@ -115,7 +115,7 @@ TEST_F(FindFilesTest, OrderIsACaseInsensitiveSortOfTheFullPaths)
 {
     for (const char *Rel : {"a.css", "a0.css", "A_b.css", "B.css", "b/c.css", "a/x.css",
                             "a/X/y.css", "a/x.CSS", "Ab/z.txt", "ab/a.txt", "ab.txt", "a-/q",
-                            "\xC3\xA9.css", "\xC3\x89/f.css", "\xC3\x89a.css", "e/\xC3\xA9/g",
+                            "\xC3\xA9.css", "\xC3\x89/f.css", "\xC3\x89" "a.css", "e/\xC3\xA9/g",
                             // A folder of ASCII names, two differing in case alone.
                             "t/Q/z.txt", "t/q/a.txt", "t/q.txt", "t/q-/r", "t/Q_"})
         writeFile(at(Rel), "");

@@ -292,7 +292,7 @@ TEST(StringProcs, RegexOnBytesFindsWhatItFindsInTheirText)
     };
     // UTF-8: every pattern but "\C" runs on the bytes.
     const QByteArray utf8 = "caf\xC3\xA9 \xE2\x84\xAA\xC5\xBF x\xC3\xA9y \xF0\x9F\x98\x80q7 "
-                            "\xCC\x81Ab  9\xD9\xA3 q\xC3\x9F\r\nx\xE2\x82\xACy ss";
+                            "\xCC\x81" "Ab  9\xD9\xA3 q\xC3\x9F\r\nx\xE2\x82\xACy ss";
     const QString utf8Text = QString::fromUtf8(utf8);
     for (const char *p : patterns) {
         SCOPED_TRACE(p);
