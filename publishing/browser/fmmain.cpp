@@ -608,6 +608,7 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     chain(ftp->FOnBusy, &TfrmMain::remoteBusy);
     chain(ftp->FOnConnected, &TfrmMain::remoteConnected);
     chain(ftp->FOnFileSent, &TfrmMain::fileSent);
+    chain(ftp->FOnList, &TfrmMain::remoteListed);
     ftp->FOnProgress = [this](qint64 Total, qint64 Done, qint64, qint64, const QString &,
                               TFtpInfoType Info) {
         if (Info != fitFileUpload && Info != fitFileDownload)
@@ -775,6 +776,14 @@ void TfrmMain::enableTransferCommands(bool Enable)
 {
     for (QAction *a : {CmdUploadSelectedHere, CmdPut, CmdPutDirectory, CmdGet})
         a->setEnabled(Enable);
+}
+
+void TfrmMain::remoteListed()
+{
+    // A folder opened by a double-click was selected on the way in: the
+    // name field must not add it a second time to the folder now shown.
+    if (FOperation == fdoFolders)
+        edFileName->clear();
 }
 
 void TfrmMain::remoteSelectionChanged()

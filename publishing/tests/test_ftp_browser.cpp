@@ -416,6 +416,24 @@ TEST_F(FtpBrowserTest, FolderPickAsksBeforeTakingTheFolderShown)
     ASSERT_TRUE(FtpBrowseFolder(folder));
     EXPECT_EQ(folder, "FTP::loop\\/www/img|");
 
+    // A double-click opens the folder it selected on the way: the name it
+    // filled in goes with the old listing.
+    driveModal([this](TfrmMain *W) {
+        SelectRemote(W->Remote, "img");
+        const QList<QTreeWidgetItem *> items =
+            W->Remote->RemoteFileList->findItems("img", Qt::MatchExactly);
+        ASSERT_FALSE(items.isEmpty());
+        emit W->Remote->RemoteFileList->itemActivated(items.first(), 0);
+        ASSERT_TRUE(WaitForFolder(W->Remote, "/www/img"));
+        // The listing reaches the window after the worker is idle.
+        EXPECT_TRUE(WaitUntil([W] { return W->edFileName->text().isEmpty(); }))
+            << W->edFileName->text().toStdString();
+        answers = {foundation::PromptAnswer::Yes};
+        W->CmdOpenExecute();
+    });
+    ASSERT_TRUE(FtpBrowseFolder(folder));
+    EXPECT_EQ(folder, "FTP::loop\\/www/img|");
+
     // The project editor's Select... picks the project's remote folder here.
     driveModal([](TfrmMain *W) {
         SelectRemote(W->Remote, "css");
