@@ -565,6 +565,22 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     rl->addWidget(RemotePathBar);
     Remote = new TFilexFtpPage(remote);
     rl->addWidget(Remote, 1);
+    // The page's site commands carry this window's own captions and hints.
+    const struct {
+        const char *Name, *Caption, *Short, *Hint;
+    } siteCommands[] = {
+        {"CmdConnect", "&Connect", "Connect", "Connect to an FTP site in the site database"},
+        {"CmdDisconnect", "D&isconnect", "Disconnect", "Disconnect from the FTP server"},
+        {"CmdSiteAdd", "Add FTP Site", "Add Site", "Add FTP Site"},
+        {"CmdSiteDelete", "Remove FTP Site", "Remove Site", "Remove FTP Site"},
+    };
+    for (const auto &c : siteCommands)
+        if (auto *a = Remote->findChild<QAction *>(QString::fromLatin1(c.Name))) {
+            a->setText(QString::fromLatin1(c.Caption));
+            a->setIconText(QString::fromLatin1(c.Short));
+            a->setToolTip(QString::fromLatin1(c.Short));
+            a->setStatusTip(QString::fromLatin1(c.Hint));
+        }
 
     // --- the bottom panel of the dialog operations
     BottomPanel = new QWidget(this);

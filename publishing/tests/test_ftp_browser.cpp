@@ -928,6 +928,26 @@ TEST_F(FtpBrowserTest, RemoteItemsDraggedOutArriveWhenTheDropAsks)
     EXPECT_EQ(w->Remote->LastDragFolder, folder) << "one download a drag";
 }
 
+// The window shares the explorer page's site commands but names them its own way.
+TEST_F(FtpBrowserTest, SiteCommandsCarryTheWindowsCaptions)
+{
+    TfrmMain w;
+    const struct {
+        const char *Name, *Caption, *Short;
+    } cases[] = {{"CmdDisconnect", "D&isconnect", "Disconnect"},
+                 {"CmdSiteAdd", "Add FTP Site", "Add Site"},
+                 {"CmdSiteDelete", "Remove FTP Site", "Remove Site"}};
+    for (const auto &c : cases) {
+        QAction *a = w.Remote->findChild<QAction *>(c.Name);
+        ASSERT_NE(a, nullptr) << c.Name;
+        EXPECT_EQ(a->text(), c.Caption);
+        EXPECT_EQ(a->iconText(), c.Short);
+    }
+    // The explorer's own page keeps its captions.
+    TFilexFtpPage page(nullptr);
+    EXPECT_EQ(page.findChild<QAction *>("CmdDisconnect")->text(), "&Disconnect");
+}
+
 TEST_F(FtpBrowserTest, LocalSideShowsInTheManagerAndOnAsk)
 {
     const auto expectShown = [](TfrmMain *W, bool Shown, const char *Why) {
