@@ -2,7 +2,8 @@
 // sources: the .scss files of Bootstrap, Bulma and Foundation and the .less files
 // of Bootstrap 3, as tools/scss-outline-check/check.sh installs them (its scratch
 // folder's node_modules: CORVANE_SCSS_TREE, else /tmp/corvane-scss-check/node_modules),
-// repeated to about 8 MB. The engine's own loop, as the Ours rows of bench_highlight.
+// each framework's files repeated to about 8 MB, each file from the first state. The engine's own
+// loop, as the Ours rows of bench_highlight.
 //
 // With CORVANE_PARSERS_BEFORE naming a folder of rule scripts (those of an earlier
 // commit, e.g. `git show main:data/parsers/SassParser.dat > /tmp/before/SassParser.dat`),
@@ -10,6 +11,10 @@
 // The *_plain rows read the same sources with every interpolation written as a variable
 // of its length ("#{$x}" as "$xxxx"): a script that misreads interpolations does other
 // work on the real text, so this is where two scripts are timed on the same reading.
+//
+// Wall time on a shared machine moves with its load; instructions do not. Under
+// callgrind (bench/bench_highlight_sass_instructions.sh) each row highlights its
+// sources once and dumps the instructions of that loop alone under the row's name.
 
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
@@ -25,14 +30,24 @@
 #include <map>
 #include <memory>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
+#endif
+
 using namespace editor;
 
 namespace {
 
 constexpr qint64 MB = 1000 * 1000;
 
+// Files, each highlighted from the first state as the editor opens it: the state
+// one file ends in does not reach the next.
 struct TSample {
-    QStringList Lines;
+    std::vector<QStringList> Files;
     qint64 Bytes = 0;
 };
 
@@ -43,6 +58,8 @@ QString Tree()
                : qEnvironmentVariable("CORVANE_SCSS_TREE");
 }
 
+// Kind: a source folder (or several, ":"-separated) under the tree, "-plain" appended
+// for the reading with interpolations written as variables.
 const TSample &Sample(const char *Kind)
 {
     static std::map<QString, TSample> samples;
@@ -51,15 +68,13 @@ const TSample &Sample(const char *Kind)
     if (it != samples.end())
         return it->second;
     const bool plain = kind.endsWith(QLatin1String("-plain"));
-    const QString ext = plain ? kind.chopped(6) : kind;
-    const QStringList folders =
-        ext == QLatin1String("scss")
-            ? QStringList{"bootstrap/scss", "bulma/sass", "foundation-sites/scss"}
-            : QStringList{"bootstrap-less/less"};
-    QByteArray sources;
+    const QStringList folders = (plain ? kind.chopped(6) : kind).split(u':');
+    const bool less = folders.first().endsWith(QLatin1String("/less"));
+    std::vector<QByteArray> sources;
     for (const QString &folder : folders) {
         QStringList files;
-        QDirIterator it(Tree() + u'/' + folder, {QStringLiteral("*.") + ext}, QDir::Files,
+        QDirIterator it(Tree() + u'/' + folder,
+                        {less ? QStringLiteral("*.less") : QStringLiteral("*.scss")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
@@ -67,32 +82,33 @@ const TSample &Sample(const char *Kind)
         for (const QString &path : std::as_const(files)) {
             QFile f(path);
             if (f.open(QIODevice::ReadOnly))
-                sources += f.readAll() + '\n';
+                sources.push_back(f.readAll());
         }
     }
-    if (plain) {
-        // Each interpolation, with those nested in it, becomes one variable.
-        const char lead = ext == QLatin1String("scss") ? '#' : '@';
-        const char sigil = ext == QLatin1String("scss") ? '$' : '@';
-        for (qsizetype k = 0; k + 1 < sources.size(); ++k) {
-            if (sources[k] != lead || sources[k + 1] != '{')
+    // Each interpolation, with those nested in it, becomes one variable.
+    const char lead = less ? '@' : '#';
+    const char sigil = less ? '@' : '$';
+    for (QByteArray &text : sources) {
+        for (qsizetype k = 0; plain && k + 1 < text.size(); ++k) {
+            if (text[k] != lead || text[k + 1] != '{')
                 continue;
             qsizetype e = k + 2;
-            for (int depth = 1; e < sources.size() && depth > 0 && sources[e] != '\n'; ++e)
-                depth += sources[e] == '{' ? 1 : sources[e] == '}' ? -1 : 0;
-            sources[k] = sigil;
+            for (int depth = 1; e < text.size() && depth > 0 && text[e] != '\n'; ++e)
+                depth += text[e] == '{' ? 1 : text[e] == '}' ? -1 : 0;
+            text[k] = sigil;
             for (qsizetype x = k + 1; x < e; ++x)
-                sources[x] = 'x';
+                text[x] = 'x';
             k = e - 1;
         }
     }
     TSample s;
-    if (!sources.isEmpty()) {
-        QByteArray text;
-        while (text.size() < 8 * MB)
-            text += sources;
-        s.Bytes = text.size();
-        s.Lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
+    // Under callgrind the sources once are enough: instructions do not average out.
+    const qint64 size = RUNNING_ON_VALGRIND ? 1 : 8 * MB;
+    while (!sources.empty() && s.Bytes < size) {
+        for (const QByteArray &text : sources) {
+            s.Files.push_back(QString::fromUtf8(text).split(QLatin1Char('\n')));
+            s.Bytes += text.size();
+        }
     }
     return samples.emplace(kind, std::move(s)).first->second;
 }
@@ -116,10 +132,11 @@ TEasyEditorParser *Parser(const char *Name, bool Before)
     return p.get();
 }
 
-void Highlight(benchmark::State &State, const char *ParserName, const char *Kind, bool Before)
+void Highlight(benchmark::State &State, const char *Row, const char *ParserName, const char *Kind,
+               bool Before)
 {
     const TSample &sample = Sample(Kind);
-    if (sample.Lines.isEmpty()) {
+    if (sample.Files.empty()) {
         State.SkipWithError("no sources: run tools/scss-outline-check/check.sh first, or set "
                             "CORVANE_SCSS_TREE");
         return;
@@ -136,13 +153,23 @@ void Highlight(benchmark::State &State, const char *ParserName, const char *Kind
     // The pattern engine's steps: a measure of the work that the load of a
     // shared machine does not blur.
     const std::uint64_t work = EasyPatternWork();
+    CALLGRIND_ZERO_STATS;
     for (auto _ : State) {
-        TEasyParseContext ctx;
-        for (int i = 0; i < sample.Lines.size(); ++i) {
-            ParseLineCodes(*parser, i, sample.Lines[i], ctx, codes);
-            tokens += qint64(codes.size());
+        for (const QStringList &lines : sample.Files) {
+            TEasyParseContext ctx;
+            for (int i = 0; i < lines.size(); ++i) {
+                ParseLineCodes(*parser, i, lines[i], ctx, codes);
+                tokens += qint64(codes.size());
+            }
         }
         benchmark::DoNotOptimize(tokens);
+    }
+    if (RUNNING_ON_VALGRIND) {
+        // One dump per row, named after it, holding this loop alone; the bytes
+        // let the script turn it into instructions per KB.
+        const QByteArray name = QByteArray(Row) + (Before ? "_before" : "") +
+                                " bytes=" + QByteArray::number(sample.Bytes * State.iterations());
+        CALLGRIND_DUMP_STATS_AT(name.constData());
     }
     State.counters["steps/KB"] = double(EasyPatternWork() - work) / double(State.iterations()) /
                                  (double(sample.Bytes) / 1000);
@@ -151,19 +178,18 @@ void Highlight(benchmark::State &State, const char *ParserName, const char *Kind
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Each row and its twin with the earlier scripts, next to each other in the run.
+#define SASS_ROWS(Row, Parser, Kind)                                                               \
+    BENCHMARK_CAPTURE(Highlight, Row, #Row, Parser, Kind, false)->Unit(benchmark::kMillisecond);   \
+    BENCHMARK_CAPTURE(Highlight, Row##_before, #Row, Parser, Kind, true)                           \
+        ->Unit(benchmark::kMillisecond)
+
 } // namespace
 
-BENCHMARK_CAPTURE(Highlight, scss_real, "SassParser", "scss", false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Highlight, scss_real_before, "SassParser", "scss", true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Highlight, scss_plain, "SassParser", "scss-plain", false)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Highlight, scss_plain_before, "SassParser", "scss-plain", true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Highlight, less_real, "LessParser", "less", false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Highlight, less_real_before, "LessParser", "less", true)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Highlight, less_plain, "LessParser", "less-plain", false)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Highlight, less_plain_before, "LessParser", "less-plain", true)
-    ->Unit(benchmark::kMillisecond);
+SASS_ROWS(bootstrap, "SassParser", "bootstrap/scss");
+SASS_ROWS(bulma, "SassParser", "bulma/sass");
+SASS_ROWS(foundation, "SassParser", "foundation-sites/scss");
+SASS_ROWS(bootstrap3_less, "LessParser", "bootstrap-less/less");
+SASS_ROWS(scss_real, "SassParser", "bootstrap/scss:bulma/sass:foundation-sites/scss");
+SASS_ROWS(scss_plain, "SassParser", "bootstrap/scss:bulma/sass:foundation-sites/scss-plain");
+SASS_ROWS(less_plain, "LessParser", "bootstrap-less/less-plain");

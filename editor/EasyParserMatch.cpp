@@ -1,8 +1,10 @@
 #include "editor/EasyParserMatch.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace editor {
@@ -73,7 +75,9 @@ bool ReadItems(const TElements &E, size_t &I, size_t Stop, bool CaseSensitive, b
             item.Kind = TItem::LineStart;
             ++I;
         } else if (e.Kind == rkLineEnd) {
-            if (InLook || e.Negated)
+            // Also in a look-ahead ("{?=:$}"): the line's end is looked at
+            // where the look-ahead stands, as the pattern engine does.
+            if (e.Negated)
                 return false;
             item.Kind = TItem::LineEnd;
             ++I;
@@ -255,25 +259,33 @@ void TEasyRuleMatcher::MarkPossessive(std::vector<TItem> &Items) const
         // Backtracking would restart what follows on a character the repetition took;
         // the repetition is possessive when that restart fails at once whatever the
         // character.
-        bool hopeless = true; // what follows can only match where the repetition ends
-        for (size_t j = k + 1; j < Items.size(); ++j) {
-            const TItem &next = Items[j];
-            if (next.Kind == TItem::Class) {
-                if (!disjoint(it.C, next.C)) {
-                    hopeless = false;
-                    break;
+        // What follows, from J on, decides; unset while it matches nothing there.
+        // A look-ahead reads the same character, so its items decide as the
+        // pattern's own would, and when they match nothing what follows it does.
+        std::function<std::optional<bool>(const std::vector<TItem> &, size_t)> decide =
+            [&](const std::vector<TItem> &Seq, size_t J) -> std::optional<bool> {
+            for (; J < Seq.size(); ++J) {
+                const TItem &next = Seq[J];
+                if (next.Kind == TItem::Class) {
+                    if (!disjoint(it.C, next.C))
+                        return false;
+                    if (next.Many && next.Min == 0)
+                        continue; // matches nothing there, and what follows it decides
+                    return true;
                 }
-                if (next.Many && next.Min == 0)
-                    continue; // matches nothing there, and what follows it decides
-                break;
+                if (next.Kind == TItem::NegLook)
+                    return within(it.C, next.C);
+                if (next.Kind == TItem::PosLook) {
+                    if (const auto inside = decide(next.Sub, 0))
+                        return inside;
+                    continue;
+                }
+                return next.Kind == TItem::LineEnd;
             }
-            if (next.Kind == TItem::NegLook)
-                hopeless = within(it.C, next.C);
-            else if (next.Kind != TItem::LineEnd)
-                hopeless = false;
-            break;
-        }
-        it.Possessive = hopeless;
+            return std::nullopt;
+        };
+        // Nothing after it at all: what follows can only match where it ends.
+        it.Possessive = decide(Items, k + 1).value_or(true);
     }
 }
 
@@ -413,8 +425,8 @@ bool TEasyRuleMatcher::MatchSeq(const std::vector<TItem> &Items, size_t K, int P
 bool TEasyRuleMatcher::MatchGeneral(const QChar *P, int Len, bool LineStart, int &ALen,
                                     bool &LineEndMatched, int *Reach) const
 {
-    TRun r{P, P ? Len : 0, LineStart, false, std::max<qint64>(100000, 64 * qint64(Len)), 0, 1,
-           FCurrentText};
+    TRun r{P, P ? Len : 0, LineStart,   false, std::max<qint64>(100000, 64 * qint64(Len)),
+           0, 1,           FCurrentText};
     int end = 0;
     const bool ok = MatchSeq(FItems, 0, 0, false, r, end);
     EasyPatternWork() += r.Work;

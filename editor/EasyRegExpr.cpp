@@ -356,10 +356,15 @@ int TEasyRegExpr::TestElement(int Index, int &Pos)
             const bool open = e.Kind == rkGroupOpen;
             if (e.IsLookGroup) {
                 if (open) {
-                    FLookaheadStart.push_back(Pos);
-                } else if (!FLookaheadStart.empty()) {
-                    Pos = FLookaheadStart.back();
-                    FLookaheadStart.pop_back();
+                    FLookStarts.push_back(TLookStart{Pos, FLook, FStack.Count()});
+                    FLook = int(FLookStarts.size()) - 1;
+                } else if (FLook >= 0) {
+                    const TLookStart &look = FLookStarts[size_t(FLook)];
+                    Pos = look.Pos;
+                    FLook = look.Below;
+                    // Another way through the group would end here too: the
+                    // points taken inside it could only repeat what follows.
+                    FStack.SetCount(look.Stack);
                     if (Pos < FTextLen)
                         FPastEnd = false;
                 }
@@ -411,7 +416,7 @@ TEasyRegExpr::TResult TEasyRegExpr::MatchRange(int From, int To, int &Pos)
             while (Pos < FTextLen) {
                 See(Pos);
                 // Greedy: shorter repetitions are reached through these points.
-                const int mark = FStack.Add(TEasyStackItem{Pos, next});
+                const int mark = FStack.Add(TEasyStackItem{Pos, next, FLook});
                 int p = Pos;
                 const TResult r = MatchRange(i, rEnd, p);
                 if (r == TResult::Matched) {
@@ -465,9 +470,9 @@ TEasyRegExpr::TResult TEasyRegExpr::MatchRange(int From, int To, int &Pos)
     return TResult::Done;
 }
 
-void TEasyRegExpr::ResetMatchState()
+void TEasyRegExpr::ResetMatchState(int Look)
 {
-    FLookaheadStart.clear();
+    FLook = Look;
     FCurrentlyCapturing.clear();
     FPastEnd = false;
 }
@@ -476,7 +481,8 @@ bool TEasyRegExpr::Anchored(int Start, int &Len)
 {
     FStack.SetCount(0);
     CaptureGroups.clear();
-    ResetMatchState();
+    FLookStarts.clear();
+    ResetMatchState(-1);
     FSteps = 0;
     const int64_t perMatch =
         FMatchLimit > 0 ? FMatchLimit : std::max<int64_t>(100000, 64 * int64_t(FTextLen));
@@ -502,7 +508,7 @@ bool TEasyRegExpr::Anchored(int Start, int &Len)
         FStack.SetCount(FStack.Count() - 1);
         i = top.Element;
         pos = top.Pos;
-        ResetMatchState();
+        ResetMatchState(top.Look);
     }
     FFindSteps += FSteps;
     FStack.SetCount(0);

@@ -48,10 +48,12 @@ struct TEasyRegElement {
     bool IsEnd = false;             // the end marker
 };
 
-// Backtracking point: where to resume (text position, element index).
+// Backtracking point: where to resume (text position, element index), and the
+// look-ahead groups open there (a mark of TEasyRegExpr's look-ahead starts).
 struct TEasyStackItem {
     int Pos;
     int Element;
+    int Look;
 };
 using TEasyStackList = TEasyRecordList<TEasyStackItem>;
 
@@ -122,7 +124,8 @@ private:
     int TestElement(int Index, int &Pos);
     bool Consume(int &Pos, bool InLookahead);
     bool Tick();
-    void ResetMatchState();
+    // Back to a backtracking point's look-ahead groups (-1: none open).
+    void ResetMatchState(int Look);
     void See(int Pos) { FReach = std::max(FReach, std::min(Pos, FTextLen)); }
 
     std::vector<TEasyRegElement> FList;
@@ -133,7 +136,16 @@ private:
     const QChar *FText = nullptr; // FPtr: the start of the text being matched
     int FTextLen = 0;
     std::vector<int> FCurrentlyCapturing;
-    std::vector<int> FLookaheadStart;
+    // The open look-ahead groups, innermost last, as a chain that backtracking
+    // points can name: a point resumes with the groups that were open when it
+    // was taken, so a look-ahead entered before it still gives its text back.
+    struct TLookStart {
+        int Pos;   // where the group began
+        int Below; // the group it lies in, -1 for none
+        int Stack; // backtracking points taken before it
+    };
+    std::vector<TLookStart> FLookStarts;
+    int FLook = -1; // the innermost open group
     bool FPastEnd = false;
     bool FLineEndMatched = false;
     bool FExhausted = false;

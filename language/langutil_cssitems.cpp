@@ -263,7 +263,7 @@ TStyleSelectors CachedStyleSheetOutline(const QString &path)
             return it->second.outline;
     }
     TStyleSelectors outline;
-    ParseStyleSheet(loadText(path), false, outline);
+    ParseStyleSheet(loadText(path), false, outline, TStyleTexts::Full, StyleDialectOfFile(path));
     QMutexLocker locker(&lock);
     cache[path] = Entry{fi.size(), fi.lastModified(), outline};
     return outline;
@@ -287,7 +287,7 @@ void ParseCssTextItems(const QString &text, bool isHtml, const QString &filePath
     if (isHtml)
         ParseHtmlStyleBlocks(text, false, outline);
     else
-        ParseStyleSheet(text, false, outline);
+        ParseStyleSheet(text, false, outline, TStyleTexts::Full, StyleDialectOfFile(filePath));
     for (const TStyleSelector &sel : std::as_const(outline))
         selectorItems(sel, filePath, includeVariables, items);
 }
@@ -497,7 +497,7 @@ void CollectCssDocumentItems(const QString &text, const QString &fileName, TCSSI
             }
     };
     TStyleSelectors own;
-    ParseStyleSheet(text, false, own);
+    ParseStyleSheet(text, false, own, TStyleTexts::Full, StyleDialectOfFile(fileName));
     takeVariables(own, QString());
     if (!fileName.isEmpty() && foundation::IsLocalFile(fileName)) {
         int s = 0, l = 0, from = 1;

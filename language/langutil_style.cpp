@@ -790,9 +790,68 @@ QStringList topLevelPatterns(bool sass)
 
 } // namespace
 
+TStyleDialect StyleDialectOfFile(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    const QStringView ext = dot < 0 ? QStringView() : QStringView(fileName).mid(dot + 1);
+    if (ext.compare(u"scss", Qt::CaseInsensitive) == 0)
+        return TStyleDialect::Scss;
+    if (ext.compare(u"sass", Qt::CaseInsensitive) == 0)
+        return TStyleDialect::Sass;
+    if (ext.compare(u"less", Qt::CaseInsensitive) == 0)
+        return TStyleDialect::Less;
+    return TStyleDialect::Css;
+}
+
+namespace {
+
+// The indented syntax, read as its braced form; the positions are turned back
+// into the indented text's own.
+void parseSassIndented(const QString &source, bool splitGroups, TStyleSelectors &selectors,
+                       TStyleTexts texts)
+{
+    const TSassBraced braced = BraceSassIndented(source);
+    const int shift = int(selectors.size());
+    ParseStyleSheet(braced.Text, splitGroups, selectors, texts, TStyleDialect::Scss);
+    const int last = int(braced.Origin.size());
+    const auto back = [&](int &p) {
+        if (p >= 1)
+            p = braced.Origin[size_t(std::min(p, last) - 1)] + 1;
+    };
+    for (qsizetype k = shift; k < selectors.size(); ++k) {
+        TStyleSelector &r = selectors[k];
+        back(r.BlankStart);
+        back(r.Start);
+        back(r.StyleStart);
+        // The block has no "{" of its own: it opens on the selector's last
+        // character, so that a caret put just after StyleStart (as after a
+        // "{") stands at the end of the selector's line, never between the
+        // CR and LF of its break.
+        r.StyleStart = std::max(r.Start, r.StyleStart - 1);
+        back(r.StyleEnd);
+        for (TCSSProperty &p : r.Properties) {
+            back(p.PropertyNameStart);
+            back(p.PropertyNameEnd);
+            back(p.PropertyValueStart);
+            back(p.PropertyValueEnd);
+            back(p.PropertyValueAndSeparatorEnd);
+        }
+        for (TCSSVariable &v : r.Variables) {
+            back(v.VarStart);
+            back(v.VarEnd);
+        }
+    }
+}
+
+} // namespace
+
 void ParseStyleSheet(const QString &source, bool splitGroups, TStyleSelectors &selectors,
                      TStyleTexts texts, TStyleDialect dialect)
 {
+    if (dialect == TStyleDialect::Sass) {
+        parseSassIndented(source, splitGroups, selectors, texts);
+        return;
+    }
     static const PatternScan cssPatterns(topLevelPatterns(false));
     static const PatternScan sassPatterns(topLevelPatterns(true));
     const PatternScan &patterns = dialect == TStyleDialect::Scss ? sassPatterns : cssPatterns;

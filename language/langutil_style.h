@@ -91,8 +91,13 @@ enum class TStyleTexts { Full, Places };
 // The language a style sheet is written in. Sass (its braced syntax, .scss)
 // and Less are read as CSS with their own constructs understood: an
 // interpolation is text, "//" starts a comment, a variable, @include or
-// mixin call is no property, and control directives are conditions.
-enum class TStyleDialect { Css, Scss, Less };
+// mixin call is no property, and control directives are conditions. The
+// indented syntax of Sass (.sass) is read by its indentation as the braced
+// one; a rule's StyleStart is then its selector's last character and its
+// StyleEnd where its "}" would stand, just after the last code of its block.
+enum class TStyleDialect { Css, Scss, Less, Sass };
+// The dialect a style sheet file is written in, by its extension.
+TStyleDialect StyleDialectOfFile(const QString &fileName);
 void ParseStyleSheet(const QString &text, bool splitGroups, TStyleSelectors &selectors,
                      TStyleTexts texts = TStyleTexts::Full,
                      TStyleDialect dialect = TStyleDialect::Css);

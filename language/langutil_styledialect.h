@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace language {
 
 // A copy of text of the same length in which interpolations ("#{...}" in
@@ -17,6 +19,19 @@ QString MaskStyleDialect(const QString &text, TStyleDialect dialect);
 // The characters of an interpolation that MaskStyleDialect replaced, back.
 void UnmaskStyleText(QString &text);
 void UnmaskStyleSelector(TStyleSelector &rule);
+
+// The indented syntax of Sass written out in the braced one: a line whose
+// next one is indented deeper opens a block ("{" after its code), any other
+// ends a statement (";"), blocks close ("}") after the code of their last
+// line, "=" and "+" at a line's start are @mixin and @include, and comment
+// blocks (a comment line with the lines indented under it) are blanks.
+// Origin holds, for each character of Text and for its end, the index in the
+// indented text of the character it stands for or is inserted before.
+struct TSassBraced {
+    QString Text;
+    std::vector<int> Origin;
+};
+TSassBraced BraceSassIndented(const QString &text);
 
 // What a Sass or Less at-rule met in a rule block or at the top is to the outline.
 enum class TDialectAtRule {

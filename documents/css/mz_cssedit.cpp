@@ -59,8 +59,13 @@ language::TStyleSelectors parseRules(const TChildForm &Form, const QString &Text
 {
     language::TStyleSelectors rules;
     const bool separate = foundation::Options.CSS.CSSSelSeparate;
+    const language::TStyleDialect dialect = StyleDialectOfDocument(Form.DocType, Form.FName);
+    // These commands write braced rules, which the indented syntax cannot
+    // hold: there they find no rule to work on, as before.
+    if (dialect == language::TStyleDialect::Sass)
+        return rules;
     if (isStyleSheetType(Form.DocType))
-        language::ParseStyleSheet(Text, separate, rules);
+        language::ParseStyleSheet(Text, separate, rules, language::TStyleTexts::Full, dialect);
     else
         language::ParseHtmlStyleBlocks(Text, separate, rules);
     return rules;
@@ -192,6 +197,17 @@ TCSSSettings &CSSSettings()
 {
     static TCSSSettings settings;
     return settings;
+}
+
+language::TStyleDialect StyleDialectOfDocument(int DocType, const QString &FileName)
+{
+    if (DocType == dtLess)
+        return language::TStyleDialect::Less;
+    if (DocType != dtSass)
+        return language::TStyleDialect::Css;
+    return language::StyleDialectOfFile(FileName) == language::TStyleDialect::Sass
+               ? language::TStyleDialect::Sass
+               : language::TStyleDialect::Scss;
 }
 
 int CssRuleAtCaretIndex(const language::TStyleSelectors &Rules, int SelStart)

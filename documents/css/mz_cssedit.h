@@ -62,6 +62,10 @@ void GotoRelatedStyle(int Index);
 // documents by their style blocks) and the index of the top-level rule whose
 // braces hold SelStart (1-based); -1 when none.
 int CssRuleAtCaretIndex(const language::TStyleSelectors &Rules, int SelStart);
+// The language a document of type DocType named FileName is read in as a
+// style sheet: Sass documents by their extension (the indented syntax for
+// ".sass", the braced one otherwise), Less as Less, anything else as CSS.
+language::TStyleDialect StyleDialectOfDocument(int DocType, const QString &FileName);
 
 // Runs the New Selector dialog: on OK the selectors built there (joined by
 // ", " for one rule, each followed by ";" for separate rules) and the

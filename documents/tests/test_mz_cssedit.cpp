@@ -139,6 +139,39 @@ TEST_F(CssEdit, DuplicatingCopiesTheBodyAsItIsAndDeletingTakesTheCommentsBefore)
     EXPECT_EQ(text(d), QStringLiteral("a { }\r\nb { }"));
 }
 
+// In SCSS and Less an interpolation is no block and "//" starts a comment:
+// the rule at the caret is the one written around it.
+TEST_F(CssEdit, SassAndLessRulesAreReadInTheirOwnLanguage)
+{
+    TChildForm *f =
+        openAt("dup.scss", "// .old {\r\n.card {\r\n  width: #{$w};\r\n  color: |red;\r\n}");
+    answerDialog(".copy", true);
+    DuplicateCssRuleAtCaret();
+    EXPECT_EQ(text(f),
+              QStringLiteral("// .old {\r\n.card {\r\n  width: #{$w};\r\n  color: red;\r\n}"
+                             "\r\n\r\n.copy {\r\n  width: #{$w};\r\n  color: red;\r\n}"));
+
+    TChildForm *d = openAt("del.less", "a { }\r\n.card { @{p}: 1px; color: |red; }\r\nb { }");
+    DeleteCssRuleAtCaret();
+    EXPECT_EQ(text(d), QStringLiteral("a { }\r\nb { }"));
+
+    const struct {
+        int Type;
+        const char *Name;
+        language::TStyleDialect Dialect;
+    } cases[] = {
+        {dtSass, "/x/theme.scss", language::TStyleDialect::Scss},
+        {dtSass, "/x/theme.SASS", language::TStyleDialect::Sass},
+        {dtSass, "*.scss", language::TStyleDialect::Scss},
+        {dtSass, "notes.txt", language::TStyleDialect::Scss},
+        {dtLess, "/x/theme.less", language::TStyleDialect::Less},
+        {dtCSS, "/x/theme.scss", language::TStyleDialect::Css},
+        {dtHTML, "/x/index.html", language::TStyleDialect::Css},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StyleDialectOfDocument(c.Type, QString::fromLatin1(c.Name)), c.Dialect) << c.Name;
+}
+
 TEST_F(CssEdit, InsertBracesGoesAfterTheRuleWithTheCaretOnTheSelectorLine)
 {
     foundation::Options.CSS.RuleFormat = 1;

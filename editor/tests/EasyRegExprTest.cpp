@@ -16,6 +16,21 @@ struct MatchCase {
     int len; // -1: no match
 };
 
+// Each pattern matched at the start of its text: the match, and its length.
+template <size_t N> void expectMatches(const MatchCase (&cases)[N])
+{
+    for (const MatchCase &c : cases) {
+        TEasyRegExpr re(QString::fromLatin1(c.pattern), c.caseSensitive);
+        int len = -7;
+        bool lineEnd = false;
+        const bool ok = re.StringMatch(QString::fromLatin1(c.text), c.lineStart, len, lineEnd);
+        EXPECT_EQ(ok, c.len >= 0) << c.pattern << " on " << c.text;
+        if (ok && c.len >= 0) {
+            EXPECT_EQ(len, c.len) << c.pattern << " on " << c.text;
+        }
+    }
+}
+
 TEST(EasyRegExpr, AnchoredMatchTable)
 {
     const MatchCase cases[] = {
@@ -52,17 +67,29 @@ TEST(EasyRegExpr, AnchoredMatchTable)
         // A negated character that does not match ends the match at once.
         {"a!b", true, "acd", true, 2},
     };
-    for (const MatchCase &c : cases) {
-        TEasyRegExpr re(QString::fromLatin1(c.pattern), c.caseSensitive);
-        const QString text = QString::fromLatin1(c.text);
-        int len = -7;
-        bool lineEnd = false;
-        const bool ok = re.StringMatch(text, c.lineStart, len, lineEnd);
-        EXPECT_EQ(ok, c.len >= 0) << c.pattern << " on " << c.text;
-        if (ok && c.len >= 0) {
-            EXPECT_EQ(len, c.len) << c.pattern << " on " << c.text;
-        }
-    }
+    expectMatches(cases);
+}
+
+// A look-ahead only looks: the match ends where it began, also when its text is
+// found only after backtracking inside it, and when the rest of the pattern fails
+// and backtracking returns into it.
+TEST(EasyRegExpr, LookAheadGivesItsTextBackAfterBacktracking)
+{
+    const MatchCase cases[] = {
+        {"a{?=b*bc}", true, "abbc", true, 1},
+        {"a{?=b*bc}", true, "abbd", true, -1},
+        {"a{?=b*b}b", true, "abc", true, 2},
+        {"a{?=b*b}c", true, "abc", true, -1},
+        {"x{?=[a-z]*z}[a-z]", true, "xabz", true, 2},
+        {"a{?={b*c}+d}", true, "abcbcd", true, 1},
+        // Nested: the inner group gives back to the outer one, the outer to the match.
+        {"a{?=b*{?=b*c}bc}", true, "abbc", true, 1},
+        // The shape of a Sass rule: a name, then a value running to the line's end
+        // through interpolations.
+        {"\\$[a-z]*{?=:[^;#35]*{#35\\{[^\\}]*\\}[^;#35]*}+$}", true, "$w: #{$a} #{$b}x", true, 2},
+        {"\\$[a-z]*{?=:[^;#35]*{#35\\{[^\\}]*\\}[^;#35]*}+$}", true, "$w: #{$a};", true, -1},
+    };
+    expectMatches(cases);
 }
 
 TEST(EasyRegExpr, LineEndAndCaptures)

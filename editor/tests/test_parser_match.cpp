@@ -96,6 +96,7 @@ const QStringList kEdgeTexts = {
     "--x: 1;",
     "a:hover {",
     "color: red; }",
+    "font:",
     "\"q\\\"x\" 'y'",
     "/* c */ // d",
     "ſelector ı école λ €",
@@ -132,6 +133,12 @@ TEST(ParserFastMatch, HandAndEdgePatternsAgreeWithTheEngine)
         "[a-z]*{?=[#32]*:}",
         "[a-z_\\-][a-z0-9_\\-]*{?![a-z0-9_\\-]}{?=[^;\\{\\}]*\\{}",
         "a{?=b*c}",
+        "a{?=b*bc}",
+        "[a-z]*{?=@\\{}",
+        "[a-z]*{?=[#32]*:}",
+        "[a-z]*{?=[0-9a]}",
+        "[a-z]*{?=:$}",
+        "[a-z]*{?=[^;]*[^;,]$}",
         "\"[^\"]*\"",
         "[^\\*]+",
         "#35[0-9a-f]+",
@@ -164,6 +171,9 @@ TEST(ParserFastMatch, OnlyPatternsThatNeverGiveBackAreStraight)
         {"[a-z_\\-][a-z0-9_\\-]*", true},
         {"[0-9][0-9\\.]*[a-z%]*", true},             // the first run cannot feed the second
         {"[a-z]*{?![a-z0-9]}{?=[^;\\{]*\\{}", true}, // nor the look-aheads after it
+        {"[a-z]*{?=@\\{}", true},                    // nor a look-ahead for what it never takes
+        {"[a-z]*{?=[#32]*:}", true},                 // also past a run that may take nothing
+        {"[a-z]*{?=[0-9a]}", false},                 // but the look-ahead may want its last "a"
         {"\"[^\"]*\"", true},
         {"a*ab", false},               // the run may have to give an "a" back
         {"[^ ]*e", false},             // likewise an "e"
@@ -180,7 +190,7 @@ TEST(ParserFastMatch, OnlyPatternsThatNeverGiveBackAreStraight)
 
 TEST(ParserFastMatch, ShapesItCannotHandleStayWithTheEngine)
 {
-    for (const char *p : {"{ab}*", "a|", "!a", "{a}", "a{?=b{?=c}}"}) {
+    for (const char *p : {"{ab}*", "a|", "!a", "{a}", "a{?=b{?=c}}", "a{?=$b}"}) {
         TEasyRegExpr re(QString::fromUtf8(p), false);
         EXPECT_FALSE(TEasyRuleMatcher::Compile(re)) << p;
     }

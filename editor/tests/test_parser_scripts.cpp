@@ -527,7 +527,8 @@ TEST(ParserScripts, SassInterpolationsInDeclarationsStayValues)
 {
     // "#{" holds a brace, yet a declaration holding an interpolation is no
     // nested rule; strings in interpolations, and interpolations in those,
-    // close in turn; what follows is coloured as before.
+    // close in turn; what follows is coloured as before. A nested rule whose
+    // pseudo-class is followed by an id is no declaration.
     CheckTextSpots("SassParser",
                    ".a {\n"
                    "  width: #{$w};\n"
@@ -539,6 +540,7 @@ TEST(ParserScripts, SassInterpolationsInDeclarationsStayValues)
                    "  margin: #{f('-#{$d}-l')} 0;\n"
                    "  li#main { d: e; }\n"
                    "  .b-#{$c} &:hover { e: f; }\n"
+                   "  li:hover #menu { g: h; }\n"
                    "}\n"
                    ".c { color: red; }\n",
                    {
@@ -553,8 +555,9 @@ TEST(ParserScripts, SassInterpolationsInDeclarationsStayValues)
                        {8, "0", "tcssinteger"},       {9, "li", "tcssselector"},
                        {9, "#main", "tcssid"},        {9, "d", "tcssresword"},
                        {10, "&", "tcssselector"},     {10, "f", "tcssvalue"},
-                       {12, ".c", "tcssclass"},       {12, "color", "tcssresword"},
-                       {12, "red", "tcssvalue"},
+                       {11, "li", "tcssselector"},    {11, "#menu", "tcssid"},
+                       {11, "g", "tcssresword"},      {13, ".c", "tcssclass"},
+                       {13, "color", "tcssresword"},  {13, "red", "tcssvalue"},
                    });
 }
 
@@ -568,7 +571,11 @@ TEST(ParserScripts, SassIndentedLinesWithInterpolationsEndWithTheirLine)
                    "    width: 1px\n"
                    "$name: #{$prefix}-x\n"
                    "b\n"
-                   "  color: blue\n",
+                   "  color: blue\n"
+                   "  #{$prop}-left: $v\n"
+                   "  flex-#{$op}: 1\n"
+                   "  margin-#{$side}:\n"
+                   "    top: 0\n",
                    {
                        {2, "@at-root", "tcssatrule"},
                        {3, "red", "tcssvalue"},
@@ -577,6 +584,13 @@ TEST(ParserScripts, SassIndentedLinesWithInterpolationsEndWithTheirLine)
                        {6, "$name", "tcssvariable"},
                        {7, "b", "tcssselector"},
                        {8, "blue", "tcssvalue"},
+                       {9, "#{$prop}", "tcssvariable"},
+                       {9, "-left", "tcssresword"},
+                       {9, "$v", "tcssvariable"},
+                       {10, "flex-", "tcssresword"},
+                       {10, "1", "tcssinteger"},
+                       {11, "margin-", "tcssresword"},
+                       {12, "top", "tcssresword"},
                    });
 }
 

@@ -1,7 +1,8 @@
 // libFuzzer entry for the style-sheet outline. The first byte picks the
 // switches (split groups, the style blocks of a page, places only, the custom
-// properties and the compound parts of every selector); the rest is the text
-// (UTF-8). Every rule and declaration must lie inside the text.
+// properties and the compound parts of every selector) and, in its two high
+// bits, the dialect; the rest is the text (UTF-8). Every rule and declaration
+// must lie inside the text.
 
 #include "language/langutil_style.h"
 
@@ -22,11 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool split = flags & 1;
     const bool html = flags & 2;
     const TStyleTexts texts = (flags & 4) ? TStyleTexts::Places : TStyleTexts::Full;
+    const TStyleDialect dialect = TStyleDialect(flags >> 6);
     TStyleSelectors rules;
     if (html)
         ParseHtmlStyleBlocks(text, split, rules, texts);
     else
-        ParseStyleSheet(text, split, rules, texts);
+        ParseStyleSheet(text, split, rules, texts, dialect);
     for (const TStyleSelector &r : rules) {
         if (r.Start < 1 || r.Start > n + 1 || r.StyleStart < r.Start || r.StyleStart > n + 1 ||
             r.BlankStart < 1 || r.BlankStart > r.Start)

@@ -46,15 +46,19 @@ TEST(FuzzFindings, StyleSheetOutline)
     for (const auto &[name, input] : found("css_outline")) {
         const QString text = textOf(input, 1);
         for (bool split : {false, true}) {
-            TStyleSelectors rules;
-            ParseStyleSheet(text, split, rules);
-            for (const TStyleSelector &r : rules) {
-                EXPECT_GE(r.Start, 1) << qPrintable(name);
-                EXPECT_LE(r.StyleStart, text.size() + 1) << qPrintable(name);
-                TCSSSelectorParts parts;
-                ParseCssSelector(r.Name, parts);
+            for (TStyleDialect dialect : {TStyleDialect::Css, TStyleDialect::Scss,
+                                          TStyleDialect::Less, TStyleDialect::Sass}) {
+                TStyleSelectors rules;
+                ParseStyleSheet(text, split, rules, TStyleTexts::Full, dialect);
+                for (const TStyleSelector &r : rules) {
+                    EXPECT_GE(r.Start, 1) << qPrintable(name);
+                    EXPECT_LE(r.StyleStart, text.size() + 1) << qPrintable(name);
+                    EXPECT_LE(r.StyleEnd, text.size() + 1) << qPrintable(name);
+                    TCSSSelectorParts parts;
+                    ParseCssSelector(r.Name, parts);
+                }
             }
-            rules.clear();
+            TStyleSelectors rules;
             ParseHtmlStyleBlocks(text, split, rules);
         }
     }

@@ -236,6 +236,41 @@ TEST(CssItems, DocumentVariablesAndTheOutlineCache)
     EXPECT_EQ(itemsText(items).toStdString(), "$:--gap $:--other $:--more");
 }
 
+// Sass and Less sheets are read in their own language, by their extension:
+// a "//" comment hides its rule, an interpolation is no block, and the
+// indented syntax gives its rules by indentation.
+TEST(CssItems, SassAndLessSheetsByTheirExtension)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char *name, *text, *items;
+    } cases[] = {
+        {"a.scss",
+         "// .ghost { a: b }\n.card { width: #{$w}; --#{$p}gap: 1px; .title { color: red } }\n",
+         ".:card $:--#{$p}gap .:card .:title"},
+        {"b.less", "// .ghost { a: b }\n.card { @{p}: 1px; .title { color: @c } }\n",
+         ".:card .:card .:title"},
+        {"c.sass", "// .ghost\n.card\n  --gap: 1px\n  .title\n    color: red\n",
+         ".:card $:--gap .:card .:title"},
+        {"d.css", "/* .ghost { a: b } */\n.card { --gap: 1px }\n", ".:card $:--gap"},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.path() + u'/' + QString::fromLatin1(c.name);
+        testing_support::writeFile(path, c.text);
+        TCSSItems linked, own;
+        ParseCssItems(path, linked, true);
+        EXPECT_EQ(itemsText(linked).toStdString(), c.items) << c.name;
+        ParseCssTextItems(QString::fromLatin1(c.text), false, path, own, true);
+        EXPECT_EQ(itemsText(own).toStdString(), c.items) << c.name;
+    }
+
+    // The custom properties completion offers in a document.
+    TCSSItems items;
+    CollectCssDocumentItems(QStringLiteral(".a\n  --gap: 1px\n// --ghost: 1px\n"),
+                            dir.path() + QStringLiteral("/e.sass"), items);
+    EXPECT_EQ(itemsText(items).toStdString(), "$:--gap");
+}
+
 // Completion offers every custom property of a sheet, also past the
 // outline's per-rule display caps.
 TEST(CssItems, DocumentVariablesBeyondTheOutlineCaps)

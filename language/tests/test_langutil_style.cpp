@@ -461,6 +461,90 @@ TEST(StyleSheetOutline, SassInterpolationsAcrossLines)
                   });
 }
 
+// The indented syntax is read by its indentation: a line with deeper lines
+// under it is a rule (or an at-rule's block), "=" and "+" are @mixin and
+// @include, comment blocks and selector lists over several lines are whole,
+// and the positions are the indented text's own.
+TEST(StyleSheetOutline, IndentedSassByItsIndentation)
+{
+    const QString sass = QStringLiteral("// A comment\n"
+                                        "   that goes on: {\n"
+                                        "@use \"sass:math\"\n"
+                                        "$map: (small: 1px,\n"
+                                        "  large: 2px)\n"
+                                        "\n"
+                                        "=rounded($r: 2px)\n"
+                                        "  border-radius: $r\n"
+                                        "  &:hover\n"
+                                        "    opacity: 1\n"
+                                        "\n"
+                                        ".alert, .note,\n"
+                                        ".warn\r\n"
+                                        "  width: #{$w} // why\r\n"
+                                        "  +rounded(3px)\n"
+                                        "  .icon\n"
+                                        "    margin: 0\n"
+                                        "\n"
+                                        "    &:hover\n"
+                                        "      color: url(//x/a.png)\n"
+                                        "  @media (min-width: 10px)\n"
+                                        "    float: left\n"
+                                        "  /* a block\n"
+                                        "     comment */\n"
+                                        "  color: red\n"
+                                        "@each $name in a, b\n"
+                                        "  .text-#{$name}\n"
+                                        "    color: $name\n"
+                                        "#main\n"
+                                        "\tmargin: 0");
+    expectOutline(sass, TStyleDialect::Sass,
+                  {
+                      {"@mixin rounded($r: 2px)", -1, {"border-radius: $r"}},
+                      {"&:hover", 0, {"opacity: 1"}},
+                      {".alert, .note, .warn", -1, {"width: #{$w}", "color: red"}},
+                      {".alert .icon, .note .icon, .warn .icon", 2, {"margin: 0"}},
+                      {".alert .icon:hover, .note .icon:hover, .warn .icon:hover",
+                       3,
+                       {"color: url(//x/a.png)"}},
+                      {".alert, .note, .warn(@media (min-width: 10px))", 2, {"float: left"}},
+                      {".text-#{$name}(@each $name in a, b)", -1, {"color: $name"}},
+                      {"#main", -1, {"margin: 0"}},
+                  });
+    TStyleSelectors rules;
+    ParseStyleSheet(sass, false, rules, TStyleTexts::Full, TStyleDialect::Sass);
+    ASSERT_EQ(rules.size(), 8);
+    // A rule starts at its selector; its block on the selector's last
+    // character (a caret after it is at the end of the line, not inside the
+    // CR LF), and ends after the last code in it.
+    EXPECT_EQ(rules[0].Start, posOf(sass, "=rounded"));
+    EXPECT_EQ(rules[2].Start, posOf(sass, ".alert"));
+    EXPECT_EQ(rules[2].StyleStart, posOf(sass, "\r\n  width") - 1);
+    EXPECT_EQ(rules[2].StyleEnd, posOf(sass, "\n@each"));
+    EXPECT_EQ(rules[4].StyleEnd, posOf(sass, "\n  @media"));
+    EXPECT_EQ(rules[7].StyleEnd, sass.size() + 1);
+    const TCSSProperty &width = rules[2].Properties[0];
+    EXPECT_EQ(width.PropertyNameStart, posOf(sass, "width"));
+    EXPECT_EQ(width.PropertyValueStart, posOf(sass, "#{$w}"));
+    EXPECT_EQ(width.PropertyValueEnd, posOf(sass, " // why"));
+
+    // Nothing at all, or nothing but comments and statements, is no rule.
+    EXPECT_TRUE(outlined(QString(), TStyleDialect::Sass).empty());
+    EXPECT_TRUE(
+        outlined(QStringLiteral("// x\n  y\n$a: 1\n@import b"), TStyleDialect::Sass).empty());
+}
+
+TEST(StyleSheetOutline, DialectOfAFileByItsExtension)
+{
+    const std::pair<const char *, TStyleDialect> cases[] = {
+        {"a.css", TStyleDialect::Css},      {"/x/b.SCSS", TStyleDialect::Scss},
+        {"c.sass", TStyleDialect::Sass},    {"d.less", TStyleDialect::Less},
+        {"scss", TStyleDialect::Css},       {"", TStyleDialect::Css},
+        {"e.scss.bak", TStyleDialect::Css},
+    };
+    for (const auto &[name, dialect] : cases)
+        EXPECT_EQ(StyleDialectOfFile(QString::fromLatin1(name)), dialect) << name;
+}
+
 TEST(StyleSheetOutline, LessInItsOwnTerms)
 {
     expectOutline(

@@ -1,6 +1,7 @@
 #include "search/explorer/panExplorer.h"
 
 #include "documents/codedata/neartext.h"
+#include "documents/css/mz_cssedit.h"
 #include "documents/editing/editprocs.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
@@ -472,9 +473,7 @@ void TpnExplorer::ExecuteExplorer(bool ClearCache)
             options.SeparateGroups = o.CSSSelSeparate;
             options.Categorize = o.CSSSelCategorize;
             options.VariableReferences = o.CSSExGetVarReferences;
-            options.Dialect = type == 19   ? language::TStyleDialect::Scss
-                              : type == 20 ? language::TStyleDialect::Less
-                                           : language::TStyleDialect::Css;
+            options.Dialect = documents::StyleDialectOfDocument(type, child->FName);
             const bool page = type != 3 && type != 19 && type != 20;
             key = key * 8 + (options.SeparateGroups ? 1 : 0) + (options.Categorize ? 2 : 0) +
                   (options.VariableReferences ? 4 : 0);
@@ -926,7 +925,7 @@ void TpnExplorer::selectCaretItem()
         // are not where the caret is said to be.
         for (int i = 0; i < FItems.size(); ++i) {
             const TExplorerItem &it = FItems[i];
-            const bool reference = it.Parent >= 0 && !FItems[it.Parent].Category();
+            const bool reference = it.Parent >= 0 && FItems[it.Parent].Kind == 3;
             if (!it.Category() && !reference && caret >= it.Start && caret < it.End)
                 found = i;
         }

@@ -268,6 +268,42 @@ TEST_F(ExplorerPanelTest, AClickMovesTheCaretAndTheTreeFollowsTheCaret)
     EXPECT_EQ(panel->vstTree->currentItem(), panel->vstTree->topLevelItem(0));
 }
 
+// A Sass document is outlined in its own syntax: the indented one for
+// ".sass", the braced one for ".scss"; a click on an indented rule puts the
+// caret at the end of its selector's line.
+TEST_F(ExplorerPanelTest, SassDocumentsAreOutlinedInTheirOwnSyntax)
+{
+    documents::TChildForm *f =
+        doc("theme.sass", "// .ghost\r\n.card\r\n  width: #{$w}\r\n  .title\r\n"
+                          "    color: red\r\n#main\r\n  margin: 0\r\n");
+    panel->FollowActiveDocument();
+    EXPECT_EQ(panel->CurrentLang, search::elCSS);
+    ASSERT_EQ(outline(panel->vstTree), (QStringList{".card", "  .card .title", "#main"}));
+    panel->ClickTree(panel->vstTree->topLevelItem(0)->child(0));
+    EXPECT_EQ(sel(f),
+              int(QStringLiteral("// .ghost\r\n.card\r\n  width: #{$w}\r\n  .title").size()));
+    // The tree follows the caret into the innermost rule, nested ones
+    // included, to the end of its last line.
+    const QString text = f->TextWithBreaks();
+    for (const auto &[at, item] :
+         {std::pair{text.indexOf("red") + 3, ".card .title"},
+          std::pair{text.indexOf("width"), ".card"}, std::pair{text.indexOf("margin"), "#main"}}) {
+        caret(f, int(at));
+        panel->FollowCaret();
+        ASSERT_NE(panel->vstTree->currentItem(), nullptr);
+        EXPECT_EQ(panel->vstTree->currentItem()->text(0).trimmed(), item);
+    }
+
+    documents::TChildForm *g =
+        doc("theme.scss", "// .ghost { }\r\n.card { width: #{$w}; .title { color: red } }\r\n");
+    panel->FollowActiveDocument();
+    EXPECT_EQ(outline(panel->vstTree), (QStringList{".card", "  .card .title"}));
+    caret(g, int(g->TextWithBreaks().indexOf("red")));
+    panel->FollowCaret();
+    ASSERT_NE(panel->vstTree->currentItem(), nullptr);
+    EXPECT_EQ(panel->vstTree->currentItem()->text(0).trimmed(), ".card .title");
+}
+
 TEST_F(ExplorerPanelTest, APageOffersHtmlAndCssAndAScriptNoTree)
 {
     doc("index.html", "<html><style>.card { }</style><img src=\"a.png\"></html>");

@@ -1,12 +1,13 @@
-// Sets our outline of Sass and Less sources beside postcss-scss and
-// postcss-less, and checks that the highlighter colours no declaration that
-// holds an interpolation as a selector. Run through check.sh, which installs
+// Sets our outline of Sass and Less sources beside postcss-scss, postcss-less
+// and sass-parser (for the indented syntax), and checks that the highlighter
+// colours no declaration that holds an interpolation as a selector. Run through check.sh, which installs
 // the pinned packages into a scratch folder; usage:
 //   node check.mjs --bin PATH/corvane_scss_outline --modules PATH/node_modules [--json] [--list]
 import { execFileSync } from 'node:child_process';
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 
 const args = process.argv.slice(2);
 const opt = (name, fallback) => {
@@ -18,6 +19,9 @@ const bin = path.resolve(opt('--bin', '../../build/bin/corvane_scss_outline'));
 const require = createRequire(path.join(modules, 'noop.js'));
 const scss = require('postcss-scss');
 const less = require('postcss-less');
+// The Sass team's own parser, the one reference that reads the indented syntax.
+const sassParser = await import(pathToFileURL(require.resolve('sass-parser')).href);
+const parsers = { '.scss': scss, '.less': less, '.sass': sassParser.sass };
 
 // The sources of each framework: every file of its language under a folder.
 const sources = [
@@ -25,6 +29,7 @@ const sources = [
   ['bulma', 'bulma/sass', '.scss'],
   ['foundation-sites', 'foundation-sites/scss', '.scss'],
   ['bootstrap 3 (Less)', 'bootstrap-less/less', '.less'],
+  ['bulma 0.9 (indented Sass)', 'bulma-sass/sass', '.sass'],
 ];
 
 function filesUnder(dir, ext) {
@@ -77,7 +82,7 @@ for (const [name, rel, ext] of sources) {
     for (const line of lines) {
       const ours = JSON.parse(line);
       const text = readFileSync(ours.file, 'utf8').replace(/^\uFEFF/, '');
-      const root = (ext === '.less' ? less : scss).parse(text, { from: ours.file });
+      const root = parsers[ext].parse(text, { from: ours.file });
       const ref = referenceRules(root);
       row.ref += ref.length;
       row.ours += ours.outline.length;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets the outline of Sass and Less sources beside postcss-scss and
-# postcss-less, and checks the highlighter on them (see README.md).
+# Sets the outline of Sass and Less sources beside postcss-scss, postcss-less
+# and sass-parser, and checks the highlighter on them (see README.md).
 #   tools/scss-outline-check/check.sh [BUILD_DIR] [SCRATCH_DIR] [--json] [--list]
 # The pinned packages are installed into SCRATCH_DIR (default: a folder under
 # the temporary directory), never into the repository.

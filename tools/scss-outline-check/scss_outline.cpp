@@ -92,8 +92,7 @@ QJsonObject readSource(const QString &path, bool withTokens)
     QElapsedTimer timer;
     timer.start();
     TStyleSelectors rules;
-    ParseStyleSheet(text, false, rules, TStyleTexts::Full,
-                    less ? TStyleDialect::Less : TStyleDialect::Scss);
+    ParseStyleSheet(text, false, rules, TStyleTexts::Full, StyleDialectOfFile(path));
     out.insert(QStringLiteral("outlineMs"), double(timer.nsecsElapsed()) / 1e6);
     QJsonArray list;
     for (const TStyleSelector &r : std::as_const(rules)) {

@@ -80,7 +80,9 @@ TRuleAt ruleAtCaret()
     const QString text = at.Form->TextWithBreaks();
     const bool separate = foundation::Options.CSS.CSSSelSeparate;
     if (isStyleSheet(at.Form->DocType))
-        language::ParseStyleSheet(text, separate, at.Rules);
+        language::ParseStyleSheet(
+            text, separate, at.Rules, language::TStyleTexts::Full,
+            documents::StyleDialectOfDocument(at.Form->DocType, at.Form->FName));
     else
         language::ParseHtmlStyleBlocks(text, separate, at.Rules);
     at.Index = documents::CssRuleAtCaretIndex(at.Rules, at.Form->Editor->GetSelStart());

@@ -12,6 +12,7 @@
 #include "foundation/services.h"
 #include "language/langutil_cssitems.h"
 #include "language/langutil_style.h"
+#include "language/langutil_styledialect.h"
 #include "webtools/inspector/inspectordialogs.h"
 #include "webtools/inspector/inspectorgrid.h"
 
@@ -31,6 +32,36 @@
 namespace webtools {
 
 namespace {
+
+// The style-sheet language of a document's rules (plain CSS for a page's).
+language::TStyleDialect dialectOf(const documents::TChildForm *Form)
+{
+    return Form ? documents::StyleDialectOfDocument(Form->DocType, Form->FName)
+                : language::TStyleDialect::Css;
+}
+
+// The block at Open read in Dialect: an interpolation ("#{...}", "@{...}")
+// is text, not a block of its own, and "//" starts a comment. The copy read
+// is as long as Text, so every position found holds for Text itself.
+bool parseBlockIn(const QString &Text, int Open, language::TStyleDialect Dialect,
+                  TDeclarationBlock &Block)
+{
+    if (Dialect == language::TStyleDialect::Css)
+        return ParseDeclarationBlock(Text, Open, Block);
+    if (!ParseDeclarationBlock(language::MaskStyleDialect(Text, Dialect), Open, Block))
+        return false;
+    for (TDeclaration &d : Block.Declarations) {
+        // The blanks a removal takes along stop at a "//" comment: it stays.
+        int k = d.NameStart;
+        while (k > d.Start && Text.at(k - 1).isSpace())
+            --k;
+        d.Start = k;
+        d.Name = Text.mid(d.NameStart, d.Name.size());
+        if (d.ValueLength > 0)
+            d.Value = Text.mid(d.ValueStart, d.ValueLength);
+    }
+    return true;
+}
 
 QPointer<TpnInspector> thePanel;
 
@@ -227,16 +258,19 @@ void TpnInspector::loadCssBlock(const QString &Text, int Pos, bool InHtml, qint6
         FlagCSSValueMode = false;
     if (LockReload || LockMain)
         return;
-    const int brace = language::FindRuleOpenBrace(Text, Pos);
+    const language::TStyleDialect dialect =
+        InHtml ? language::TStyleDialect::Css : dialectOf(documents::GetActiveChild());
+    const QString read = language::MaskStyleDialect(Text, dialect);
+    const int brace = language::FindRuleOpenBrace(read, Pos);
     if (brace <= 0) {
         HideInspector();
         return;
     }
     const int open = brace - 1;
     TDeclarationBlock block;
-    const int prelude = InHtml ? 0 : PreludeStart(Text, open);
-    if (!ParseDeclarationBlock(Text, open, block) ||
-        (!InHtml && IsGroupingAtRule(Text.mid(prelude, open - prelude)))) {
+    const int prelude = InHtml ? 0 : PreludeStart(read, open);
+    if (!parseBlockIn(Text, open, dialect, block) ||
+        (!InHtml && IsGroupingAtRule(read.mid(prelude, open - prelude)))) {
         HideInspector();
         return;
     }
@@ -798,7 +832,7 @@ bool TpnInspector::WriteDeclaration(const QString &Name, const QString &Value)
     if (Target.Kind != TInspectorTarget::TKind::Rule)
         return false;
     TDeclarationBlock block;
-    if (!ParseDeclarationBlock(Target.Text, Target.Open, block))
+    if (!parseBlockIn(Target.Text, Target.Open, dialectOf(Target.Form), block))
         return false;
     return ApplyTargetEdit(Target,
                            SetDeclaration(Target.Text, block, Name, Value, CurrentRuleLayout()));
@@ -825,7 +859,7 @@ void TpnInspector::RefreshFromTarget(const QString &Name, const QString &Value)
     }
     if (Target.Kind == TInspectorTarget::TKind::Rule) {
         TDeclarationBlock block;
-        if (ParseDeclarationBlock(Target.Text, Target.Open, block))
+        if (parseBlockIn(Target.Text, Target.Open, dialectOf(Target.Form), block))
             FillValues(block.Params(), Name, Value);
     } else if (Target.Kind == TInspectorTarget::TKind::Tag) {
         TTagText tag;

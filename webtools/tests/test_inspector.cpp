@@ -324,6 +324,31 @@ TEST_F(Inspector, NoRuleAtTheCaretHidesTheRows)
     EXPECT_FALSE(panel->Inspector->isVisible());
 }
 
+// In SCSS and Less an interpolation is no block and "//" starts a comment:
+// the rule around the caret is shown and written as in CSS.
+TEST_F(Inspector, SassAndLessRulesHoldingInterpolations)
+{
+    const QString scss = ".card {\r\n"
+                         "  // was: { width: 1px }\r\n"
+                         "  width: #{$w};\r\n"
+                         "  color: red;\r\n"
+                         "}\r\n";
+    documents::TChildForm *f = openAt("site.scss", QString(scss).replace("red", "r|ed"));
+    EXPECT_TRUE(panel->Inspector->isVisible());
+    EXPECT_EQ(value("width"), "#{$w}");
+    EXPECT_EQ(value("color"), "red");
+    set("color", "navy");
+    EXPECT_EQ(text(f), QString(scss).replace("red", "navy"));
+    set("width", "");
+    EXPECT_EQ(text(f), QString(scss).replace("red", "navy").remove("\r\n  width: #{$w};"));
+
+    f = openAt("site.less", ".a { @{p}-gap: 1px; background: url(\"@{d}/x.png\"); color: r|ed }");
+    EXPECT_TRUE(panel->Inspector->isVisible());
+    EXPECT_EQ(value("background"), "url(\"@{d}/x.png\")");
+    set("color", "navy");
+    EXPECT_EQ(text(f), ".a { @{p}-gap: 1px; background: url(\"@{d}/x.png\"); color: navy }");
+}
+
 // The value dialogs are reached from the row editors as a user reaches them
 // (a row's button, a list's chooser entry); what they return is written into
 // the document with the declaration's "!important" kept, and a cancelled
