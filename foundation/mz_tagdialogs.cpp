@@ -77,8 +77,11 @@ QList<QPair<QString, QString>> ParseConfigString(const QString &Text)
 
 QString GetConfigValue(const QString &Text, const QString &Name)
 {
-    for (const auto &entry : ParseConfigString(Text))
-        if (entry.first == Name)
+    // Keys compare in any case; a last pair without its ";" was cut short
+    // and counts as absent. The value keeps the case it was written in.
+    const qsizetype end = Text.lastIndexOf(QLatin1Char(';'));
+    for (const auto &entry : ParseConfigString(Text.left(end < 0 ? 0 : end + 1)))
+        if (entry.first.compare(Name, Qt::CaseInsensitive) == 0)
             return entry.second;
     return QString();
 }

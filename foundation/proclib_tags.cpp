@@ -51,10 +51,11 @@ void ReadAttributeLine(QString &List, QString &Name, QString &Value)
     Name = List.left(Br);
     List.remove(0, Br + 2);
     const qsizetype Eq = Name.indexOf(u'=');
-    if (Eq < 0)
-        return;
-    Value = Name.mid(Eq + 1);
-    Name.truncate(Eq);
+    if (Eq >= 0) {
+        Value = Name.mid(Eq + 1);
+        Name.truncate(Eq);
+    }
+    // A blank line in the middle must not end the reader's loop.
     if (Name.isEmpty() && !List.isEmpty())
         Name = QStringLiteral("*unknown*");
 }

@@ -89,6 +89,9 @@ struct TShellServices {
     std::function<QSize()> DesktopSize;
     std::function<bool(const QString &Family)> FontExists;
     std::function<bool(const QString &Url)> OpenUrl;
+    // Opens a file, address or program with its parameter line and tells the
+    // user in words why it could not be opened; unset: OpenUrl alone.
+    std::function<bool(const QString &FileName, const QString &Parameters)> ShellOpenFile;
 };
 TShellServices &ShellServices();
 

@@ -162,6 +162,12 @@ QVariantMap TScriptGlobals::RegexMatchAll(const QString &s, const QString &RegEx
 void TScriptGlobals::ExecuteFile(const QString &FileName, const QString &Parameters)
 {
     TScriptWaitGuard waiting;
+    // The program's own routine says in words why a file or program could not
+    // be opened.
+    if (const auto &open = foundation::ShellServices().ShellOpenFile) {
+        open(FileName, Parameters);
+        return;
+    }
     // A program starts from an argument list; anything else opens in the
     // desktop's handler for its kind.
     const QFileInfo info(FileName);

@@ -157,6 +157,20 @@ TEST_F(TagDialogTest, SnapshotOfEditorAndSettings)
     EXPECT_TRUE(calls.isEmpty()) << "no BrowseDir leaves the assets folder alone";
 }
 
+TEST_F(TagDialogTest, ConfigKeysCompareInAnyCaseAndValuesKeepTheirs)
+{
+    const struct {
+        const char *Text, *Key, *Value;
+    } cases[] = {
+        {"HTMLSpec=a.ini;DoingReplace=true;", "doingreplace", "true"},
+        {"DoingReplace=TRUE;", "DoingReplace", "TRUE"},
+        {"HTMLSpec=a.ini;DoingReplace=true", "DoingReplace", ""}, // no closing ";"
+        {"HTMLSpec=a.ini;", "DoingReplace", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GetConfigValue(c.Text, c.Key), c.Value) << c.Text << " " << c.Key;
+}
+
 TEST_F(TagDialogTest, ConfigValuesRoundTrip)
 {
     const QStringList values = {"", "plain", "a;b", "x=y", "100%", "%3B literal", "=;%;="};

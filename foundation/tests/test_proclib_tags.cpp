@@ -31,6 +31,11 @@ TEST(TagText, BuildAndReadAttributes)
     EXPECT_EQ(Name, "*unknown*");
     EXPECT_EQ(Value, "x");
 
+    List = "\r\nid=y\r\n";
+    ReadAttributeLine(List, Name, Value);
+    EXPECT_EQ(Name, "*unknown*") << "a blank line goes on to the next";
+    EXPECT_EQ(List, "id=y\r\n");
+
     List = "checked\r\n";
     ReadAttributeLine(List, Name, Value);
     EXPECT_EQ(Name, "checked");

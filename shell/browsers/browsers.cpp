@@ -158,6 +158,10 @@ bool OpenWithDefaultBrowser(const QString &Target)
 {
     if (Target.isEmpty())
         return false;
+    // The program's shell-open routine, where installed, says in words why
+    // the page could not be opened.
+    if (const auto &shellOpen = foundation::ShellServices().ShellOpenFile)
+        return shellOpen(Target, QString());
     const QUrl url =
         Target.contains(QLatin1String("://")) ? QUrl(Target) : QUrl::fromLocalFile(Target);
     const auto &open = foundation::ShellServices().OpenUrl;

@@ -131,13 +131,9 @@ void UpdateCseCommand()
     shell::TDataActions *actions = shell::TDataActions::Instance();
     if (!actions)
         return;
-    // The validator library is the user's own; without one there is nothing to run.
-    actions->SetUnavailableReason(
-        QStringLiteral("ActCseValidator"),
-        CseLibraryPath().isEmpty()
-            ? QStringLiteral("Needs the CSE HTML Validator library: set its path in Preferences, "
-                             "External Tools - Integration.")
-            : QString());
+    // Without a library set, the command looks for it where the system finds
+    // libraries, and offers the validator's page when it is not there.
+    actions->SetUnavailableReason(QStringLiteral("ActCseValidator"), QString());
 }
 
 void InstallPreferenceFields()
@@ -151,7 +147,7 @@ void InstallPreferenceFields()
     cse.Page = page;
     cse.ObjectName = QStringLiteral("edCseLibrary");
     cse.Label = QStringLiteral("CSE HTML &Validator library:");
-    cse.Placeholder = QStringLiteral("none: the command stays disabled");
+    cse.Placeholder = QStringLiteral("none: found by the system as libcsevalidator.so");
     cse.BrowseFile = true;
     cse.Read = [] { return CseLibraryPath(); };
     cse.Write = [](const QString &Path) {

@@ -122,7 +122,7 @@ QString EditorText(const editor::TCustomEasyEdit &Editor)
     return out;
 }
 
-void ReplaceDocumentText(editor::TCustomEasyEdit &Editor, const QString &Text)
+void ReplaceDocumentText(editor::TCustomEasyEdit &Editor, const QString &Text, bool CaretHome)
 {
     const editor::TEasyBlockSelMode mode = Editor.BlockSelMode();
     Editor.SetBlockSelMode(editor::TEasyBlockSelMode::bsBoth);
@@ -144,7 +144,8 @@ void ReplaceDocumentText(editor::TCustomEasyEdit &Editor, const QString &Text)
         if (src)
             src->SetOptions(options);
     }
-    Editor.SetSelStart(0);
+    if (CaretHome)
+        Editor.SetSelStart(0);
     if (src) {
         src->UnlockUndo();
         src->ClearAllBookmarks();
@@ -185,8 +186,18 @@ void ShowToolError(const QString &Error, int BaseLine, bool Jump, editor::TCusto
     // but the caret stays where the user left it.
     if (Jump && m.Line > 0 && Editor && Editor->EditSource())
         Editor->EditSource()->JumpTo(0, m.Line - 1);
-    if (!InPanel || !ShowToolMessages(QStringLiteral("Code Tools"), {m}, Editor))
-        foundation::ShowMessage(ToolErrorText(m.Text), foundation::MessageKind::Warning);
+    // The row stays in the panel to go back to once the message is read.
+    if (InPanel)
+        ShowToolMessages(QStringLiteral("Code Tools"), {m}, Editor);
+    // A tool that names its line loses only the bracketed line numbers; the
+    // others are shown word for word.
+    QString text = Error;
+    if (Jump) {
+        static const QRegularExpression prefix(QStringLiteral("^\\[[0-9]+\\]"),
+                                               QRegularExpression::MultilineOption);
+        text.remove(prefix);
+    }
+    foundation::ShowMessage(ToolErrorText(text), foundation::MessageKind::Warning);
     if (Editor)
         Editor->setFocus(Qt::OtherFocusReason);
 }

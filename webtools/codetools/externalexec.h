@@ -67,8 +67,10 @@ public:
 // (a file that ends with a line break holds an empty last line).
 QString EditorText(const editor::TCustomEasyEdit &Editor);
 // Replaces the whole text by Text, exactly (a final line break included),
-// as one undo step: bookmarks go, the caret goes to the start.
-void ReplaceDocumentText(editor::TCustomEasyEdit &Editor, const QString &Text);
+// as one undo step: bookmarks go, the caret goes to the start (CaretHome) or
+// stays after the new text.
+void ReplaceDocumentText(editor::TCustomEasyEdit &Editor, const QString &Text,
+                         bool CaretHome = true);
 
 // The <style> blocks of Text (lines joined by LF), in text order.
 std::vector<TTextBlock> FindStyleBlocks(const QString &Text);
@@ -130,10 +132,10 @@ void ProcessJsHintResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject);
 // after SelStart (LF offsets of Text).
 std::optional<TTextBlock> FindScriptBlock(const QString &Text, int SelStart, int SelEnd);
 
-// Reports a tool error in the Output panel (InPanel; a message box when there
-// is none, or for a modal dialog's preview). With Jump a leading "[n]" names
-// the line (1-based, counted from BaseLine) the caret goes to, and the row
-// names that line and the column the error gives.
+// Reports a tool error in a message box, and with InPanel also as a row of
+// the Output panel to go back to. With Jump a leading "[n]" names the line
+// (1-based, counted from BaseLine) the caret goes to, and is left out of the
+// message; without Jump the text is shown as the tool wrote it.
 void ShowToolError(const QString &Error, int BaseLine, bool Jump, editor::TCustomEasyEdit *Editor,
                    bool InPanel = true);
 

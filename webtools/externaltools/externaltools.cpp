@@ -5,6 +5,7 @@
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "foundation/prompts.h"
+#include "foundation/services.h"
 #include "foundation/stringsu.h"
 #include "search/output/pnOutput.h"
 #include "shell/actions/dmActions.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
@@ -52,6 +54,31 @@ QString missingReason(const QString &FileName)
     return foundation::FormatText(foundation::FileNotFound, {FileName});
 }
 
+// An executable file the system cannot start because it is neither a program
+// nor a script ("#!"): a damaged or half-copied file. Empty when it may run.
+QString badFormatReason(const QString &Program)
+{
+    const QFileInfo info(Program);
+    if (!info.isFile() || !info.isExecutable())
+        return QString();
+    QFile f(Program);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString(); // the start itself will say why
+    const QByteArray head = f.read(4);
+    if (head.startsWith("\x7f" "ELF") || head.startsWith("#!"))
+        return QString();
+    return QCoreApplication::translate("webtools", "The file %1 is invalid or corrupted.")
+        .arg(QDir::toNativeSeparators(Program));
+}
+
+// The reason a program cannot be started, shown to the user; empty when it can be tried.
+QString unstartableReason(const QString &Program)
+{
+    if (QString why = missingReason(Program); !why.isEmpty())
+        return why;
+    return badFormatReason(Program);
+}
+
 void listLine(const QString &Title, const QString &Line, int Kind)
 {
     search::TpnOutput *panel = search::pnOutput();
@@ -81,7 +108,9 @@ bool ShellOpenFile(const QString &FileName, const QString &Parameters)
         return false;
     }
     const QFileInfo info(program);
-    if (info.isFile() && info.isExecutable()) {
+    // A document with the executable bit (common on shared drives) is opened
+    // as a document, not started.
+    if (info.isFile() && info.isExecutable() && badFormatReason(program).isEmpty()) {
         if (QProcess::startDetached(program, ToolArguments(Parameters, QString())))
             return true;
         foundation::ShowMessage(foundation::RunError, foundation::MessageKind::Error);
@@ -161,7 +190,7 @@ QProcess *StartExternalTool(const QString &Program, const QString &Parameters, Q
     const QString &file = File;
 
     const QString program = resolveProgram(Program);
-    if (const QString why = missingReason(program); !why.isEmpty()) {
+    if (const QString why = unstartableReason(program); !why.isEmpty()) {
         foundation::ShowMessage(why, foundation::MessageKind::Error);
         return nullptr;
     }
@@ -220,6 +249,10 @@ bool IsPhpUnavailable()
 
 void InstallExternalTools()
 {
+    foundation::ShellServices().ShellOpenFile = [](const QString &FileName,
+                                                   const QString &Parameters) {
+        return ShellOpenFile(FileName, Parameters);
+    };
     if (shell::TDataActions *actions = shell::TDataActions::Instance())
         actions->RunExternalTool = [](const QString &Program, const QString &Parameters,
                                       const QString &FileName) {

@@ -110,10 +110,12 @@ QString OrderedJsonText(const TOrderedJson &Pairs)
         QString key = QString::fromUtf8(
             QJsonDocument(QJsonArray{Pairs[i].first}).toJson(QJsonDocument::Compact));
         key = key.mid(1, key.size() - 2);
-        out += (i ? QStringLiteral(",\n  ") : QStringLiteral("\n  ")) + key + QStringLiteral(": ") +
-               value;
+        if (i)
+            out += QLatin1Char(',');
+        out += key + QLatin1Char(':') + value;
     }
-    out += Pairs.empty() ? QStringLiteral("}\n") : QStringLiteral("\n}\n");
+    // One line, as the tools' own files are kept.
+    out += QStringLiteral("}\n");
     return out;
 }
 
@@ -209,7 +211,8 @@ void TFormatterSettingsDialog::showEvent(QShowEvent *Event)
     chAutomaticRefresh->blockSignals(true);
     chAutomaticRefresh->setChecked(FAutomaticRefresh);
     chAutomaticRefresh->blockSignals(false);
-    refreshExample();
+    if (FPreviewOnShow)
+        refreshExample();
     if (auto *box = findChild<QDialogButtonBox *>())
         if (QPushButton *ok = box->button(QDialogButtonBox::Ok))
             ok->setFocus();
@@ -239,15 +242,16 @@ void TFormatterSettingsDialog::refreshExample()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     FAutomaticRefresh = chAutomaticRefresh->isChecked();
     QString error;
-    if (writeTo(settingsFolder() + FPreviewName, error)) {
+    const bool written = writeTo(settingsFolder() + FPreviewName, error);
+    if (!written)
+        reportWriteFailure(error);
+    if (written || FGoOnAfterFailedWrite) {
         EditorExample->SetText(ExampleCSS.join(QLatin1Char('\n')));
         QPointer<TFormatterSettingsDialog> self(this);
         runPreview([self](const TJsReply &Msg, const TJsExtraPtr &) {
             if (self)
                 self->previewReply(Msg);
         });
-    } else {
-        foundation::ShowMessage(error, foundation::MessageKind::Warning);
     }
     QApplication::restoreOverrideCursor();
 }
@@ -275,14 +279,28 @@ void TFormatterSettingsDialog::accept()
             foundation::MessageKind::Warning);
         return;
     }
-    QString error;
-    if (!writeTo(UserFile(), error)) {
-        foundation::ShowMessage(error, foundation::MessageKind::Error);
-        return;
-    }
     FAutomaticRefresh = chAutomaticRefresh->isChecked();
     writeRegistryFlag(FRegistryKey, FRegistryValue, FAutomaticRefresh);
+    QString error;
+    if (!writeTo(UserFile(), error)) {
+        reportWriteFailure(error);
+        // The style sheet dialogs go on with whatever file the tool then
+        // finds; the HTML one stays open so that nothing runs unsaved.
+        if (!FGoOnAfterFailedWrite)
+            return;
+    }
     QDialog::accept();
+}
+
+void TFormatterSettingsDialog::reportWriteFailure(const QString &Error) const
+{
+    if (FGoOnAfterFailedWrite)
+        foundation::ShowMessage(tr("Could not save settings file. Please check if the folder is "
+                                   "writable.\r\nError: ") +
+                                    Error,
+                                foundation::MessageKind::Warning);
+    else
+        foundation::ShowMessage(Error, foundation::MessageKind::Error);
 }
 
 // ---------------------------------------------------------------------------
@@ -386,6 +404,7 @@ TfmHTMLBeauty::TfmHTMLBeauty(QWidget *Parent)
           QStringLiteral("\\Software\\Vendrel\\Corvane\\7.0\\Tools\\HTML Formatter"),
           QStringLiteral("htmlAutomaticRefresh"), QLatin1String(kHtmlSample), Parent)
 {
+    FGoOnAfterFailedWrite = false;
     auto *page = new QWidget;
     auto *form = new QVBoxLayout(page);
     FTabs = new QRadioButton(tr("Set to a tab"));
@@ -425,6 +444,11 @@ TfmHTMLBeauty::TfmHTMLBeauty(QWidget *Parent)
     (o.TabsToSpaces ? FSpaces : FTabs)->setChecked(true);
     FIndent->setValue(o.BlockIndent);
     loadSettings();
+    // This dialog shows its preview as it is created, and only when the
+    // preview is switched on; the style sheet dialogs show theirs on opening.
+    FPreviewOnShow = false;
+    if (chAutomaticRefresh->isChecked())
+        refreshExample();
     for (QCheckBox *c : {FPreserve, FIndentInner, FIndentScripts, FUnformatted, FExtraLiners})
         connect(c, &QCheckBox::toggled, this, [this] { callRefresh(); });
     for (QSpinBox *s : {FIndent, FMaxNewlines})

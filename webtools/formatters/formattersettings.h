@@ -34,7 +34,7 @@ namespace webtools {
 
 // Name/value pairs in the order they are written.
 using TOrderedJson = std::vector<std::pair<QString, QJsonValue>>;
-// The pairs as a JSON object text, one key a line, in their order.
+// The pairs as one line of compact JSON in their order, ending in a line break.
 QString OrderedJsonText(const TOrderedJson &Pairs);
 
 class TFormatterSettingsDialog : public QDialog {
@@ -76,10 +76,17 @@ protected:
     void accept() override;
 
     QString FTool, FFileName, FPreviewName;
+    // A failed write warns and goes on (the style sheet dialogs); otherwise
+    // it is shown as an error and OK leaves the dialog open.
+    bool FGoOnAfterFailedWrite = true;
+    // Whether opening the dialog renders the sample once, whatever
+    // "Activate Preview" says.
+    bool FPreviewOnShow = true;
 
 private:
     void previewReply(const TJsReply &Msg);
     bool writeTo(const QString &Path, QString &Error) const;
+    void reportWriteFailure(const QString &Error) const;
 
     QString FRegistryKey, FRegistryValue;
     QString FSourceFile, FParseError;

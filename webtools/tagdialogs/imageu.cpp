@@ -22,11 +22,6 @@ namespace webtools {
 
 namespace {
 
-const char kPictureFilter[] =
-    "All Image Files (*.gif *.jpg *.jpeg *.png *.svg *.webp *.bmp);;"
-    "GIF and JPEG Images (*.gif *.jpg *.jpeg);;PNG Images (*.png);;SVG Images (*.svg);;"
-    "WebP Images (*.webp);;Bitmap Images (*.bmp);;All Files (*)";
-
 bool readBorderChoice(bool &NoBorder)
 {
     try {

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -132,6 +133,18 @@ TLinkForm::TLinkForm(QWidget *Parent) : TTagForm(Parent)
             edURL->setFocus();
             edURL->end(false);
         }
+    });
+}
+
+void TLinkForm::showEvent(QShowEvent *Event)
+{
+    TTagForm::showEvent(Event);
+    // The field chosen on opening keeps its text unselected, the caret after
+    // it: what the user types adds to the address rather than replacing it.
+    // The window's activation comes after this event, hence the queued call.
+    QTimer::singleShot(0, this, [this] {
+        if (auto *field = qobject_cast<QLineEdit *>(focusWidget()))
+            field->end(false);
     });
 }
 

@@ -33,6 +33,9 @@ public:
     QRadioButton *rbBookmark, *rbLink;
     QComboBox *cbxTarget;
     QLineEdit *edTitle;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
 };
 
 // The ids and names of the document's elements, in order, each once: the

@@ -115,8 +115,7 @@ TListForm::TListForm(QWidget *Parent) : TTagForm(Parent)
     sf->addRow(tr("&List-style-type:"), Stylebox);
     sf->addRow(BuddyLabel(tr("&Image:"), tsStyle),
                browseRow(this, edImageS, tr("Select File"),
-                         tr("Images (*.png *.jpg *.jpeg *.gif *.webp *.svg *.bmp);;"
-                            "All Files (*)")));
+                         tr(kPictureFilter)));
     Pages->addTab(tsStyle, tr("Style"));
     top->addWidget(Pages);
     top->addWidget(MakeButtons());

@@ -406,10 +406,36 @@ QLabel *BuddyLabel(const QString &Text, QWidget *Buddy)
     return label;
 }
 
+namespace {
+
+// Typed characters other than digits are swallowed with a beep; editing and
+// shortcut keys (no text, or with Ctrl or Alt) pass.
+class TDigitKeys : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(Event);
+        if (key->text().isEmpty() || key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            return false;
+        for (QChar c : key->text()) {
+            foundation::FilterDigitKey(c);
+            if (c.isNull())
+                return true;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
+} // namespace
+
 void MakeNumberField(QLineEdit *Edit, int Max)
 {
     Edit->setValidator(new QIntValidator(0, Max, Edit));
     Edit->setMaxLength(QString::number(Max).size());
+    Edit->installEventFilter(new TDigitKeys(Edit));
 }
 
 QComboBox *MakeEditableList(QWidget *Parent, const QStringList &Items)

@@ -24,6 +24,12 @@ class TSwatchPanel;
 
 namespace webtools {
 
+// The open dialog filter of the picture Browse buttons.
+inline constexpr char kPictureFilter[] =
+    "All Image Files (*.gif *.jpg *.jpeg *.png *.svg *.webp *.bmp);;"
+    "GIF and JPEG Images (*.gif *.jpg *.jpeg);;PNG Images (*.png);;SVG Images (*.svg);;"
+    "WebP Images (*.webp);;Bitmap Images (*.bmp);;All Files (*)";
+
 class TTagForm : public QDialog {
     Q_OBJECT
 public:

@@ -398,14 +398,22 @@ TEST_F(CodeToolRuns, FailuresLeaveTheDocumentAndSayWhy)
     }
 }
 
-TEST_F(CodeToolRuns, WithTheOutputPanelAnErrorBecomesARowNamingItsLine)
+TEST_F(CodeToolRuns, AnErrorIsShownAndStaysAsARowNamingItsLine)
 {
     std::unique_ptr<search::TpnOutput> panel(search::CreateOutputPanel(nullptr));
     const QString broken = QStringLiteral("<style>a{}</style>\n<style>\nb{}\nc{}}}\n</style>");
     ed.SetText(broken);
     format(true);
     EXPECT_EQ(EditorText(ed), broken);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    // The message box says it at once, without the tool's line prefix ...
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral(
+        "The operation could not be performed due to following error:\r\n\r\n")))
+        << messages[0].toStdString();
+    const QString said = messages[0].section(QStringLiteral("\r\n\r\n"), 1);
+    EXPECT_FALSE(said.startsWith(u'[')) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Unexpected }"))) << said.toStdString();
+    // ... and the row stays to go back to.
     ASSERT_EQ(panel->lvOutput->topLevelItemCount(), 1);
     const QString row = panel->lvOutput->topLevelItem(0)->text(0);
     EXPECT_TRUE(row.startsWith(QStringLiteral("Line 4"))) << row.toStdString();

@@ -9,6 +9,7 @@
 #include "testing/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -91,4 +92,13 @@ TEST(ExternalTools, MissingProgramsAndFilesAreReportedInWords)
     EXPECT_EQ(messages[1], QStringLiteral("File /tmp/no-such-file-here.xyz not found."));
     EXPECT_TRUE(messages[2].startsWith(QStringLiteral("File "))) << messages[2].toStdString();
     EXPECT_TRUE(IsPhpUnavailable());
+
+    // A tool program that is executable but neither a program nor a script.
+    messages.clear();
+    const QString damaged = dir.filePath(QStringLiteral("damaged-tool"));
+    testing_support::writeFile(damaged, "MZ\x90 half a copy");
+    QFile::setPermissions(damaged, QFile::permissions(damaged) | QFile::ExeOwner);
+    EXPECT_EQ(StartExternalTool(damaged, QStringLiteral("%file"), QString()), nullptr);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("The file %1 is invalid or corrupted.").arg(damaged));
 }

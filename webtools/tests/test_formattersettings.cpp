@@ -10,6 +10,7 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "testing/FullDisk.h"
 #include "testing/TestSupport.h"
 
 #include <QCheckBox>
@@ -64,8 +65,9 @@ TEST(FormatterJson, KeysKeepTheirOrderAndEscaping)
     const QString text = OrderedJsonText({{QStringLiteral("z"), 1},
                                           {QStringLiteral("a"), QStringLiteral("say \"hi\"\n")},
                                           {QStringLiteral("m"), true}});
-    EXPECT_EQ(text, QStringLiteral(
-                        "{\n  \"z\": 1,\n  \"a\": \"say \\\"hi\\\"\\n\",\n  \"m\": true\n}\n"));
+    // One line of compact JSON: a line break inside a value stays escaped.
+    EXPECT_EQ(text, QStringLiteral("{\"z\":1,\"a\":\"say \\\"hi\\\"\\n\",\"m\":true}\n"));
+    EXPECT_EQ(OrderedJsonText({}), QStringLiteral("{}\n"));
     EXPECT_TRUE(QJsonDocument::fromJson(text.toUtf8()).isObject());
 }
 
@@ -262,4 +264,49 @@ TEST_F(FormatterSettings, CssCombReadsWhatItWroteAndDropsUnknownKeys)
     const QByteArray written = readAll(file);
     EXPECT_LT(written.indexOf("\"remove-empty-rulesets\""), written.indexOf("\"always-semicolon\""));
     EXPECT_LT(written.indexOf("\"strip-spaces\""), written.indexOf("\"remove-comments\""));
+}
+
+TEST_F(FormatterSettings, AFailedWriteOnOkWarnsAndKeepsTheOldFile)
+{
+    QString whyNot;
+    auto disk = testing_support::FullDisk::make(4096, &whyNot);
+    if (!disk || !disk->mounted())
+        GTEST_SKIP() << "needs a small file system of its own: " << whyNot.toStdString();
+    foundation::AppFolders.SettingsFolder = disk->folder() + u'/';
+    const QByteArray old = "{\"useTabs\":true}\n";
+    for (const char *file : {".prettierrc.json", ".csscomb.json", ".jsbeautifyrc"})
+        testing_support::writeFile(disk->folder() + u'/' + QLatin1String(file), old);
+    ASSERT_TRUE(disk->fill());
+    {
+        // Take the last page too, so that no new file fits.
+        QFile rest(disk->folder() + QStringLiteral("/rest"));
+        ASSERT_TRUE(rest.open(QIODevice::WriteOnly));
+        rest.write(QByteArray(int(disk->room()), 'r'));
+    }
+    const struct {
+        const char *File;
+        std::function<TFormatterSettingsDialog *()> Make;
+        bool Closes;
+    } cases[] = {
+        {".prettierrc.json", [] { return new TfmCSSBeautyPrettier; }, true},
+        {".csscomb.json", [] { return new TfmCSSBeautyCssComb; }, true},
+        {".jsbeautifyrc", [] { return new TfmHTMLBeauty; }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.File);
+        messages.clear();
+        std::unique_ptr<TFormatterSettingsDialog> dialog(c.Make());
+        // The HTML dialog's preview, written as it is created, failed too.
+        messages.clear();
+        static_cast<QDialog &>(*dialog).accept();
+        // The style sheet dialogs warn and close; the HTML one stays open.
+        EXPECT_EQ(dialog->result() == QDialog::Accepted, c.Closes);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages[0].startsWith(QStringLiteral(
+                      "Could not save settings file. Please check if the folder is writable.\r\n"
+                      "Error: ")),
+                  c.Closes)
+            << messages[0].toStdString();
+        EXPECT_EQ(readAll(disk->folder() + u'/' + QLatin1String(c.File)), old);
+    }
 }

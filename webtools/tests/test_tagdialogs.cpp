@@ -482,6 +482,12 @@ TEST(TableDialog, NumberFieldsStepWithTheirUpDowns)
     table.edRows->setText("0");
     QTest::keyClick(table.edRows, Qt::Key_Down);
     EXPECT_EQ(table.edRows->text(), "0");
+    // Typed letters and signs are swallowed; digits and editing keys go in.
+    table.edCellPad->clear();
+    QTest::keyClicks(table.edCellPad, "1a-2.");
+    QTest::keyClick(table.edCellPad, Qt::Key_Backspace);
+    QTest::keyClicks(table.edCellPad, "3");
+    EXPECT_EQ(table.edCellPad->text(), "13");
     // The label still leads to the field.
     bool labelled = false;
     for (QLabel *l : table.findChildren<QLabel *>())

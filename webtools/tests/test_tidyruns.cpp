@@ -248,6 +248,8 @@ TEST_F(RealTidy, AWrittenBackPageIsTidysOwnTextByteForByte)
                               foundation::TEncoding::UTF8(), error))
         << error.toStdString();
     EXPECT_EQ(EditorText(ed), expected);
+    // The caret stays where the new text ends, as after any paste.
+    EXPECT_EQ(ed.EditSource()->CurrentPosition().y(), ed.Lines()->Count() - 1);
     ed.Undo();
     EXPECT_EQ(EditorText(ed), before);
 }

@@ -157,6 +157,24 @@ TEST_F(W3Validation, AnUnreachableServiceIsTriedThreeTimes)
     EXPECT_TRUE(opened.isEmpty());
 }
 
+TEST_F(W3Validation, TheUploadGoesThroughTheSystemsProxy)
+{
+    // The local server stands in for the proxy: it receives the request for
+    // a host that does not exist and answers it.
+    const QByteArray saved = qgetenv("http_proxy");
+    qputenv("http_proxy", QStringLiteral("http://127.0.0.1:%1/").arg(port).toLatin1());
+    SetW3ValidatorAddress(TW3ValidatorType::w3HTML, QStringLiteral("http://validator.invalid/nu/"));
+    TfmW3Validator dialog(nullptr, TW3ValidatorType::w3HTML, QStringLiteral("<p>x</p>"), QString());
+    const bool closed = run(dialog);
+    if (saved.isNull())
+        qunsetenv("http_proxy");
+    else
+        qputenv("http_proxy", saved);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(body.contains("<p>x</p>"));
+}
+
 TEST(W3Answer, RewritingTheAnswerPage)
 {
     const auto kind = TW3ValidatorType::w3HTML;

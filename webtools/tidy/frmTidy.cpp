@@ -426,7 +426,6 @@ void TfmTidy::updateButtons()
     const bool any = !lvTaskName->selectedItems().isEmpty();
     for (QPushButton *b : {btnDefault, btnDelete, btnEdit, btnExecute})
         b->setEnabled(any);
-    btnCopy->setEnabled(any);
 }
 
 void TfmTidy::selectTask(const QString &Name)

@@ -364,7 +364,7 @@ bool RunTidyTaskOn(const QString &Task, editor::TCustomEasyEdit &Editor, const Q
         if (f.open(QIODevice::ReadOnly)) {
             const QString after = fromBytes(f.readAll());
             if (!after.trimmed().isEmpty() && after != before)
-                ReplaceDocumentText(Editor, after);
+                ReplaceDocumentText(Editor, after, false);
         }
     }
     ParseTidyOutput(output, copy, Caption, &Editor);
@@ -378,8 +378,9 @@ void RunTidyTask(const QString &Task)
     if (!child || !ed)
         return;
     QString error;
+    // As the process runner reports a program that cannot start.
     if (!RunTidyTaskOn(Task, *ed, child->FCaption, child->TextEncoding, error))
-        foundation::ShowMessage(error, foundation::MessageKind::Error);
+        foundation::ShowMessage(error, foundation::MessageKind::Error, QStringLiteral("Error"));
 }
 
 } // namespace webtools

@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace webtools {
@@ -69,25 +70,25 @@ const char *const kEntryPoints[] = {"CSEFreeHandle",
                                     "CSEGetString5",
                                     "CSEGetString6",
                                     "CSEHTMLConfiguration",
-                                    "CSEOpenConfiguration",
+                                    "CSEOpenConfigurationEditor",
                                     "CSEOpenValidatorOptions",
+                                    "CSEReadFromRegistry",
                                     "CSERunJob",
                                     "CSESetFlag",
                                     "CSESetFlag2",
                                     "CSESetInteger",
                                     "CSESetInteger2",
                                     "CSESetInteger3",
-                                    "CSESetInteger4",
-                                    "CSESetInteger5",
                                     "CSESetInteger6",
+                                    "CSESetPointer",
                                     "CSESetStringW",
-                                    "CSESetString2W",
                                     "CSESetString3W",
-                                    "CSESetString",
-                                    "CSESetString2",
+                                    "CSESetString7W",
                                     "CSESetString3",
-                                    "CSEValidate",
-                                    "CSEVersion"};
+                                    "CSESetString7",
+                                    "CSESpellCheck",
+                                    "CSESpellCheck2",
+                                    "CSEWriteToRegistry"};
 
 // The calls the program makes; strings are UTF-16, handles integers.
 struct TCseApi {
@@ -131,9 +132,17 @@ public:
     }
     ~TCseConfiguration()
     {
-        const TCseApi &api = state().Api;
-        api.FreeHandle(Result, 0);
-        api.FreeHandle(Handle, 0);
+        freeResult();
+        if (Handle)
+            state().Api.FreeHandle(Handle, 0);
+    }
+    // The validator frees a run's handles in the order they hang together:
+    // the configuration's result before the job, the configuration last.
+    void freeResult()
+    {
+        if (Result)
+            state().Api.FreeHandle(Result, 0);
+        Result = 0;
     }
     int Handle = 0, Result = 0;
 };
@@ -172,9 +181,10 @@ int LoadCseValidator()
     if (s.Tried && s.Path == path)
         return s.Result;
     s = TCseState{};
-    if (path.isEmpty())
-        return s.Result = 1;
-    auto library = std::make_unique<QLibrary>(path);
+    // Without a library named in the settings, the system's library search
+    // finds it by its own name.
+    auto library =
+        std::make_unique<QLibrary>(path.isEmpty() ? QStringLiteral("csevalidator") : path);
     if (!library->load())
         return s.Result = 1;
     s.Tried = true;
@@ -245,6 +255,7 @@ bool RunCseJob(int JobIndex, bool JavaScript, const QStringList &Lines,
         }
         api.FreeHandle(result, 0);
     }
+    config.freeResult();
     api.FreeHandle(job, 0);
     return result >= 0;
 }
@@ -260,6 +271,7 @@ void ListCseMessages(const QList<TCseMessage> &Messages)
         {QStringLiteral("Type"), QStringLiteral("Position"), QStringLiteral("Message")});
     list->setColumnWidth(0, 80);
     list->setColumnWidth(1, 55);
+    list->setColumnWidth(2, std::max(80, list->viewport()->width() - 80 - 55 - 20));
     panel->ValidationSource = 2;
     static const char *const kinds[] = {"", "Error", "Warning", "Comment", "Message", ""};
     list->setUpdatesEnabled(false);
@@ -281,6 +293,7 @@ TfmCseValidator::TfmCseValidator(QWidget *Owner) : QDialog(Owner)
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(tr("&Select job type:"));
     ListBox = new QListWidget;
+    ListBox->setStyleSheet(QStringLiteral("QListWidget::item { height: 18px; }"));
     label->setBuddy(ListBox);
     layout->addWidget(label);
     layout->addWidget(ListBox);

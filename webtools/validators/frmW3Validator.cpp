@@ -7,6 +7,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
+#include "foundation/sysprocs.h"
 #include "platform/CheckedFile.h"
 #include "shell/mainwindow/pernolyu.h"
 
@@ -15,9 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QHttpMultiPart>
 #include <QLabel>
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStyle>
@@ -40,6 +43,27 @@ QString testFileName(TW3ValidatorType Kind)
 {
     return Kind == TW3ValidatorType::w3CSS ? QStringLiteral("w3test.css")
                                            : QStringLiteral("w3test.htm");
+}
+
+// This machine, and the hosts no_proxy lists, are reached directly.
+bool bypassesProxy(const QString &Host)
+{
+    const QHostAddress ip(Host);
+    if (Host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || ip.isLoopback())
+        return true;
+    const QString list = qEnvironmentVariable("no_proxy", qEnvironmentVariable("NO_PROXY"));
+    for (QString entry : list.split(u',', Qt::SkipEmptyParts)) {
+        entry = entry.trimmed();
+        if (entry == QLatin1String("*"))
+            return true;
+        if (entry.startsWith(u'.'))
+            entry.remove(0, 1);
+        if (!entry.isEmpty() &&
+            (Host.compare(entry, Qt::CaseInsensitive) == 0 ||
+             Host.endsWith(u'.' + entry, Qt::CaseInsensitive)))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -167,7 +191,16 @@ void TfmW3Validator::attempt()
     file.setBody(FText.toUtf8());
     form->append(file);
 
-    QNetworkRequest request{QUrl(W3ValidatorAddress(ValidatorKind))};
+    const QUrl address(W3ValidatorAddress(ValidatorKind));
+    // The system's proxy for the address's scheme, when it names host and port.
+    QString proxyHost;
+    int proxyPort = 0;
+    if (!bypassesProxy(address.host()))
+        foundation::GetIEProxy(address.scheme(), proxyHost, proxyPort);
+    FHttp->setProxy(!proxyHost.isEmpty() && proxyPort > 0
+                        ? QNetworkProxy(QNetworkProxy::HttpProxy, proxyHost, quint16(proxyPort))
+                        : QNetworkProxy(QNetworkProxy::NoProxy));
+    QNetworkRequest request{address};
     request.setTransferTimeout(20000);
     QNetworkReply *reply = FHttp->post(request, form);
     form->setParent(reply);
