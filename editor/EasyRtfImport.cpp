@@ -875,6 +875,24 @@ void TEasyRtfImporter::ReadPicture()
     }
 }
 
+bool EasyDibDataCovers(qint64 Width, qint64 Height, int BitCount, quint32 Compression,
+                       qint64 PixelBytes)
+{
+    // Sizes of a 32-bit header fit in 64 bits with room to spare, but not their products.
+    const qint64 w = std::abs(Width), h = std::abs(Height);
+    qint64 need = 0;
+    if (Compression == 1 || Compression == 2) {
+        // Run-length data describes at most 255 pixels a byte.
+        qint64 pixels = 0;
+        return !__builtin_mul_overflow(w, h, &pixels) && pixels <= PixelBytes * 255;
+    }
+    if (Compression == 0 || Compression == 3 || Compression == 6) {
+        const qint64 rowBytes = (w * std::max(BitCount, 0) + 31) / 32 * 4;
+        return !__builtin_mul_overflow(rowBytes, h, &need) && need <= PixelBytes;
+    }
+    return true;
+}
+
 void TEasyRtfImporter::LoadPicture(int form, const QByteArray &bytes, qint64 width, qint64 height,
                                    int scaleX, int scaleY, int mapMode)
 {
@@ -907,22 +925,11 @@ void TEasyRtfImporter::LoadPicture(int form, const QByteArray &bytes, qint64 wid
         putLe32(file, 10, offset);
         // The header's size must be backed by pixel data: a few bytes must
         // not turn into a picture of millions of pixels.
-        if (infoSize >= 40 && bytes.size() >= 40) {
-            const qint64 w = qint32(getLe32(bytes, 4));
-            const qint64 h = qint32(getLe32(bytes, 8));
-            const int bitCount = quint8(bytes[14]) | (quint8(bytes[15]) << 8);
-            const quint32 compression = getLe32(bytes, 16);
-            const qint64 pixels = std::abs(w) * std::abs(h);
-            const qint64 pixelBytes = qint64(bytes.size()) - (offset - 14);
-            const qint64 rowBytes = (std::abs(w) * bitCount + 31) / 32 * 4;
-            if (compression == 1 || compression == 2) {
-                if (pixels > pixelBytes * 255)
-                    return; // more than run-length data can describe
-            } else if (compression == 0 || compression == 3 || compression == 6) {
-                if (rowBytes * std::abs(h) > pixelBytes)
-                    return;
-            }
-        }
+        if (infoSize >= 40 && bytes.size() >= 40 &&
+            !EasyDibDataCovers(qint32(getLe32(bytes, 4)), qint32(getLe32(bytes, 8)),
+                               quint8(bytes[14]) | (quint8(bytes[15]) << 8), getLe32(bytes, 16),
+                               qint64(bytes.size()) - (offset - 14)))
+            return;
         file += bytes;
         graphic->kind = TEasyGraphic::Bitmap;
         if (!graphic->image.loadFromData(file, "BMP"))

@@ -151,6 +151,11 @@ int EasyTwipsToPixels(qint64 twips);
 int EasyPixelsToTwips(qint64 pixels);
 // Windows' MulDiv: a * b / c rounded half away from zero, clamped to 32 bits.
 int EasyMulDiv(qint64 a, qint64 b, qint64 c);
+// Whether PixelBytes of data can hold the pixels a bitmap header claims (Width x Height at
+// BitCount bits, Compression as the header gives it: 1 and 2 run-length, 0, 3 and 6
+// uncompressed rows). Headers that claim more, however large their numbers, do not fit.
+bool EasyDibDataCovers(qint64 Width, qint64 Height, int BitCount, quint32 Compression,
+                       qint64 PixelBytes);
 
 // Splits the text into RTF tokens, one line at a time; line breaks are never
 // part of a token.

@@ -15,7 +15,7 @@ namespace editor {
 
 namespace {
 
-int mulDiv(long long a, long long b, long long c)
+int scaleMulDiv(long long a, long long b, long long c)
 {
     // Rounds half away from zero, as the scale's conversions expect.
     if (c == 0)
@@ -374,12 +374,12 @@ int TEasyRuler::Snap(int d) const
     const int ppi = Ppi();
     switch (FUnits) {
     case TEasyRulerUnits::erMilimeters: {
-        const int marks = mulDiv(d, 254, 25LL * ppi);
-        return mulDiv(marks, 25LL * ppi, 254);
+        const int marks = scaleMulDiv(d, 254, 25LL * ppi);
+        return scaleMulDiv(marks, 25LL * ppi, 254);
     }
     case TEasyRulerUnits::erInches: {
-        const int quarters = mulDiv(d, 4, ppi);
-        return mulDiv(quarters, ppi, 4);
+        const int quarters = scaleMulDiv(d, 4, ppi);
+        return scaleMulDiv(quarters, ppi, 4);
     }
     default:
         return d / FPixelsPerMark * FPixelsPerMark;

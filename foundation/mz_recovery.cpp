@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace foundation {
 
@@ -82,12 +83,47 @@ QString pathOf(TChildFormAccess &Form)
     return GetRecoveryFileName(Form.FileName(), Form.Caption());
 }
 
+// Copies that could not be written. While any keeps failing the user, told once, is not
+// told again; once none is left, a new failure is told again.
+std::set<QString> &failingCopies()
+{
+    static std::set<QString> failing;
+    return failing;
+}
+
+// Every copy that cannot be written, whole or a slice at a time, ends here: the user must
+// know the changes are not protected, whatever the size of the document.
+void copyFailed(const QString &Path, const QString &Caption, const QString &Why)
+{
+    failingCopies().insert(Path);
+    ReportWriteFailure(kRecoveryWriter,
+                       QStringLiteral("Copies of your unsaved documents could not be kept for "
+                                      "crash recovery, so a crash now would lose their changes. "
+                                      "Save them, or free room on the disk.\n\n%1")
+                           .arg(Caption + QStringLiteral(": ") + Why));
+}
+
+void noLongerFailing(const QString &Path)
+{
+    if (failingCopies().erase(Path) && failingCopies().empty())
+        WriteSucceeded(kRecoveryWriter);
+}
+
+void copyWritten(const QString &Path)
+{
+    writtenCopies().insert(Path);
+    failingCopies().erase(Path);
+    if (failingCopies().empty())
+        WriteSucceeded(kRecoveryWriter);
+}
+
 void forgetCopy(const QString &Path)
 {
     if (Path.isEmpty())
         return;
     QFile::remove(Path);
     writtenCopies().erase(Path);
+    noLongerFailing(Path);
 }
 
 } // namespace
@@ -102,6 +138,7 @@ void ResetChildFormServices()
     childForms() = makeChildFormDefaults();
     TabsChanged = false;
     writtenCopies().clear();
+    failingCopies().clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -179,6 +216,11 @@ std::map<QString, quint64> &copiedVersions()
     return versions;
 }
 
+QString cannotCreateFolder(const QString &Path)
+{
+    return QStringLiteral("Cannot create the folder \"%1\"").arg(QFileInfo(Path).path());
+}
+
 QString breakOf(int TextFormat)
 {
     return TextFormat == 1   ? QStringLiteral("\n")
@@ -228,12 +270,16 @@ void writeSlices()
             const QByteArray bytes =
                 c.Encoding->GetBytes(form->TextSlice(c.Line, c.Char, kSliceChars, c.Break));
             keep = c.File->write(bytes) == bytes.size();
+            if (!keep)
+                copyFailed(it->first, form->Caption(), c.File->errorString());
         }
         if (keep && c.Line < 0) {
             if (c.File->commit()) {
-                writtenCopies().insert(it->first);
+                copyWritten(it->first);
                 copiedVersions()[it->first] = c.Version;
                 form->SetRecoveryDirty(false);
+            } else {
+                copyFailed(it->first, form->Caption(), c.File->errorString());
             }
             keep = false;
         }
@@ -257,8 +303,10 @@ void beginSlicedCopy(TChildFormAccess &Form, const QString &Path)
         return;
     if (it != slicedCopies().end())
         slicedCopies().erase(it);
-    if (!ForceFolders(QFileInfo(Path).path()))
+    if (Path.isEmpty() || !ForceFolders(QFileInfo(Path).path())) {
+        copyFailed(Path, Form.Caption(), cannotCreateFolder(Path));
         return;
+    }
     TSlicedCopy c;
     c.Version = Form.TextVersion();
     c.Break = breakOf(Options.Files.TextFormat);
@@ -267,8 +315,10 @@ void beginSlicedCopy(TChildFormAccess &Form, const QString &Path)
         c.Encoding = TEncoding::Default();
     c.File = std::make_unique<platform::CheckedFile>(Path);
     const QByteArray preamble = c.Encoding->GetPreamble();
-    if (!c.File->open(QIODevice::WriteOnly) || c.File->write(preamble) != preamble.size())
+    if (!c.File->open(QIODevice::WriteOnly) || c.File->write(preamble) != preamble.size()) {
+        copyFailed(Path, Form.Caption(), c.File->errorString());
         return;
+    }
     slicedCopies()[Path] = std::move(c);
     sliceTimer().start();
 }
@@ -282,8 +332,6 @@ void SaveRecoveryState(bool AllAtOnce)
     TChildFormServices &forms = ChildFormServices();
     const int count = forms.GetFormCount ? forms.GetFormCount() : 0;
     std::set<QString> live; // copies that still stand for a modified document
-    QString failure;        // the first copy that could not be written, and why
-    bool wrote = false;
     for (int i = 0; i < count; ++i) {
         TChildFormAccess *form = forms.GetChild ? forms.GetChild(i) : nullptr;
         if (!form || !form->HasEditSource())
@@ -308,18 +356,15 @@ void SaveRecoveryState(bool AllAtOnce)
                     ApplyLineBreakStyle(form->EditorText(), Options.Files.TextFormat);
                 QString why;
                 if (path.isEmpty() || !ForceFolders(QFileInfo(path).path()))
-                    why = QStringLiteral("Cannot create the folder \"%1\"")
-                              .arg(QFileInfo(path).path());
+                    why = cannotCreateFolder(path);
                 else if (!SaveTextToFile(text, path, GetTextEncoding(form->TextEncoding()), &why) &&
                          why.isEmpty())
                     why = QStringLiteral("Cannot write \"%1\"").arg(path);
                 if (!why.isEmpty()) {
-                    if (failure.isEmpty())
-                        failure = form->Caption() + QStringLiteral(": ") + why;
+                    copyFailed(path, form->Caption(), why);
                     continue; // flag stays set: tried again at the next step
                 }
-                wrote = true;
-                writtenCopies().insert(path);
+                copyWritten(path);
             } else {
                 // Saved or undone back to the file: the copy would only hold
                 // text older than (or equal to) what is on disk.
@@ -346,17 +391,13 @@ void SaveRecoveryState(bool AllAtOnce)
         copiedVersions().erase(*it);
         it = writtenCopies().erase(it);
     }
-
-    // Said once, not at every step, and again only after copies could be
-    // written in between: the user must know the changes are not protected.
-    if (!failure.isEmpty())
-        ReportWriteFailure(kRecoveryWriter,
-                           QStringLiteral("Copies of your unsaved documents could not be kept "
-                                          "for crash recovery, so a crash now would lose their "
-                                          "changes. Save them, or free room on the disk.\n\n%1")
-                               .arg(failure));
-    else if (wrote)
-        WriteSucceeded(kRecoveryWriter);
+    // A failing copy whose document was saved or closed since protects nothing now.
+    std::vector<QString> gone;
+    for (const QString &path : failingCopies())
+        if (!live.count(path))
+            gone.push_back(path);
+    for (const QString &path : gone)
+        noLongerFailing(path);
 
     if (count > 0) {
         if (TabsChanged) {

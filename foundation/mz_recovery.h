@@ -29,9 +29,9 @@ inline constexpr char kRecoveryPanelsFile[] = "panels.dat";
 // document is written a slice at a time between the program's events, and only
 // stands once complete with no change of the text in between (it is begun again at
 // the next step otherwise); AllAtOnce writes every copy before it returns, as when
-// the program must end now. A copy that cannot be written is tried again at the
-// next step; the user is told once (ReportWriteFailure of kRecoveryWriter) until
-// copies can be written again.
+// the program must end now. A copy that cannot be written, at once or in slices, is
+// tried again at the next step; the user is told once (ReportWriteFailure of
+// kRecoveryWriter) until no copy is failing any more.
 void SaveRecoveryState(bool AllAtOnce = false);
 inline constexpr char kRecoveryWriter[] = "crash recovery";
 // Documents whose text is longer than this are copied in slices: a whole copy of a few

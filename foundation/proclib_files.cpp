@@ -70,7 +70,7 @@ bool pathBefore(const QString &A, const QString &B)
     return C != 0 ? C < 0 : A < B;
 }
 
-QString withSlashes(QString S)
+QString forwardSlashes(QString S)
 {
     return S.replace(u'\\', u'/');
 }
@@ -89,7 +89,7 @@ struct PathRule {
 
 PathRule makeRule(const QString &FullMask)
 {
-    const QString M = withSlashes(FullMask).toLower();
+    const QString M = forwardSlashes(FullMask).toLower();
     const qsizetype Slash = M.lastIndexOf(u'/');
     return {M.left(Slash + 1), M.mid(Slash + 1)};
 }
@@ -606,12 +606,12 @@ void FindFiles(const QString &Folder, const QString &Masks, bool Recursive, bool
         W.MinMSecs = MinDate.toMSecsSinceEpoch();
 
     // Full paths also for a relative Folder; links in it stay as given.
-    QString Root = QDir::cleanPath(QDir::current().absoluteFilePath(withSlashes(Folder)));
+    QString Root = QDir::cleanPath(QDir::current().absoluteFilePath(forwardSlashes(Folder)));
     if (Root == QLatin1String("/"))
         Root.clear(); // children are then "/name"
 
     for (const QString &M : ExcludeMasks) {
-        const QString Mask = withSlashes(M);
+        const QString Mask = forwardSlashes(M);
         const QString Full = (Root.isEmpty() ? QStringLiteral("/") : Root + u'/') + Mask;
         if (Mask.endsWith(QLatin1String("/*.*")))
             W.FolderRules.push_back(makeRule(Full.left(Full.size() - 4)));
@@ -708,7 +708,7 @@ bool GetImageSize(const QString &FileName, int &Width, int &Height)
 {
     Width = -1;
     Height = -1;
-    const QString Path = withSlashes(FileName);
+    const QString Path = forwardSlashes(FileName);
     const qsizetype Dot = Path.lastIndexOf(u'.');
     const QString Ext = Dot < 0 ? QString() : Path.mid(Dot).trimmed().toLower();
     const bool Known = Ext == QLatin1String(".gif") || Ext == QLatin1String(".jpg") ||
@@ -782,7 +782,7 @@ bool GetImageSize(const QString &FileName, int &Width, int &Height)
 
 bool LoadFileToBitmap(const QString &FileName, QImage &Bitmap)
 {
-    QFile F(withSlashes(FileName));
+    QFile F(forwardSlashes(FileName));
     if (!F.open(QIODevice::ReadOnly))
         throw std::runtime_error("Cannot open file \"" + FileName.toStdString() +
                                  "\": " + F.errorString().toStdString());

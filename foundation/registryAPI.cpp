@@ -1,5 +1,6 @@
 #include "foundation/registryAPI.h"
 
+#include "foundation/constants.h"
 #include "foundation/datafiles.h"
 #include "foundation/prompts.h"
 #include "platform/AppPaths.h"
@@ -27,7 +28,6 @@ StoreState &state()
     return s;
 }
 
-const QString kCommonKey = QStringLiteral("\\Software\\Vendrel\\Common");
 const QString kExportMark = QStringLiteral("EditorExportMode");
 
 QString rootKeyName(HKEY Key)
@@ -379,7 +379,7 @@ void MarkSettingsExport()
 {
     SetForcedFileMode(true);
     TRegistryAPI reg(true);
-    if (reg.OpenKey(kCommonKey, true))
+    if (reg.OpenKey(QString::fromLatin1(kCommonKey), true))
         reg.WriteBool(kExportMark, true);
     reg.Flush();
 }
@@ -388,7 +388,7 @@ bool TakeSettingsExportMark()
 {
     TRegistryAPI reg(true);
     bool mark = false;
-    if (reg.OpenKey(kCommonKey, false) && reg.ValueExists(kExportMark)) {
+    if (reg.OpenKey(QString::fromLatin1(kCommonKey), false) && reg.ValueExists(kExportMark)) {
         mark = reg.ReadBool(kExportMark);
         reg.DeleteValue(kExportMark);
     }

@@ -27,13 +27,13 @@ namespace platform {
 namespace {
 
 // Room for "." + name + ".XXXXXX" within the usual 255-byte name limit.
-constexpr qsizetype kMaxTempBase = 200;
+constexpr qsizetype kMaxTempNameBase = 200;
 constexpr int kTempAttempts = 100;
 
 std::atomic<bool> g_walkOnly{false};
 std::atomic<bool> g_noOpenat2{false};
 
-QString errnoText(int error)
+QString systemErrorText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
 }
@@ -148,7 +148,7 @@ ConfinedResult failed(const QString &what, const QString &rel, int error)
     r.error = error;
     r.message = QStringLiteral("Cannot %1 \"%2\"").arg(what, rel);
     if (error)
-        r.message += QStringLiteral(": ") + errnoText(error);
+        r.message += QStringLiteral(": ") + systemErrorText(error);
     r.message += u'.';
     return r;
 }
@@ -343,13 +343,13 @@ Opened openFolders(int rootFd, const QList<QByteArray> &parts, bool create)
 QByteArray tempName(const QByteArray &base)
 {
     static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray name = "." + base.left(kMaxTempBase) + ".";
+    QByteArray name = "." + base.left(kMaxTempNameBase) + ".";
     for (int i = 0; i < 6; ++i)
         name += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
     return name;
 }
 
-void syncFolder(int folderFd)
+void syncFolderAt(int folderFd)
 {
     // Makes the rename durable; a file system that cannot sync a folder
     // still has the complete new file.
@@ -423,7 +423,7 @@ ConfinedFolder::ConfinedFolder(const QString &root)
     m_fd = ::open(QFile::encodeName(m_root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         m_openError = QStringLiteral("Cannot open the project folder \"%1\": %2")
-                          .arg(m_root, errnoText(errno));
+                          .arg(m_root, systemErrorText(errno));
 }
 
 ConfinedFolder::~ConfinedFolder()
@@ -455,7 +455,8 @@ QString ConfinedFolder::fullPathOf(const QString &rel) const
     return (m_root == QLatin1String("/") ? QString() : m_root) + u'/' + rel;
 }
 
-EntryKind ConfinedFolder::kindOf(const QString &rel, ConfinedResult *result) const
+EntryKind ConfinedFolder::look(const QString &rel, ConfinedResult *result,
+                               qint64 *modifiedMsecs) const
 {
     ConfinedResult r;
     EntryKind kind = EntryKind::Missing;
@@ -482,11 +483,25 @@ EntryKind ConfinedFolder::kindOf(const QString &rel, ConfinedResult *result) con
             kind = S_ISREG(st.st_mode)   ? EntryKind::Regular
                    : S_ISDIR(st.st_mode) ? EntryKind::Folder
                                          : EntryKind::Other;
+            if (modifiedMsecs)
+                *modifiedMsecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
         }
     }
     if (result)
         *result = r;
     return kind;
+}
+
+EntryKind ConfinedFolder::kindOf(const QString &rel, ConfinedResult *result) const
+{
+    return look(rel, result, nullptr);
+}
+
+qint64 ConfinedFolder::modifiedMsecs(const QString &rel, ConfinedResult *result) const
+{
+    qint64 msecs = 0;
+    look(rel, result, &msecs);
+    return msecs;
 }
 
 int ConfinedFolder::openReadDescriptor(const QString &rel) const
@@ -707,7 +722,7 @@ ConfinedResult ConfinedFolder::writeFile(const QString &rel, QByteArrayView byte
         return failed(QStringLiteral("replace"), rel, e);
     }
     journal.reset();
-    syncFolder(dir);
+    syncFolderAt(dir);
     return done();
 }
 

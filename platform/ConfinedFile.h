@@ -69,6 +69,9 @@ public:
     // What Rel is. A link on the way or at the end gives Link, with a refusal
     // in Result; a missing part gives Missing.
     EntryKind kindOf(const QString &rel, ConfinedResult *result = nullptr) const;
+    // When Rel was last modified, in milliseconds since the epoch, as QFileInfo
+    // gives it; 0 when it is missing or lies behind a link (refused in Result).
+    qint64 modifiedMsecs(const QString &rel, ConfinedResult *result = nullptr) const;
     // Opens a regular file for reading; Fd is then the caller's to close. A
     // pipe or device in its place is refused without waiting on it.
     ConfinedResult openForReading(const QString &rel, int &fd) const;
@@ -99,6 +102,8 @@ public:
     ConfinedResult listFolder(const QString &rel, QList<FolderEntry> &entries) const;
 
 private:
+    // Rel looked at beneath the root, no link followed, with its modification time.
+    EntryKind look(const QString &rel, ConfinedResult *result, qint64 *modifiedMsecs) const;
     // Rel opened with Flags beneath the root, no link followed.
     int openDescriptor(const QString &rel, int flags) const;
 

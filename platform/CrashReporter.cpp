@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cxxabi.h>
 #include <mutex>
 #include <typeinfo>
@@ -204,9 +205,12 @@ CrashReport recordCaughtException(std::exception_ptr error, const QString &where
     details += threadDescription();
     details += QStringLiteral("The stack below is where the exception was caught.\n");
     char path[4096];
+    int writeError = 0;
     if (crashstack::writeReport("exception", details.toUtf8().constData(), pcs, count, true, path,
-                                sizeof(path)))
+                                sizeof(path), &writeError))
         report.File = QFile::decodeName(path);
+    else
+        report.FileError = QString::fromLocal8Bit(std::strerror(writeError));
     return report;
 }
 

@@ -29,6 +29,7 @@ struct CrashReport {
     bool CloseApplication = false; // false: the program continues
     QString Where;                 // what the program was doing ("The command ...")
     QString File;                  // the report written, when one was
+    QString FileError;             // why no report could be written, when none was
 };
 using CrashReportFilter = std::function<void(CrashReport &)>;
 
@@ -57,12 +58,13 @@ void removeCrashReportFilter(int id);
 
 // Records an exception a guard caught (the program's command and event guard): the
 // filters decide, then, unless one handled it, a report with the stack where it was
-// caught is written (File). Showing it to the user is the caller's part.
+// caught is written (File; FileError says why when it could not be written in full,
+// and no file is left then). Showing it to the user is the caller's part.
 CrashReport recordCaughtException(std::exception_ptr error, const QString &where);
 
 // Writes a report of the main thread's stack, as the freeze watch does after
 // `seconds` without a sign of life. Callable from any thread but the main one.
-// Returns the report's file, empty when it could not be written.
+// Returns the report's file, empty when it could not be written in full.
 QString writeFreezeReport(int seconds);
 
 // The reports the user has not been offered yet, oldest first (full paths).

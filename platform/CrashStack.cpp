@@ -150,19 +150,25 @@ public:
     void flush()
     {
         std::size_t done = 0;
-        while (done < used) {
+        while (done < used && !failure) {
             const ssize_t w = ::write(fd, buffer + done, used - done);
+            if (w < 0 && errno == EINTR)
+                continue;
             if (w <= 0)
-                break;
-            done += std::size_t(w);
+                failure = w < 0 ? errno : ENOSPC;
+            else
+                done += std::size_t(w);
         }
         used = 0;
     }
+    // The error of the first write that failed; 0 while every byte went out.
+    int error() const { return failure; }
 
 private:
     int fd;
     char buffer[2048];
     std::size_t used = 0;
+    int failure = 0;
 };
 
 // A fixed string being built (file names, detail lines).
@@ -671,12 +677,17 @@ int captureMainThreadStack(std::uintptr_t *pcs, int max, int timeoutMs)
 }
 
 bool writeReport(const char *kind, const char *details, const std::uintptr_t *pcs, int count,
-                 bool demangle, char *pathOut, std::size_t pathCapacity)
+                 bool demangle, char *pathOut, std::size_t pathCapacity, int *errorOut)
 {
     const Clock c = utcNow();
     const int fd = openReport(kind, c, pathOut, pathCapacity);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errorOut)
+            *errorOut = gFolder[0] ? errno : ENOENT;
+        pathOut[0] = 0;
         return false;
+    }
+    int error = 0;
     {
         Writer out(fd);
         out.put("Corvane ").put(kind).put(" report\n");
@@ -689,9 +700,21 @@ bool writeReport(const char *kind, const char *details, const std::uintptr_t *pc
         writeStack(out, pcs, count, demangle);
         writeLog(out);
         out.put("\nThis report stays on this computer; nothing was sent anywhere.\n");
+        out.flush();
+        error = out.error();
     }
-    ::fsync(fd);
-    ::close(fd);
+    if (!error && ::fsync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    if (::close(fd) != 0 && !error && errno != EINTR)
+        error = errno;
+    if (error) {
+        // A report cut short (a full disk) is no report: it is neither offered nor named.
+        ::unlink(pathOut);
+        pathOut[0] = 0;
+        if (errorOut)
+            *errorOut = error;
+        return false;
+    }
     return true;
 }
 

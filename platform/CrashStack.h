@@ -42,8 +42,10 @@ int captureMainThreadStack(std::uintptr_t *pcs, int max, int timeoutMs);
 // Writes a report: "<kind>" is crash, exception or freeze; details are the lines
 // after the build and time (each ending in a line break). Names come out
 // demangled when demangle is set (not in a signal handler: demangling allocates).
-// The new file's path goes to pathOut. False when no file could be made.
+// The new file's path goes to pathOut. False, with pathOut empty, the error number in
+// errorOut (when given) and no file left behind, when the report could not be written
+// in full.
 bool writeReport(const char *kind, const char *details, const std::uintptr_t *pcs, int count,
-                 bool demangle, char *pathOut, std::size_t pathCapacity);
+                 bool demangle, char *pathOut, std::size_t pathCapacity, int *errorOut = nullptr);
 
 } // namespace platform::crashstack

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -305,14 +306,16 @@ bool RegistryFile::apply(const Op &op)
         const int i = findSection(op.section);
         if (i < 0)
             return false;
+        // A file edited by hand may name a value twice; a deleted value must
+        // not come back as its second copy.
         auto &entries = m_sections[size_t(i)].entries;
-        for (auto it = entries.begin(); it != entries.end(); ++it) {
-            if (it->name.compare(op.name, Qt::CaseInsensitive) == 0) {
-                entries.erase(it);
-                return true;
-            }
-        }
-        return false;
+        const auto removed = std::remove_if(entries.begin(), entries.end(), [&](const auto &e) {
+            return e.name.compare(op.name, Qt::CaseInsensitive) == 0;
+        });
+        if (removed == entries.end())
+            return false;
+        entries.erase(removed, entries.end());
+        return true;
     }
     case OpKind::Erase: {
         const int i = findSection(op.section);

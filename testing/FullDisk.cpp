@@ -99,6 +99,11 @@ bool FullDisk::fill()
     return freeBytes(m_folder) == m_room;
 }
 
+bool FullDisk::release()
+{
+    return !m_mounted || QFile::remove(m_folder + u'/' + kFiller);
+}
+
 std::optional<bool> FullDisk::run(const std::function<bool()> &fn)
 {
     if (m_mounted)

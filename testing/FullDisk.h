@@ -29,6 +29,8 @@ public:
     // Takes the space that is left but room() bytes. Call it after the files
     // a test needs are in place. Nothing to do under a size limit.
     bool fill();
+    // Gives back the space fill() took.
+    bool release();
     // Runs Fn where writing past room() fails; nullopt when it could not run
     // or crashed.
     std::optional<bool> run(const std::function<bool()> &fn);

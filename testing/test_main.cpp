@@ -1,7 +1,11 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <optional>
 
 #if defined(__SANITIZE_THREAD__)
 // glibc guards its time-zone state with a lock of its own that the thread
@@ -57,6 +61,22 @@ int main(int argc, char **argv)
     // whatever the machine's is (a test that wants another pins it).
     qputenv("XKB_DEFAULT_LAYOUT", "us");
     qunsetenv("XKB_DEFAULT_VARIANT");
+    // Each run keeps its settings, data and caches to itself, starting empty
+    // as on a fresh machine: the suite runs several programs at once (and
+    // other checkouts run theirs on the same machine), which otherwise read
+    // and rewrite one settings file in the middle of each other's tests. A
+    // case this program reruns in a child shares its parent's.
+    std::optional<QTemporaryDir> privateHome;
+    if (qEnvironmentVariableIsEmpty("CORVANE_TEST_HOME")) {
+        privateHome.emplace(QDir::tempPath() + QStringLiteral("/corvane-tests-XXXXXX"));
+        if (privateHome->isValid()) {
+            const QByteArray base = QFile::encodeName(privateHome->path());
+            qputenv("CORVANE_TEST_HOME", base);
+            qputenv("XDG_CONFIG_HOME", base + "/config");
+            qputenv("XDG_DATA_HOME", base + "/data");
+            qputenv("XDG_CACHE_HOME", base + "/cache");
+        }
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     g_previousHandler = qInstallMessageHandler(dropHeadlessPlatformNotes);
     QApplication app(argc, argv);

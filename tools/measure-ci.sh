@@ -38,35 +38,49 @@ end=$(date +%s.%N)
 
 echo "== .ci/run, $mode ccache, cpus $cpus: exit $status"
 echo "whole run: $(cat "$dir/time.txt")"
-python3 - "$dir/src/build/.ninja_log" "$log" "$CCACHE_STATSLOG" <<'EOF'
+python3 - "$dir/src/build/.ninja_log" "$log" "$CCACHE_STATSLOG" "$dir/src/build-fuzz/.ninja_log" <<'EOF'
 import os, re, sys
-rows = {}
-with open(sys.argv[1]) as f:
-    for line in f:
-        if line.startswith('#'):
-            continue
-        start, end, _, out, cmdhash = line.rstrip('\n').split('\t')
-        # A step with several outputs has a line for each.
-        rows.setdefault((int(start), int(end), cmdhash), out)
-rows = [(s, e, out) for (s, e, _), out in rows.items()]
-if rows:
+def steps(log):
+    rows = {}
+    if not os.path.exists(log):
+        return []
+    with open(log) as f:
+        for line in f:
+            if line.startswith('#'):
+                continue
+            start, end, _, out, cmdhash = line.rstrip('\n').split('\t')
+            # A step with several outputs has a line for each.
+            rows.setdefault((int(start), int(end), cmdhash), out)
+    return [(s, e, out) for (s, e, _), out in rows.items()]
+def kind(out):
+    if out.endswith('.o'):
+        return 'compile'
+    if out.startswith('bin/') or out.endswith('.a'):
+        return 'link'
+    if '_autogen/' in out:
+        return 'moc'
+    return 'other'
+def summary(name, rows):
     span = (max(e for _, e, _ in rows) - min(s for s, _, _ in rows)) / 1000
-    def kind(out):
-        if out.endswith('.o'):
-            return 'compile'
-        if out.startswith('bin/') or out.endswith('.a'):
-            return 'link'
-        if '_autogen/' in out:
-            return 'moc'
-        return 'other'
     total = {}
     for s, e, out in rows:
         total[kind(out)] = total.get(kind(out), 0) + (e - s) / 1000
-    print(f"build: {span:.0f} s wall, {len(rows)} steps; step time "
+    print(f"{name}: {span:.0f} s wall, {len(rows)} steps; step time "
           + ", ".join(f"{k} {v:.0f} s" for k, v in sorted(total.items())))
+rows = steps(sys.argv[1])
+if rows:
+    summary("build", rows)
+    # The libraries' own units against the test programs' and the rest.
+    lib = sum((e - s) / 1000 for s, e, out in rows
+              if kind(out) == 'compile' and '/corvane_' in out and '_tests' not in out
+              and 'corvane_pch' not in out)
+    print(f"  of which compiling the libraries: {lib:.0f} s")
     print("ten slowest build steps:")
     for s, e, out in sorted(rows, key=lambda r: r[0] - r[1])[:10]:
         print(f"  {(e - s) / 1000:7.1f} s  {out}")
+fuzz = steps(sys.argv[4])
+if fuzz:
+    summary("fuzz build", fuzz)
 if os.path.exists(sys.argv[3]):
     calls = []  # (unit, its counters), one a compiler call
     for line in open(sys.argv[3], errors='replace'):
@@ -80,6 +94,9 @@ if os.path.exists(sys.argv[3]):
     for u in misses[:10]:
         print(f"  missed: {u}")
 text = open(sys.argv[2], errors='replace').read()
+for line in re.findall(r'^== fuzzers? .*$', text, re.M):
+    if ' s' in line and (' built in ' in line or ' run in ' in line or 'failed' in line):
+        print(line.lstrip('= '))
 m = re.search(r'Total Test time \(real\) =\s*([\d.]+) sec', text)
 if m:
     print(f"tests: {float(m.group(1)):.0f} s wall")

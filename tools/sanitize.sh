@@ -20,21 +20,35 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsa
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 
-# Tests that start Qt WebEngine (Chromium) in the test process: the preview suites, the
-# menu walks, which run the preview commands with the rest, and the suites of pages the
-# program hosts (code tools, plug-in browsers and catalogue, the AI chat, the terminal).
-# Chromium runs under ASan (its page processes are separate, uninstrumented programs), but
-# it frees an object through a base class of another size inside libQt6WebEngineCore,
-# which ASan reports as a new/delete type mismatch. That check can only be switched off
-# for a whole process, so these tests run on their own with it off, and every other test
-# keeps it.
-browser='^((SeparatePreview|PageBridge|ChromiumDataPipe|PreviewInBrowser|PreviewWindow|MenuWalk'
-browser+='|SearchMenuWalk|CodeToolPage|CodeToolFaults|CodeToolRuns|CodeToolPackages'
+# Tests that start Qt WebEngine (Chromium) in the test process: the preview suites (keys
+# in the previews and the whole program's preview beside a page among them), the menu walks, which run the preview commands with the
+# rest, and the suites of pages the program hosts (code tools, plug-in browsers and
+# catalogue, the AI chat, the terminal). Chromium runs under ASan (its page processes are
+# separate, uninstrumented programs), but it frees an object through a base class of
+# another size inside libQt6WebEngineCore, which ASan reports as a new/delete type
+# mismatch. That check can only be switched off for a whole process, so these tests run
+# on their own with it off, and every other test keeps it.
+browser='^((SeparatePreview|PageBridge|ChromiumDataPipe|PreviewInBrowser|PreviewWindow|PreviewKeys'
+browser+='|MenuWalk|SearchMenuWalk|CodeToolPage|CodeToolFaults|CodeToolRuns|CodeToolPackages'
 browser+='|CodeToolDocumentRuns|ProgramCodeTools|PluginCatalog|BrowserObjects|ChatPanel|ChatFlows'
-browser+='|AgentLaunch|TerminalLinks|TerminalPanel|AIChatCommand)\.'
+browser+='|AgentLaunch|TerminalLinks|TerminalPanel|AIChatCommand|SitePreview)\.'
 browser+='|WithDocuments\.ASecondTerminalDocksAsATabOfTheFirst$)'
 status=0
 ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -E "$browser" "$@" || status=$?
+# A test that starts Chromium but is missing above stops at that mismatch: when nothing
+# else failed, those tests run again with the check off, and are named so that they join
+# the list. A mismatch in our own code still fails.
+if [ "$status" -ne 0 ]; then
+  missed=$(python3 "$supp/chromium-mismatches.py" "$SAN/Testing/Temporary/LastTest.log" \
+    "$SAN/Testing/Temporary/LastTestsFailed.log")
+  if [ -n "$missed" ]; then
+    echo "sanitize: add these tests, which start Chromium, to the list in tools/sanitize.sh:" \
+      "$missed" >&2
+    status=0
+    ASAN_OPTIONS="new_delete_type_mismatch=0:$ASAN_OPTIONS" \
+      ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "^($missed)\$" || status=$?
+  fi
+fi
 ASAN_OPTIONS="new_delete_type_mismatch=0:$ASAN_OPTIONS" \
   ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "$browser" "$@" || status=$?
 exit "$status"

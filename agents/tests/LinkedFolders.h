@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -68,36 +69,87 @@ protected:
 
 // Swaps Folder (a real folder) and Link (a link to a folder outside) as fast
 // as it can, with one atomic exchange each time, until it is stopped.
+//
+// On a loaded machine the swapping thread can hold a processor for whole
+// rounds of a test on end, so that nothing ever meets the real folder; or get
+// none, so that nothing meets the link. A test that counts what succeeded and
+// what was refused therefore calls beginRound: most rounds race, one eighth
+// of them find the real folder held in place, and one eighth the link.
 class Swapper {
 public:
+    enum class Phase { Racing, Real, Link, Stopped };
+
     Swapper(const QString &Folder, const QString &Link)
         : folder(QFile::encodeName(Folder)), link(QFile::encodeName(Link))
     {
-        thread = std::thread([this] {
-            while (!stop.load()) {
-                if (::syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD,
-                              link.constData(), RENAME_EXCHANGE) == 0)
-                    swaps.fetch_add(1);
-            }
-        });
+        thread = std::thread([this] { run(); });
     }
     ~Swapper() { finish(); }
+
+    // Round I of Rounds begins: returns, once it holds, the phase the round falls in.
+    Phase beginRound(int I, int Rounds)
+    {
+        const int block = int(qint64(I) * 8 / std::max(Rounds, 1)) % 8;
+        const Phase p = block == 1 ? Phase::Real : block == 5 ? Phase::Link : Phase::Racing;
+        enter(p);
+        return p;
+    }
+    // Returns once the thread holds the folder or the link in place, or, for
+    // Racing, has swapped them at least once since.
+    void enter(Phase P)
+    {
+        wanted.store(P);
+        wanted.notify_all();
+        for (Phase now = current.load(); now != P; now = current.load())
+            current.wait(now);
+    }
     // Stops, leaving the real folder under its name.
     void finish()
     {
         if (!thread.joinable())
             return;
-        stop = true;
+        wanted.store(Phase::Stopped);
+        wanted.notify_all();
         thread.join();
         if (QFileInfo(QFile::decodeName(folder)).isSymLink())
-            ::syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(),
-                      RENAME_EXCHANGE);
+            exchange();
     }
     std::atomic<int> swaps{0};
 
 private:
+    bool exchange()
+    {
+        if (::syscall(SYS_renameat2, AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(),
+                      RENAME_EXCHANGE) != 0)
+            return false;
+        swapped = !swapped;
+        return true;
+    }
+    void run()
+    {
+        for (Phase p = wanted.load(); p != Phase::Stopped; p = wanted.load()) {
+            if (p == Phase::Racing) {
+                if (exchange()) {
+                    swaps.fetch_add(1);
+                    if (current.load() != Phase::Racing) {
+                        current.store(Phase::Racing);
+                        current.notify_all();
+                    }
+                }
+                continue;
+            }
+            if (swapped != (p == Phase::Link))
+                exchange();
+            current.store(p);
+            current.notify_all();
+            wanted.wait(p);
+        }
+    }
+
     QByteArray folder, link;
-    std::atomic<bool> stop{false};
+    bool swapped = false; // the link is under the folder's name; the thread's own
+    std::atomic<Phase> wanted{Phase::Racing};
+    std::atomic<Phase> current{Phase::Real};
     std::thread thread;
 };
 

@@ -55,6 +55,8 @@ protected:
     foundation::TToolsOptions savedTools;
 };
 
+using Phase = agenttest::Swapper::Phase;
+
 QString toolCall(const QString &Id, const QString &Name, const json &Args)
 {
     return QString::fromStdString(
@@ -136,7 +138,9 @@ TEST_F(ConfinedReads, ContentSearchNeverReadsThroughAFolderSwappedForALink)
         platform::setConfinedWalkOnly(walk);
         int foundInside = 0;
         agenttest::Swapper swapper(project + "/d", project + "/swap");
-        for (int i = 0; i < 150; ++i) {
+        constexpr int kRounds = 150;
+        for (int i = 0; i < kRounds; ++i) {
+            const Phase phase = swapper.beginRound(i, kRounds);
             QString text;
             bool done = false;
             agents::SearchContentAsync(QStringLiteral("needle"), false, true,
@@ -148,6 +152,10 @@ TEST_F(ConfinedReads, ContentSearchNeverReadsThroughAFolderSwappedForALink)
             ASSERT_TRUE(agenttest::waitFor([&] { return done; }));
             ASSERT_FALSE(text.contains("OUTSIDE")) << qPrintable(text);
             foundInside += text.contains("needle-inside") ? 1 : 0;
+            // While the link is held under its name, the real folder is "swap".
+            if (phase != Phase::Racing) {
+                EXPECT_EQ(text.contains("d/f0.css"), phase == Phase::Real) << qPrintable(text);
+            }
         }
         swapper.finish();
         EXPECT_GT(swapper.swaps.load(), 0);
@@ -166,7 +174,9 @@ TEST_F(ConfinedReads, GlobNeverListsAFolderSwappedForALink)
     ASSERT_TRUE(QFile::link(outside, project + "/swap"));
     int foundInside = 0;
     agenttest::Swapper swapper(project + "/d", project + "/swap");
-    for (int i = 0; i < 300; ++i) {
+    constexpr int kRounds = 300;
+    for (int i = 0; i < kRounds; ++i) {
+        const Phase phase = swapper.beginRound(i, kRounds);
         QString text;
         bool done = false;
         agents::GlobAsync(
@@ -179,6 +189,11 @@ TEST_F(ConfinedReads, GlobNeverListsAFolderSwappedForALink)
         ASSERT_TRUE(agenttest::waitFor([&] { return done; }));
         ASSERT_FALSE(text.contains("OUTSIDE")) << qPrintable(text);
         foundInside += text.contains("inside0.css") ? 1 : 0;
+        // While the link is held under its name, the real folder is "swap".
+        if (phase != Phase::Racing) {
+            EXPECT_EQ(text.contains("[dir] " + project + "/d/"), phase == Phase::Real)
+                << qPrintable(text);
+        }
     }
     swapper.finish();
     EXPECT_GT(foundInside, 0);
@@ -200,7 +215,9 @@ TEST_F(ConfinedReads, AFileAnAgentOpensInTheEditorIsNeverLoadedThroughALink)
     {
         agenttest::Swapper swapper(project + "/d", project + "/swap");
         for (int i = 0; i < kFiles; ++i) {
+            const Phase phase = swapper.beginRound(i, kFiles);
             const QString name = QStringLiteral("d/f%1.txt").arg(i);
+            const int openedBefore = opened;
             try {
                 const std::optional<json> r = codex.Call(
                     QString::number(i), "openFile", {{"filePath", name.toStdString()}}, QString());
@@ -215,6 +232,9 @@ TEST_F(ConfinedReads, AFileAnAgentOpensInTheEditorIsNeverLoadedThroughALink)
                     documents::FindDocumentByFileName(project + u'/' + name)) {
                 ASSERT_EQ(agents::DocumentFileText(*f), "inside\n")
                     << "the editor holds the file outside";
+            }
+            if (phase != Phase::Racing) {
+                EXPECT_EQ(opened > openedBefore, phase == Phase::Real) << qPrintable(name);
             }
         }
         swapper.finish();

@@ -69,6 +69,19 @@ protected:
     std::function<void(const QString &, bool)> savedStatus;
 };
 
+using Phase = agenttest::Swapper::Phase;
+
+// A write while the folder is held real is written, one while the link is
+// held in its place refused.
+void expectHeld(Phase P, Told Outcome)
+{
+    if (P == Phase::Real) {
+        EXPECT_EQ(Outcome, Told::Written) << "refused while the folder was real";
+    } else if (P == Phase::Link) {
+        EXPECT_EQ(Outcome, Told::Refused) << "not refused while the folder was a link";
+    }
+}
+
 // The acceptance test of the whole road: thousands of writes of the chat and
 // of a Codex session through a folder that another thread swaps with a link
 // to a folder outside, with the kernel's one-step resolution and with the
@@ -89,7 +102,9 @@ TEST_F(ConfinedWrites, AFolderSwappedWithALinkNeverLetsAWriteOut)
         int refusedStatus = 0;
         {
             agenttest::Swapper swapper(root + "/d", root + "/swap");
-            for (int i = 0; i < 1500; ++i) {
+            constexpr int kRounds = 1500;
+            for (int i = 0; i < kRounds; ++i) {
+                const Phase phase = swapper.beginRound(i, kRounds);
                 const QString text = QStringLiteral("round %1\n").arg(i);
                 const agents::TToolOutput chat =
                     agents::WriteEntireFileTool(QStringLiteral("d/chat.css"), text);
@@ -101,6 +116,7 @@ TEST_F(ConfinedWrites, AFolderSwappedWithALinkNeverLetsAWriteOut)
                     c = Told::Refused;
                 ++told[0][int(c)];
                 EXPECT_NE(c, Told::Other) << qPrintable(chat.Result) << qPrintable(chat.Status);
+                expectHeld(phase, c);
 
                 Told x = Told::Other;
                 QString answer;
@@ -125,6 +141,7 @@ TEST_F(ConfinedWrites, AFolderSwappedWithALinkNeverLetsAWriteOut)
                     x = Told::Written;
                 ++told[1][int(x)];
                 EXPECT_NE(x, Told::Other) << qPrintable(answer);
+                expectHeld(phase, x);
                 if (x == Told::Refused)
                     ++refusedStatus;
             }
@@ -255,7 +272,9 @@ TEST_F(CodexOpenDocument, AFolderThatBecameALinkDuringTheReviewIsCheckedAgainAft
 
 // saveDocument of Claude Code's server names an open document: once its
 // folder is a link to a folder outside, the save is refused, not written
-// through the link.
+// through the link. The file outside was changed at another time than the one
+// opened: the save's check for changes on disk looked through the link, saw
+// another file, and the refusal was told as a failed save.
 TEST_F(CodexOpenDocument, SaveDocumentDoesNotWriteThroughAFolderThatBecameALink)
 {
     const QString inside = project + "/d5/same.txt";
@@ -263,6 +282,12 @@ TEST_F(CodexOpenDocument, SaveDocumentDoesNotWriteThroughAFolderThatBecameALink)
     documents::TChildForm *f = documents::FindDocumentByFileName(inside);
     ASSERT_TRUE(f);
     documents::ReloadDocumentText(f, "edited\n", true, true, true);
+    {
+        QFile out(outside + "/same.txt");
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(out.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                    QFileDevice::FileModificationTime));
+    }
     agents::TIdeTools tools;
     turnIntoLink();
     const json answer = tools.ToolSaveDocument({{"filePath", inside.toStdString()}});

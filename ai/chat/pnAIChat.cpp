@@ -283,9 +283,7 @@ void TpnAIChat::pageLoaded()
 {
     CanPreview = true;
     if (foundation::ShellServices().DarkThemeFlag && WebkitBrowser)
-        WebkitBrowser->RunScript(QStringLiteral(
-            "try{document.body.classList.add('dark-mode');"
-            "document.documentElement.setAttribute('data-color-scheme','dark');}catch(e){}"));
+        WebkitBrowser->RunScript(DarkModePageScript());
     SendTranslations();
     if (!FHistoryLoadedOnce) {
         FHistoryLoadedOnce = true;
@@ -424,11 +422,7 @@ void TpnAIChat::sendEditorColors()
         QStringLiteral("try { if (typeof Mirovel_OnData !== 'function') { MirovelData.Send('%1', "
                        "JSON.stringify({command: 'NeedsReload', text: ''})); } ")
             .arg(QLatin1String(kChatChannel));
-    QString font = foundation::Options.Font.Name;
-    font.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
-    script += QStringLiteral("document.documentElement.style.setProperty('--editor-font', "
-                             "'\\'%1\\',monospace'); } catch(e) {}")
-                  .arg(font);
+    script += QStringLiteral("} catch(e) {}") + EditorFontPageScript();
     WebkitBrowser->RunScript(script);
 }
 

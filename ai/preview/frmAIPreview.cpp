@@ -10,9 +10,11 @@
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/services.h"
 #include "foundation/stringsu.h"
 #include "shell/common/mz_forms.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -67,6 +69,22 @@ QString withFinalBreak(const QString &Text)
 
 } // namespace
 
+QString DarkModePageScript()
+{
+    return QStringLiteral("try{document.body.classList.add('dark-mode');"
+                          "document.documentElement.setAttribute('data-color-scheme','dark');}"
+                          "catch(e){}");
+}
+
+QString EditorFontPageScript()
+{
+    QString font = foundation::Options.Font.Name;
+    font.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
+    return QStringLiteral("try { document.documentElement.style.setProperty('--editor-font', "
+                          "'\\'%1\\',monospace'); } catch(e) {}")
+        .arg(font);
+}
+
 TfmAIPreview::TfmAIPreview(QWidget *Parent) : QDialog(Parent), FLive(std::make_shared<bool>(true))
 {
     setObjectName(QStringLiteral("fmAIPreview"));
@@ -91,6 +109,21 @@ TfmAIPreview::TfmAIPreview(QWidget *Parent) : QDialog(Parent), FLive(std::make_s
     EditorExample = new QPlainTextEdit(tsNormal);
     EditorExample->setObjectName(QStringLiteral("EditorExample"));
     EditorExample->setReadOnly(true);
+    // Copy takes the whole example when nothing is selected.
+    EditorExample->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *copy = new QAction(QStringLiteral("Copy"), EditorExample);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, [this] {
+        if (!EditorExample->textCursor().hasSelection())
+            EditorExample->selectAll();
+        EditorExample->copy();
+    });
+    auto *selectAll = new QAction(QStringLiteral("Select All"), EditorExample);
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    selectAll->setShortcutContext(Qt::WidgetShortcut);
+    connect(selectAll, &QAction::triggered, EditorExample, &QPlainTextEdit::selectAll);
+    EditorExample->addActions({copy, selectAll});
     EditorExample->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont font(foundation::Options.Font.Name, foundation::Options.Font.Size);
     font.setStyleHint(QFont::Monospace);
@@ -165,15 +198,26 @@ void TfmAIPreview::CreateDiffBrowser()
         return !Main || Url.path().endsWith(QLatin1String("/diff.htm"));
     };
     connect(WebkitBrowser, &QWebEngineView::loadFinished, this, [this, live](bool) {
-        if (live.expired())
+        if (live.expired() || CanPreview)
             return;
         CanPreview = true;
+        if (foundation::ShellServices().DarkThemeFlag)
+            WebkitBrowser->RunScript(DarkModePageScript());
+        sendDiffColors();
         flush();
         emit DiffPageReady();
     });
     BrowserMessageTimer->start();
     WebkitBrowser->Navigate(QUrl::fromLocalFile(foundation::GetExeDir() +
                                                 QStringLiteral("data/scripts/diff/diff.htm")));
+}
+
+void TfmAIPreview::sendDiffColors()
+{
+    if (!WebkitBrowser || !CanPreview)
+        return;
+    // Both sides in the editor's font; the page keeps its own colours.
+    WebkitBrowser->RunScript(EditorFontPageScript());
 }
 
 void TfmAIPreview::sendToPage(const QString &Command, const QString &Data)
@@ -325,18 +369,27 @@ void TfmAIPreview::onPageMessage(const documents::TPageMessage &Message)
     if (cmd == QLatin1String("AskDiffContents") && !FileMode) {
         const TAIDocumentAccess &d = DocumentAccess();
         const QString selected = d.SelectedText ? d.SelectedText() : QString();
-        queueDoDiff(selected, EditorExample->toPlainText(), extensionFor(false),
-                    foundation::strCurrentSelection, foundation::strReplaceWithThis);
+        if (!d.HasDocument || !d.HasDocument() || selected.isEmpty())
+            return;
+        // The right side is what would be inserted: the code fitted to the
+        // document's indentation, so that what the user edits is what lands.
+        sendDiffColors();
+        queueDoDiff(selected, GetPreview(), extensionFor(false), foundation::strCurrentSelection,
+                    foundation::strReplaceWithThis);
     } else if (cmd == QLatin1String("DiffContents")) {
-        QStringList lines;
-        for (const QJsonValue &v : o.value(QStringLiteral("filetext2")).toArray())
-            lines << v.toString();
-        QString text = lines.join(QStringLiteral("\r\n"));
-        // The page hands back lines: a proposed file that ends with a line
-        // break keeps it.
-        if (FileMode && (FNewContent.endsWith(u'\n') || FNewContent.endsWith(u'\r')))
-            text += QStringLiteral("\r\n");
-        EditorExample->setPlainText(text);
+        const QJsonValue right = o.value(QStringLiteral("filetext2"));
+        if (right.isArray()) {
+            QStringList lines;
+            for (const QJsonValue &v : right.toArray())
+                if (v.isString())
+                    lines << v.toString();
+            QString text = lines.join(QStringLiteral("\r\n"));
+            // The page hands back lines: a proposed file that ends with a
+            // line break keeps it.
+            if (FileMode && (FNewContent.endsWith(u'\n') || FNewContent.endsWith(u'\r')))
+                text += QStringLiteral("\r\n");
+            EditorExample->setPlainText(text);
+        }
         done(QDialog::Accepted);
     }
 }
@@ -397,6 +450,23 @@ void TfmAIPreview::btnDenyWithMessageClick()
     });
 }
 
+namespace {
+
+// Both openers show the dialog where the user last left it, and remember it.
+int execInPlace(TfmAIPreview &Dialog)
+{
+    foundation::TWindowRect &place = foundation::Options.AIPreview;
+    shell::RestoreFormBounds(
+        {place.Left, place.Top, place.Width, place.Height, place.Maximized, place.Known}, &Dialog);
+    const int result = Dialog.exec();
+    shell::TFormBounds b;
+    shell::SaveFormBounds(&Dialog, b);
+    place = {b.Left, b.Top, b.Width, b.Height, b.Maximized, b.Valid};
+    return result;
+}
+
+} // namespace
+
 std::optional<QString> ShowAICodePreview(const QString &Code, const QString &Language, int Action,
                                          bool ShowDialog)
 {
@@ -404,13 +474,7 @@ std::optional<QString> ShowAICodePreview(const QString &Code, const QString &Lan
     dialog.SetPreview(Code, Language, false);
     if (Action == aiWrite || !ShowDialog)
         return dialog.GetPreview();
-    foundation::TWindowRect &place = foundation::Options.AIPreview;
-    shell::RestoreFormBounds(
-        {place.Left, place.Top, place.Width, place.Height, place.Maximized, place.Known}, &dialog);
-    const int result = dialog.exec();
-    shell::TFormBounds b;
-    shell::SaveFormBounds(&dialog, b);
-    place = {b.Left, b.Top, b.Width, b.Height, b.Maximized, b.Valid};
+    const int result = execInPlace(dialog);
     if (result != QDialog::Accepted)
         return std::nullopt;
     return dialog.GetPreview();
@@ -451,7 +515,7 @@ int ShowAIFilePreview(const QString &FileName, const QString &OldContent, const 
         dialog.btnDenyWithMessage->hide();
     if (Observer)
         Observer(&dialog);
-    const int result = dialog.exec();
+    const int result = execInPlace(dialog);
     if (Observer)
         Observer(nullptr);
     if (result == QDialog::Accepted) {

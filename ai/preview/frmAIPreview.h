@@ -33,6 +33,11 @@ namespace ai {
 
 inline constexpr char kDiffChannel[] = "Webkit Diff Channel";
 
+// Scripts both AI pages (chat and diff) run after loading: the dark interface
+// theme's page style, and the editor's font for code.
+QString DarkModePageScript();
+QString EditorFontPageScript();
+
 class TfmAIPreview : public QDialog {
     Q_OBJECT
 public:
@@ -76,6 +81,7 @@ signals:
 private:
     void CreateDiffBrowser();
     void sendToPage(const QString &Command, const QString &Data);
+    void sendDiffColors();
     void flush();
     void onPageMessage(const documents::TPageMessage &Message);
     void queueDoDiff(const QString &Left, const QString &Right, const QString &Ext,

@@ -36,7 +36,7 @@ void chatResponse(const QString &Text)
         p->AddAIChatResponse(Text);
 }
 
-bool hasDocument()
+bool documentOpen()
 {
     TAIDocumentAccess &d = DocumentAccess();
     return d.HasDocument && d.HasDocument();
@@ -45,7 +45,7 @@ bool hasDocument()
 void giveFocusBack()
 {
     TAIDocumentAccess &d = DocumentAccess();
-    if (hasDocument() && AIHasFocus() && d.FocusEditor)
+    if (documentOpen() && AIHasFocus() && d.FocusEditor)
         d.FocusEditor();
 }
 
@@ -374,7 +374,7 @@ bool HandleAIReply(int Action, const TFinalAnswer &Answer, bool FromDialog)
         else if (EstimateConversationCredits(engine, AIHistory()) > 60 && creditsSpent > 60)
             panel->ShowLongWarning(CountUserMessages(AIHistory()), false);
     }
-    if (hasDocument()) {
+    if (documentOpen()) {
         if (Action == aiWrite || Action == aiModify || Action == aiSimplify || Action == aiComment)
             applyCode(Action, FromDialog);
         else

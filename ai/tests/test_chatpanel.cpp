@@ -11,15 +11,20 @@
 #include "ai/preview/frmAIPreview.h"
 #include "ai/promptwin/frmAIPrompt.h"
 #include "ai/tools/aitoolbackend.h"
+#include "documents/open/mz_documents.h"
 #include "documents/preview/pagehost.h"
 #include "documents/tests/PageWaits.h"
+#include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 
 using ai::json;
@@ -227,6 +232,66 @@ TEST_F(ChatPanel, TheChangePreviewTakesAnEditedRightSideAsOneUndoStep)
     EXPECT_EQ(e.Lines()->GetTextAsStr(e.LineBreak()), before) << "one undo step restores it";
 }
 
+// The diff's right side is the code as it would be inserted: fitted to the
+// indentation of the selected lines, under the selection and replacement titles.
+TEST_F(ChatPanel, TheSelectionDiffShowsTheCodeAsItWouldBeInserted)
+{
+    documents::InstallDocumentServices();
+    foundation::Options.Settings.TabsToSpaces = true;
+    foundation::Options.Settings.BlockIndent = 4;
+    const QString file = folder.path() + "/b.css";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("body {\n    .a {\n        color: red;\n    }\n}\n");
+    }
+    ASSERT_TRUE(documents::OpenFile(file, false));
+    documents::TChildForm *form = documents::FindDocumentByFileName(file);
+    ASSERT_TRUE(form);
+    form->Show();
+    editor::TEasyEdit &e = *form->Editor;
+    e.SetSelection(editor::TRect{0, 1, 5, 3}, editor::TEasySelType::slStream);
+    ASSERT_EQ(e.GetSelText().replace("\r\n", "\n"), "    .a {\n        color: red;\n    }");
+    const QString before = e.Lines()->GetTextAsStr().replace("red", "blue");
+    ai::TAIDocumentAccess &d = ai::DocumentAccess();
+    d.HasDocument = [] { return true; };
+    d.SelectedText = [&] { return e.GetSelText(); };
+    d.ActiveFileName = [&] { return file; };
+    d.ActiveCodeData = [] { return 3; };
+    d.ActiveDocType = [] { return 3; };
+    d.ReplaceSelection = [&](const QString &Text) { e.SetSelText(Text); };
+    d.FocusEditor = [] {};
+
+    QString titles, right;
+    QTimer driver;
+    driver.setInterval(50);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *preview = qobject_cast<ai::TfmAIPreview *>(QApplication::activeModalWidget());
+        if (!preview || !preview->PageReady() || !right.isEmpty())
+            return;
+        const auto js = [&](const char *Script) {
+            return page_waits::eval(preview->WebkitBrowser, Script).toString();
+        };
+        if (js("String(document.querySelectorAll('#rows td.r').length)").toInt() < 3)
+            return;
+        titles = js("document.getElementById('title1').textContent + '|' + "
+                    "document.getElementById('title2').textContent");
+        right = js("Array.from(document.querySelectorAll('#rows td.r')).map(function (c) "
+                   "{ return c.textContent; }).join('|')");
+        preview->btnOK->click();
+    });
+    driver.start();
+    panel->HandlePageCommand(R"({"command":"DiffText","text":".a {\n    color: blue;\n}\n"})");
+    driver.stop();
+    EXPECT_EQ(titles, "Current selection|Replace with this");
+    EXPECT_EQ(right.toStdString(), "    .a {|        color: blue;|    }");
+    EXPECT_EQ(e.Lines()->GetTextAsStr().toStdString(), before.toStdString())
+        << "only the colour changed";
+    form->SetModified(false);
+    form->FormClose();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(ChatPanel, AFileAcceptedFromTheDiffKeepsItsFinalLineBreak)
 {
     // The user edits the proposal's new line on the diff's right side and accepts.
@@ -299,3 +364,21 @@ TEST_F(ChatPanel, AFileDeniedWithAReasonAsksInThePromptWindow)
 }
 
 } // namespace
+
+// The example's Copy takes the whole code when nothing is selected, else the selection.
+TEST(ChangePreview, CopyTakesTheWholeExampleWithoutASelection)
+{
+    ai::TfmAIPreview preview;
+    preview.SetPreview("a {\n  color: red;\n}", "css", false);
+    QAction *copy = preview.EditorExample->actions().value(0);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->text(), "Copy");
+    copy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a {\n  color: red;\n}");
+    QTextCursor c = preview.EditorExample->textCursor();
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    preview.EditorExample->setTextCursor(c);
+    copy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a {");
+}

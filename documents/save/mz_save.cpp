@@ -5,6 +5,7 @@
 #include "documents/window/childu.h"
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
+#include "platform/ConfinedFile.h"
 #include "platform/Seams.h"
 
 #include <QDateTime>
@@ -20,6 +21,14 @@ namespace documents {
 
 qint64 FileAge(const QString &FileName)
 {
+    // On behalf of an agent, the age of what its confined open reaches: a
+    // folder swapped for a link gives none, as a missing file does, so the
+    // save goes on to its own refusal instead of asking about, or reloading,
+    // the file behind the link.
+    QString rel;
+    if (const platform::ConfinedFolder *confined =
+            platform::ConfinedScope::folderFor(FileName, rel))
+        return confined->modifiedMsecs(rel);
     const QFileInfo info(FileName);
     if (!info.exists())
         return 0;
@@ -83,8 +92,21 @@ qint64 guardedFileAge(const QString &FileName)
         std::lock_guard<std::mutex> lock(ageGuard().Lock);
         reader = ageGuard().Reader ? ageGuard().Reader : FileAge;
     }
+    // The probe's thread looks as the caller's would, under its confinement.
+    QString rel, confinedRoot;
+    if (const platform::ConfinedFolder *confined =
+            platform::ConfinedScope::folderFor(FileName, rel))
+        confinedRoot = confined->root();
     return guardedProbe<qint64>(
-        FileName, [reader, FileName] { return reader(FileName); }, 0);
+        FileName,
+        [reader, FileName, confinedRoot] {
+            if (confinedRoot.isEmpty())
+                return reader(FileName);
+            const platform::ConfinedFolder folder(confinedRoot);
+            const platform::ConfinedScope scope(folder);
+            return reader(FileName);
+        },
+        0);
 }
 
 } // namespace

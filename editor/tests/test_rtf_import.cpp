@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace editor;
 
 namespace {
@@ -172,7 +174,8 @@ TEST(RtfReader, CharacterFormatting)
     // Group ends restore the formatting of the group outside.
     ev = r.parse("{\\i a{\\ul\\strike b}c\\ulnone}");
     ASSERT_EQ(ev.size(), 3u);
-    EXPECT_EQ(ev[1].style, (TFontStyles{TFontStyle::fsItalic, TFontStyle::fsUnderline, TFontStyle::fsStrikeOut}));
+    EXPECT_EQ(ev[1].style, (TFontStyles{TFontStyle::fsItalic, TFontStyle::fsUnderline,
+                                        TFontStyle::fsStrikeOut}));
     EXPECT_EQ(ev[2].style, TFontStyles{TFontStyle::fsItalic});
 
     ev = r.parse("{\\fs x}{\\fs17 y}{\\fs-4 z}");
@@ -437,6 +440,46 @@ TEST(RtfReader, Pictures)
     // A header that claims 8 million pixels over a few bytes of data is refused.
     ev = r.parse("{x{\\pict\\dibitmap0 28000000020080000100000001001800000000000800000000000000"
                  "000000000000000000000000000000000000}y}");
+    ASSERT_EQ(ev.size(), 2u);
+    EXPECT_EQ(ev[1].text, "y");
+}
+
+// What a bitmap header claims must be backed by its data, also when the claim is so large
+// that the size of its rows times their number no longer fits a 64-bit number.
+TEST(RtfReader, PictureHeadersClaimingMoreThanTheirDataAreRefused)
+{
+    constexpr qint64 kMin = std::numeric_limits<qint32>::min();
+    constexpr qint64 kMax = std::numeric_limits<qint32>::max();
+    struct Case {
+        qint64 w, h;
+        int bits;
+        quint32 compression;
+        qint64 data;
+        bool fits;
+    } cases[] = {
+        {2, 1, 32, 0, 8, true},
+        {2, 1, 32, 0, 7, false},
+        {3, -2, 24, 0, 24, true}, // rows padded to four bytes; a top-down picture
+        {3, -2, 24, 0, 23, false},
+        {2048, 4096, 1, 0, 8, false},
+        {kMin, kMin, 32, 0, 8, false}, // 2^33 bytes a row, 2^31 rows: 2^64 wraps to 0
+        {kMax, kMax, 65535, 3, 1 << 20, false},
+        {kMin, 1, 32, 6, 1 << 20, false},
+        {100, 5, 8, 1, 2, true}, // run-length: up to 255 pixels a byte
+        {100, 6, 8, 2, 2, false},
+        {kMin, kMin, 8, 1, 1 << 30, false},
+        {kMax, kMax, 32, 4, 8, true}, // JPEG inside: left to the picture reader
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EasyDibDataCovers(c.w, c.h, c.bits, c.compression, c.data), c.fits)
+            << c.w << " x " << c.h << " at " << c.bits << " bits, compression " << c.compression
+            << ", " << c.data << " bytes";
+
+    // Through the reader: the header of the wrapping case is refused, the text goes on.
+    Recorder r;
+    const auto ev = r.parse("{x{\\pict\\dibitmap0 28000000000000800000008001002000"
+                            "000000000000000000000000000000000000000000000000"
+                            "0000000000000000}y}");
     ASSERT_EQ(ev.size(), 2u);
     EXPECT_EQ(ev[1].text, "y");
 }

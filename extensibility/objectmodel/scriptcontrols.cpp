@@ -39,7 +39,7 @@ void raise(const QObject *Object, const QString &Message)
         engine->throwError(QJSValue::RangeError, Message);
 }
 
-QColor colorOf(int Value)
+QColor controlColorOf(int Value)
 {
     const QColor c = platform::toQColor(platform::TColor(Value));
     return c.isValid() ? c : QColor(Qt::black);
@@ -586,7 +586,7 @@ int TTextAttributes::Color() const
 void TTextAttributes::SetColor(int Value)
 {
     QTextCharFormat format;
-    format.setForeground(colorOf(Value));
+    format.setForeground(controlColorOf(Value));
     merge(FText, format);
 }
 
@@ -669,7 +669,7 @@ void TTextAttributes::Assign(const TTextAttributes &Other)
 {
     QTextCharFormat format;
     const QFont font = fontOf(Other.FText);
-    format.setForeground(colorOf(Other.Color()));
+    format.setForeground(controlColorOf(Other.Color()));
     format.setFontFamilies({font.family()});
     if (font.pointSizeF() > 0)
         format.setFontPointSize(font.pointSizeF());
@@ -1042,7 +1042,7 @@ std::vector<QImage> TScriptableImageList::pieces(QObject *Image, QObject *Mask, 
                 if (qGray(m.pixel(x, y)) > 127)
                     image.setPixel(x, y, 0);
     } else if (MaskColor >= 0) {
-        const QRgb key = colorOf(MaskColor).rgb();
+        const QRgb key = controlColorOf(MaskColor).rgb();
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 if ((image.pixel(x, y) | 0xFF000000u) == (key | 0xFF000000u))

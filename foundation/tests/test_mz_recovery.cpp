@@ -4,6 +4,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "foundation/stringsu.h"
+#include "testing/FullDisk.h"
 #include "testing/TestSupport.h"
 
 #include <QCoreApplication>
@@ -333,6 +334,60 @@ TEST_F(RecoveryTest, FailedCopyIsRetriedAtTheNextStep)
     SaveRecoveryState();
 }
 
+// On a full disk every copy fails the same way, whether written at once or a slice at a
+// time between events: the user is told once, nothing half-written stays behind, and the
+// copy is made at the first step after room was freed.
+TEST_F(RecoveryTest, CopiesThatDoNotFitOnTheDiskAreReportedWhateverTheirSize)
+{
+    constexpr qint64 room = 64 * 1024;
+    Options.Files.TextFormat = 0;
+    QString text;
+    while (text.size() < room * 4)
+        text += "a { content: \"" + QString(1000, 'x') + "\" }\r\n";
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big ? "copied in slices" : "copied at once");
+        QString whyNot;
+        auto disk = testing_support::FullDisk::make(room, &whyNot);
+        ASSERT_TRUE(disk) << whyNot.toStdString();
+        ASSERT_TRUE(disk->mounted()) << "needs a small file system of its own: run as root (as "
+                                        "CI does) so that the test can mount a tmpfs";
+        AppFolders.TempFolder = disk->folder() + "/cache/";
+        AppFolders.RecoveryFolder = AppFolders.TempFolder + "MZRecovery/";
+        windows.forms.clear();
+        FakeForm &doc = windows.add(userFile("sheet.css", "old"), "sheet.css", "");
+        doc.big = big;
+        doc.edit(text);
+        TabsChanged = false; // the list of tabs is not what this is about
+        const QString copy = GetRecoveryFileName(doc.name, doc.caption);
+        ASSERT_FALSE(copy.isEmpty());
+        ASSERT_TRUE(disk->fill());
+        ScriptedAnswer answer(PromptAnswer::Yes);
+        const auto step = [&] {
+            SaveRecoveryState();
+            for (int i = 0; i < 300 && doc.dirty; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        };
+
+        step();
+        ASSERT_EQ(answer.messages.size(), 1);
+        for (const char *part :
+             {"could not be kept for crash recovery", "sheet.css", "No space left on device"})
+            EXPECT_TRUE(answer.messages[0].contains(part)) << answer.messages[0].toStdString();
+        EXPECT_TRUE(doc.dirty) << "tried again at the next step";
+        EXPECT_TRUE(testing_support::filesIn(recovery()).isEmpty())
+            << testing_support::filesIn(recovery()).join(' ').toStdString();
+        step();
+        EXPECT_EQ(answer.messages.size(), 1) << "told once, not at every step";
+
+        ASSERT_TRUE(disk->release());
+        step();
+        EXPECT_FALSE(doc.dirty);
+        EXPECT_EQ(readFile(copy), text.chopped(2).toUtf8());
+        EXPECT_EQ(answer.messages.size(), 1);
+        doc.save(); // its copy goes before the disk does
+    }
+}
+
 TEST_F(RecoveryTest, ClosingTheLastDocumentLeavesNothingToOffer)
 {
     windows.add("*.css", "Untitled1", "").edit("x\r\n");
@@ -448,7 +503,9 @@ TEST(RecoveryShutdownFilter, OnlyRealExternalExceptionsCloseTheProgram)
         {"Exception", "", false},
     };
     for (const Case &c : cases) {
-        TCrashReport r{c.cls, c.message};
+        TCrashReport r;
+        r.ExceptionClass = c.cls;
+        r.Message = c.message;
         ShutdownReportFilter(r);
         EXPECT_TRUE(r.Handled) << c.message;
         EXPECT_EQ(r.CloseApplication, c.close) << c.message;

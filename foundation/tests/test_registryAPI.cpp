@@ -244,6 +244,27 @@ TEST_F(SettingsFixture, RegistryModeBehavesLikeARegistry)
     EXPECT_FALSE(reg.DeleteKey(kVersionKey + "\\Deep"));
 }
 
+// A portable settings file edited by hand can name a value twice: deleting
+// it must not bring the second copy to light.
+TEST_F(SettingsFixture, DeleteValueRemovesEveryCopyOfTheName)
+{
+    writeFile(settingsFile(), "[HKEY_CURRENT_USER\\Software\\Vendrel\\Corvane\\7.0\\General]\r\n"
+                              "Proxy=new\r\nKept=y\r\nproxy=old\r\n");
+    {
+        TRegistryAPI reg(true);
+        ASSERT_TRUE(reg.OpenKey(kGeneral, false));
+        EXPECT_EQ(reg.ReadString("Proxy"), "new");
+        EXPECT_TRUE(reg.DeleteValue("Proxy"));
+        EXPECT_FALSE(reg.ValueExists("Proxy"));
+        EXPECT_EQ(reg.ReadString("Proxy"), "");
+    }
+    EXPECT_FALSE(readFile(settingsFile()).contains("roxy"));
+    TRegistryAPI reg(true);
+    ASSERT_TRUE(reg.OpenKey(kGeneral, false));
+    EXPECT_FALSE(reg.ValueExists("Proxy"));
+    EXPECT_EQ(reg.ReadString("Kept"), "y");
+}
+
 TEST_F(SettingsFixture, FileModeDeleteKeyLeavesSubkeys)
 {
     writeFile(settingsFile(),

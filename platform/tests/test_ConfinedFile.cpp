@@ -81,6 +81,10 @@ TEST_P(Confined, ReadsWritesAndListsInsideTheRoot)
     EXPECT_EQ(root.kindOf("new/dir"), EntryKind::Folder);
     EXPECT_EQ(root.kindOf("new/dir/b.txt"), EntryKind::Regular);
     EXPECT_EQ(root.kindOf("nothing/here"), EntryKind::Missing);
+    // The time a save compares with the one it loaded: the same as QFileInfo's.
+    EXPECT_EQ(root.modifiedMsecs("new/dir/b.txt"),
+              QFileInfo(t.project + "/new/dir/b.txt").lastModified().toMSecsSinceEpoch());
+    EXPECT_EQ(root.modifiedMsecs("nothing/here"), 0);
     ASSERT_TRUE(root.renameFile("new/dir/b.txt", "sub/c.txt"));
     ASSERT_TRUE(root.removeFile("sub/c.txt"));
     EXPECT_EQ(root.kindOf("sub/c.txt"), EntryKind::Missing);
@@ -124,6 +128,9 @@ TEST_P(Confined, EveryLinkIsRefusedWhereverItPoints)
         EXPECT_TRUE(bytes.isEmpty());
         EXPECT_TRUE(root.appendFile(c.rel, "evil").refused());
         EXPECT_EQ(root.kindOf(c.rel), EntryKind::Link);
+        ConfinedResult look;
+        EXPECT_EQ(root.modifiedMsecs(c.rel, &look), 0) << "no time of a file behind a link";
+        EXPECT_TRUE(look.refused());
     }
     QList<platform::FolderEntry> entries;
     EXPECT_TRUE(root.listFolder("out", entries).refused());

@@ -5,6 +5,8 @@
 
 #include "platform/CrashReporter.h"
 #include "platform/FreezeWatch.h"
+#include "testing/FullDisk.h"
+#include "testing/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
@@ -171,6 +175,40 @@ TEST_F(CrashReporterTest, CaughtExceptionsGoThroughTheFiltersFirst)
     r = recordCaughtException(raise(std::logic_error("quiet now?")), {});
     EXPECT_FALSE(r.Handled);
     EXPECT_EQ(recordCaughtException(raise(42), {}).ExceptionClass, "int");
+}
+
+// On a full disk a report cannot be written: none is named or left behind to be offered
+// empty at the next start, and the reason is given instead.
+TEST_F(CrashReporterTest, AReportThatDoesNotFitIsNeitherNamedNorLeftBehind)
+{
+    constexpr qint64 room = 4096;
+    QString whyNot;
+    auto disk = testing_support::FullDisk::make(room, &whyNot);
+    ASSERT_TRUE(disk) << whyNot.toStdString();
+    ASSERT_TRUE(disk->mounted()) << "needs a small file system of its own: run as root (as CI "
+                                    "does) so that the test can mount a tmpfs";
+    const QString reportFolder = disk->folder() + "/reports";
+    installCrashReporter(reportFolder, "b");
+    ASSERT_TRUE(disk->fill());
+    // The last bytes go too: not even a report's first lines fit.
+    testing_support::writeFile(disk->folder() + "/last", QByteArray(room, 'x'));
+
+    const CrashReport r = recordCaughtException(
+        std::make_exception_ptr(std::out_of_range("index 7")), "The command ActSave");
+    EXPECT_FALSE(r.Handled);
+    EXPECT_TRUE(r.File.isEmpty()) << r.File.toStdString();
+    EXPECT_EQ(r.FileError, QString::fromLocal8Bit(std::strerror(ENOSPC)));
+    EXPECT_TRUE(QDir(reportFolder).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(pendingCrashReports().isEmpty());
+
+    // With room again, reports are written as before.
+    QFile::remove(disk->folder() + "/last");
+    ASSERT_TRUE(disk->release());
+    const CrashReport next = recordCaughtException(
+        std::make_exception_ptr(std::out_of_range("index 8")), "The command ActSave");
+    EXPECT_FALSE(next.File.isEmpty());
+    EXPECT_TRUE(next.FileError.isEmpty());
+    EXPECT_TRUE(readCrashReport(next.File).contains("index 8"));
 }
 
 TEST_F(CrashReporterTest, AStackNoteLeadsTheStackThatPassesItsFile)

@@ -136,7 +136,15 @@ TEST_F(SiteBrowsing, AFirstStartOpensTheExplorerOnTheHomeFolderInAReadablePanel)
                 return false;
         return tree->rowCount(explorer->ShellTree->rootIndex()) > 0;
     });
-    waitFor([] { return false; }, 300);
+    // Entries of the big folders on the way (the temporary folder) go on
+    // arriving above it for a while on a busy machine: the tree brings the
+    // folder back into sight as they come.
+    waitFor(
+        [&] {
+            const QRect r = explorer->ShellTree->visualRect(explorer->ShellTree->currentIndex());
+            return explorer->ShellTree->viewport()->rect().contains(r.center());
+        },
+        20000);
     const QModelIndex current = explorer->ShellTree->currentIndex();
     EXPECT_EQ(tree->filePath(current).toStdString(), home.toStdString());
     const QRect shown = explorer->ShellTree->visualRect(current);

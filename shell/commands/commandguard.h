@@ -32,7 +32,19 @@ using TCaughtErrorObserver = std::function<bool(std::exception_ptr Error, const 
 TCaughtErrorObserver SetCaughtErrorObserver(TCaughtErrorObserver Observer);
 
 // Runs Run; an exception it throws is reported and swallowed. False then.
+// Where says in words what the user tried ("The command \"Save\"").
 bool RunGuarded(const QString &Where, const std::function<void()> &Run);
+
+// What failed, in words: the kind of trouble (a file, the settings, the library
+// database, memory ...) and what was said about it. Class names are for the crash
+// report, not for the user.
+QString DescribeError(std::exception_ptr Error);
+// What the user was doing when an event failed, in words: "Typing in the \"Add
+// Library\" window", "A click in the \"Files\" panel". Never a widget's object name.
+QString DescribeEvent(const QObject *Receiver, const QEvent *Event);
+// Reports the exception being handled as the failure of Event (call it in a catch
+// block): what the application object does for every event.
+void ReportFailedEvent(const QObject *Receiver, const QEvent *Event);
 
 // The program's application object: every event handler runs guarded.
 class TGuardedApplication : public QApplication {

@@ -30,7 +30,7 @@ namespace {
 using documents::TChildForm;
 using editor::TEasySelType;
 
-TChildForm *activeForm()
+TChildForm *activeEditForm()
 {
     return dynamic_cast<TChildForm *>(ChildFormManager().ActiveChild());
 }
@@ -39,7 +39,7 @@ TChildForm *activeForm()
 // editor now is.
 void undoOrRedo(bool Redo)
 {
-    TChildForm *form = activeForm();
+    TChildForm *form = activeEditForm();
     if (!form || !form->Editor)
         return;
     editor::TCustomEasyEdit &e = *form->Editor;

@@ -27,7 +27,7 @@ namespace {
 
 const QString kSection = QStringLiteral("Shortcuts");
 
-QString plain(QString Caption)
+QString withoutAccelerator(QString Caption)
 {
     return Caption.remove(QLatin1Char('&'));
 }
@@ -203,8 +203,8 @@ void TfmShortcuts::LoadShortcuts()
             if (!name.startsWith(QLatin1String("Act")) ||
                 name.startsWith(QLatin1String("ActAIClaudeCode")))
                 continue;
-            auto *item =
-                new TShortcutRow(lvActions, {plain(a->text()), ShortCutToText(a->shortcut())});
+            auto *item = new TShortcutRow(
+                lvActions, {withoutAccelerator(a->text()), ShortCutToText(a->shortcut())});
             item->setIcon(0, a->icon());
             item->setData(0, Qt::UserRole, name);
             if (name == ActionToSelect)

@@ -2,6 +2,7 @@
 
 #include "editor/EasyPopup.h"
 #include "foundation/constants.h"
+#include "foundation/mz_recovery.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "platform/AppPaths.h"
@@ -69,13 +70,13 @@ void askAfterError(const QString &Where, const QString &What)
     if (asking)
         return;
     asking = true;
+    // In words: the exception's class goes into the report, not to the user.
     QString text = (Where.isEmpty() ? QStringLiteral("An operation") : Where) +
-                   QStringLiteral(" could not be completed:\n\n");
-    if (!r.ExceptionClass.isEmpty())
-        text += r.ExceptionClass + QStringLiteral(": ");
-    text += r.Message.isEmpty() ? What : r.Message;
+                   QStringLiteral(" could not be completed:\n\n") + What;
     if (!r.File.isEmpty())
         text += QStringLiteral("\n\nA report was written to %1.").arg(r.File);
+    else if (!r.FileError.isEmpty())
+        text += QStringLiteral("\n\nNo report of it could be written: %1.").arg(r.FileError);
     text += QStringLiteral("\n\nThe program can go on; your documents are as they were. Do you "
                            "want to close it instead? Unsaved documents are offered for saving "
                            "first.");
@@ -83,8 +84,9 @@ void askAfterError(const QString &Where, const QString &What)
                            text, foundation::PromptButtons::YesNo, foundation::MessageKind::Error,
                            foundation::PromptAnswer::No) == foundation::PromptAnswer::Yes;
     asking = false;
-    // Seen now: the next start need not offer it again.
-    if (!r.File.isEmpty())
+    // Seen now: the next start need not offer it again; unless the question was cut
+    // short because the program is being ended from outside, unseen.
+    if (!r.File.isEmpty() && !foundation::EndingFromOutside())
         platform::markCrashReportOffered(r.File);
     if (close)
         closeProgram();
@@ -106,8 +108,13 @@ void InstallCrashReporting()
                                    CrashReportBuildLine());
     platform::FreezeWatch::instance().setReporter([](int seconds) {
         const QString file = platform::writeFreezeReport(seconds);
-        qCritical("The main thread has not responded for %d seconds; report: %s", seconds,
-                  qUtf8Printable(file));
+        if (file.isEmpty())
+            qCritical("The main thread has not responded for %d seconds; no report could be "
+                      "written",
+                      seconds);
+        else
+            qCritical("The main thread has not responded for %d seconds; report: %s", seconds,
+                      qUtf8Printable(file));
     });
     // The command and event guard catches; the reporter records and asks.
     SetCaughtErrorObserver(recordCaught);
@@ -152,6 +159,10 @@ int OfferCrashReports()
         foundation::AskQuestion(text, foundation::PromptButtons::YesNo,
                                 foundation::MessageKind::Information,
                                 foundation::PromptAnswer::No) == foundation::PromptAnswer::Yes;
+    // A question closed because the program is being ended from outside (a logout, a
+    // kill) was not answered: the reports stay new for the next start.
+    if (foundation::EndingFromOutside())
+        return 0;
     QStringList offered;
     for (const QString &file : pending)
         offered << platform::markCrashReportOffered(file);

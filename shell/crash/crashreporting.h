@@ -26,7 +26,9 @@ void RemoveCrashReporting();
 void UseCrashReportFolderOfAppFolders();
 
 // Offers the reports the last run left: a question, then the report dialog on
-// Yes. Each report is offered once. Returns the number offered.
+// Yes. Each report is offered once; a question cut short because the program is
+// being ended from outside offers nothing, and the reports wait for the next
+// start. Returns the number offered.
 int OfferCrashReports();
 
 } // namespace shell

@@ -94,7 +94,7 @@ QString areaName(Qt::ToolBarArea Area)
     }
 }
 
-Qt::ToolBarArea areaOf(const QString &Name)
+Qt::ToolBarArea toolBarAreaOf(const QString &Name)
 {
     if (Name.compare(QLatin1String("Bottom"), Qt::CaseInsensitive) == 0)
         return Qt::BottomToolBarArea;
@@ -419,7 +419,7 @@ bool LoadBarLayout(QMainWindow *Window, const QString &FileName, QString *Error)
             TBarRecord r;
             r.Name = name;
             r.Visible = file.ReadBool(name, QStringLiteral("Visible"), true);
-            r.Area = areaOf(file.ReadString(name, QStringLiteral("DockArea"), QString()));
+            r.Area = toolBarAreaOf(file.ReadString(name, QStringLiteral("DockArea"), QString()));
             r.Row = file.ReadInteger(name, QStringLiteral("Row"), 0);
             r.Order = file.ReadInteger(name, QStringLiteral("Order"), i);
             r.Links = ReadItemLinks(file, name, true, scale);

@@ -26,7 +26,7 @@ namespace {
 
 using documents::TChildForm;
 
-TChildForm *activeForm()
+TChildForm *activeMarkupForm()
 {
     return dynamic_cast<TChildForm *>(ChildFormManager().ActiveChild());
 }
@@ -102,7 +102,7 @@ void refreshStates()
 
 void ManageActns(bool FullCheck)
 {
-    TChildForm *form = activeForm();
+    TChildForm *form = activeMarkupForm();
     if (!form || form->FlagClosed)
         return;
     stateTargets().apply(form->CommandStates(FullCheck));
@@ -112,7 +112,7 @@ void InstallMarkupCommands(TDataActions &A)
 {
     auto withForm = [](auto Work) {
         return [Work](QAction *) {
-            TChildForm *form = activeForm();
+            TChildForm *form = activeMarkupForm();
             if (form && form->Editor)
                 Work(*form);
         };

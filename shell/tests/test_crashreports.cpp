@@ -9,12 +9,17 @@
 #include "foundation/constants.h"
 #include "foundation/global_folders.h"
 #include "foundation/mz_recovery.h"
+#include "language/index/externalLibraryAPI_sqlite.h"
 #include "platform/CrashReporter.h"
+#include "shell/commands/commandguard.h"
 #include "shell/crash/crashreporting.h"
 #include "shell/crash/frmCrashReport.h"
 
 #include <QClipboard>
+#include <QDockWidget>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 
@@ -115,7 +120,8 @@ TEST_F(CrashReports, AnErrorDuringACommandAsksWhetherToGoOn)
     ASSERT_EQ(questions.size(), 1);
     EXPECT_TRUE(questions[0].contains("The command \"Select All\" could not be completed"))
         << questions[0].toStdString();
-    EXPECT_TRUE(questions[0].contains("std::out_of_range: no line 12"));
+    EXPECT_TRUE(questions[0].contains("The program met a fault of its own: no line 12"));
+    EXPECT_FALSE(questions[0].contains("std::")) << "the class is for the report";
     // The default answer goes on: the window stays, and the report was seen already.
     QCoreApplication::processEvents();
     EXPECT_TRUE(window->isVisible());
@@ -130,6 +136,67 @@ TEST_F(CrashReports, AnErrorDuringACommandAsksWhetherToGoOn)
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_EQ(QDir(platform::crashReportFolder()).entryList({"*exception-*.txt"}).size(), 1);
     platform::removeCrashReportFilter(filter);
+}
+
+// An event that fails says what the user was doing and what went wrong, in words: not
+// the object name of a widget, nor the class of an exception.
+TEST_F(CrashReports, AFailedEventSaysWhatWasTriedAndWhatFailedInWords)
+{
+    InstallCrashReporting();
+    UseCrashReportFolderOfAppFolders();
+    QDialog dialog;
+    dialog.setWindowTitle("Add Library[*]");
+    auto *edName = new QLineEdit(&dialog);
+    edName->setObjectName("edName");
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    questions.clear();
+    try {
+        throw language::ELibraryDatabaseError("database is locked");
+    } catch (...) {
+        ReportFailedEvent(edName, &key);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(questions.size(), 1);
+    const QString &text = questions[0];
+    EXPECT_TRUE(text.startsWith("Typing in the \"Add Library\" window could not be completed:"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("The database of code-completion libraries could not be read or "
+                              "written: database is locked"))
+        << text.toStdString();
+    for (const char *technical : {"edName", "ELibraryDatabaseError", "language::"})
+        EXPECT_FALSE(text.contains(technical)) << technical;
+    // The report keeps the class for whoever reads it.
+    const QStringList reports =
+        QDir(platform::crashReportFolder()).entryList({"exception-*.txt"}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(platform::readCrashReport(platform::crashReportFolder() + "/" + reports[0])
+                    .contains("language::ELibraryDatabaseError: database is locked"));
+
+    // The place is the panel or window the user sees, whatever the widget's name.
+    QDockWidget panel("Files", window.get());
+    auto *tree = new QWidget(&panel);
+    tree->setObjectName("tvFiles");
+    panel.setWidget(tree);
+    QWidget untitled;
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QWheelEvent wheel(QPointF(1, 1), QPointF(1, 1), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QPaintEvent paint(QRect(0, 0, 1, 1));
+    QTimerEvent timer(1);
+    struct Case {
+        const QObject *receiver;
+        const QEvent *event;
+        const char *where;
+    } cases[] = {
+        {tree, &click, "A click in the \"Files\" panel"},
+        {window.get(), &wheel, "Scrolling in the main window"},
+        {&untitled, &paint, "Drawing"},
+        {edName, &timer, "An operation in the \"Add Library\" window"},
+        {qApp, &timer, "An operation"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DescribeEvent(c.receiver, c.event), c.where);
 }
 
 } // namespace

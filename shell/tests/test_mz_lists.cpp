@@ -151,6 +151,24 @@ TEST_F(SharedLists, PortableListsGoToTheSettingsFile)
     EXPECT_TRUE(storedValues(kKey, false).isEmpty());
 }
 
+// A value deleted from settings.dat must be gone, not left empty: a list that
+// shrank would otherwise come back with blank entries.
+TEST_F(SharedLists, PortableListsThatShrinkKeepNothingOfTheLongerOne)
+{
+    QStringList back;
+    EXPECT_TRUE(SaveNameValuesToRegistry({"a=1", "b=2", "c=3"}, kKey, false, true));
+    EXPECT_TRUE(SaveNameValuesToRegistry({"b=20"}, kKey, false, true));
+    EXPECT_TRUE(LoadNameValuesFromRegistry(back, kKey, false, true));
+    EXPECT_EQ(back, QStringList{"b=20"});
+    EXPECT_EQ(storedValues(kKey, true), QStringList{"b=20"});
+
+    EXPECT_TRUE(WriteHistoryListToRegistry({"x", "y", "z"}, kKey + "\\H", true));
+    EXPECT_TRUE(WriteHistoryListToRegistry({"only"}, kKey + "\\H", true));
+    EXPECT_EQ(storedValues(kKey + "\\H", true), QStringList{"0=only"});
+    EXPECT_TRUE(LoadHistoryListFromRegistry(back, kKey + "\\H", true));
+    EXPECT_EQ(back, QStringList{"only"});
+}
+
 TEST(ToolEntries, OlderTwoFieldEntriesGetQuotedUpToTheFirstOfAnotherForm)
 {
     QStringList tools = {"1=Notepad,gedit", "2=Term,xterm", "3=\"Three\",prog,\"-a\"",

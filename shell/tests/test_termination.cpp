@@ -103,6 +103,7 @@ TEST_F(StartupQuestionChild, ShowsTheRecoveryQuestionUntilTerminated)
         });
     MirovelSteps().RunWelcomeWizard = nullptr;
     foundation::Options.General.ShowWelcome = false;
+    UseCrashReportFolderOfAppFolders();
     auto window = std::make_unique<TMirovel>();
     ShowAndRunMainWindow(*window);
     platform::stopWatchingTerminationSignals();
@@ -164,6 +165,27 @@ TEST_F(Termination, EndingDuringTheStartupQuestionKeepsTheRecoveryData)
     auto *form = dynamic_cast<documents::TChildForm *>(ChildFormManager().ActiveChild());
     ASSERT_TRUE(form);
     EXPECT_EQ(form->Editor->Lines()->GetStr(1), "b { color: red; }");
+}
+
+// A logout while the next start asks whether to see a crash report: the question was
+// never answered, so the report is offered again at the start after it.
+TEST_F(Termination, EndingDuringTheCrashReportQuestionOffersTheReportAgain)
+{
+    foundation::InitAppFolders();
+    UseCrashReportFolderOfAppFolders();
+    const QString report = testing_support::writeFile(platform::crashReportFolder() +
+                                                          "/new-crash-20260101-120000-4242.txt",
+                                                      "Corvane crash report\nSignal: SIGSEGV\n");
+    ASSERT_EQ(platform::pendingCrashReports(), QStringList{report});
+
+    const QByteArray out =
+        terminate("StartupQuestionChild.ShowsTheRecoveryQuestionUntilTerminated", "READY\n");
+    EXPECT_TRUE(out.contains("ENDED\n")) << out.constData();
+
+    EXPECT_EQ(platform::pendingCrashReports(), QStringList{report});
+    questions.clear();
+    EXPECT_EQ(OfferCrashReports(), 1);
+    EXPECT_EQ(questions.size(), 1);
 }
 
 TEST_F(Termination, UnsavedWorkIsKeptAndTheProgramEndsWithoutAsking)

@@ -9,8 +9,8 @@ namespace webtools {
 
 namespace {
 
-const char *const kSides[4] = {"top", "right", "bottom", "left"};
-const char *const kCorners[4] = {"top-left", "top-right", "bottom-right", "bottom-left"};
+const char *const kBoxSides[4] = {"top", "right", "bottom", "left"};
+const char *const kBoxCorners[4] = {"top-left", "top-right", "bottom-right", "bottom-left"};
 
 // Name (lower case) and value of a name=value line; false without a name.
 bool splitLine(const QString &Line, QString &Name, QString &Value)
@@ -62,7 +62,7 @@ QStringList BoxLonghands(const QString &Name)
     const QString name = Name.trimmed().toLower();
     QStringList out;
     auto sides = [&](const QString &Prefix, const QString &Suffix) {
-        for (const char *s : kSides)
+        for (const char *s : kBoxSides)
             out << Prefix + QLatin1String(s) + Suffix;
     };
     if (name == QLatin1String("margin") || name == QLatin1String("padding")) {
@@ -74,10 +74,10 @@ QStringList BoxLonghands(const QString &Name)
                name == QLatin1String("border-color")) {
         sides(QStringLiteral("border-"), name.mid(6));
     } else if (name == QLatin1String("border-radius")) {
-        for (const char *c : kCorners)
+        for (const char *c : kBoxCorners)
             out << QStringLiteral("border-%1-radius").arg(QLatin1String(c));
     } else {
-        for (const char *s : kSides)
+        for (const char *s : kBoxSides)
             if (name == QStringLiteral("border-") + QLatin1String(s)) {
                 for (const char *part : {"-width", "-style", "-color"})
                     out << name + QLatin1String(part);

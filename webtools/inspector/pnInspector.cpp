@@ -65,6 +65,13 @@ bool parseBlockIn(const QString &Text, int Open, language::TStyleDialect Dialect
 
 QPointer<TpnInspector> thePanel;
 
+// The keyboard is on the grid or in one of its rows' editors.
+bool keyboardIn(const QWidget *Grid)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == Grid || Grid->isAncestorOf(focus));
+}
+
 const QString kGroupPrefix = QStringLiteral("InspectorGroup_");
 // The group of the declarations the profile does not know.
 const QString kOtherGroup = QStringLiteral("%other");
@@ -286,7 +293,13 @@ void TpnInspector::loadCssBlock(const QString &Text, int Pos, bool InHtml, qint6
     if (!InHtml)
         SetTarget(TInspectorTarget::TKind::Rule, Base + prelude,
                   Text.mid(prelude, block.Close + 1 - prelude), open - prelude);
-    LoadInspector(QString(), 3, Text);
+    const bool rebuilt = LoadInspector(QString(), 3, Text);
+    // While the keyboard is in the grid its row is the user's. The follow of
+    // the caret that the grid's own write starts comes a moment later, after
+    // the user may have gone on to the next row: it must not put the keyboard
+    // back on the caret's property, where the next value typed would land.
+    if (!rebuilt && keyboardIn(Inspector))
+        param.clear();
     FillValues(block.Params(), param, value);
     Toolbar->show();
     PanelCSS->setVisible(FHasCompat);
@@ -336,17 +349,17 @@ void TpnInspector::TryLoadHTMLTag(const QString &Text, qint64 Base)
     Toolbar->hide();
 }
 
-void TpnInspector::LoadInspector(const QString &AName, int AType, const QString &Text)
+bool TpnInspector::LoadInspector(const QString &AName, int AType, const QString &Text)
 {
     Q_UNUSED(Text);
     if (LockMain)
-        return;
+        return false;
     const TQuiet quiet(FQuietExpansion);
     Inspector->show();
     const bool profileChanged = AType == 3 && FBuiltProfile != CssProfileFile();
     if (AType == CurrentType && AName.compare(CurrentItem, Qt::CaseInsensitive) == 0 &&
         !profileChanged && Model->rowCount() > 0)
-        return;
+        return false;
     Inspector->setUpdatesEnabled(false);
     ClearInspector();
     CurrentItem = AName;
@@ -357,6 +370,7 @@ void TpnInspector::LoadInspector(const QString &AName, int AType, const QString 
         BuildCssRows();
     Inspector->setUpdatesEnabled(true);
     Inspector->show();
+    return true;
 }
 
 void TpnInspector::ClearInspector()

@@ -85,7 +85,8 @@ public:
     void TryLoadCSS(const QString &Text, int Pos, bool InHtml, qint64 Base = 0);
     // The tag at the caret, from the active document's caret cache.
     void TryLoadHTMLTag(const QString &Text, qint64 Base = 0);
-    void LoadInspector(const QString &AName, int AType, const QString &Text);
+    // True when the rows were built anew (another tag, or CSS after a tag).
+    bool LoadInspector(const QString &AName, int AType, const QString &Text);
     void ClearInspector();
     void HideInspector();
     void FillValues(const QStringList &Params, const QString &ParamToSelect,

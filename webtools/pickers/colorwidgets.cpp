@@ -24,7 +24,7 @@ int roundEven(double V)
     return int(std::nearbyint(V));
 }
 
-int mulDiv(int A, int B, int C)
+int scaledMulDiv(int A, int B, int C)
 {
     return C == 0 ? -1 : int(std::lround(double(A) * B / C));
 }
@@ -60,7 +60,7 @@ QImage MakeHSVWheel(int Size, int V, const QColor &Background)
 QPoint HSVMarkerPoint(int Size, int H, int S)
 {
     const int r = Size / 2;
-    const int d = mulDiv(r, S, 255);
+    const int d = scaledMulDiv(r, S, 255);
     const double a = -H * M_PI / 180;
     return {r + roundEven(std::cos(a) * d), r + roundEven(std::sin(a) * d)};
 }
@@ -75,7 +75,7 @@ void HueSaturationAt(int Size, QPoint At, int &H, int &S)
     else if (H < 0)
         H += 360;
     const int distance = int(std::lround(std::sqrt(double(dx * dx + dy * dy))));
-    S = distance <= r && r > 0 ? mulDiv(distance, 255, r) : 255;
+    S = distance <= r && r > 0 ? scaledMulDiv(distance, 255, r) : 255;
 }
 
 // ---------------------------------------------------------------------------

@@ -192,10 +192,17 @@ protected:
             caretAt(f, at);
         return f;
     }
+    // The panel is loaded here and now: the program's own follow-up of the move (a
+    // short timer) is not started, or on a loaded machine it could reload the panel
+    // after a test has already switched it to another view.
     void caretAt(documents::TChildForm *F, int Offset)
     {
+        auto &moved = documents::ShellHooks().CaretMoved;
+        const auto program = std::exchange(moved, nullptr);
         F->Editor->SetSelStart(Offset);
         F->Editor->SetSelLength(0);
+        QCoreApplication::sendPostedEvents();
+        moved = program;
         refresh();
     }
     static void refresh()

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QStandardItem>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -94,9 +95,12 @@ TEST_F(InspectorKeys, AfterEnterTheKeysStayOnTheRowAndF8PicksTheDocumentsColour)
     EXPECT_EQ(textOf(f), "p {\n  color: #00f;\n  margin: 0;\n}\n");
 
     // The keyboard stays in the Inspector, on the row it wrote; Down goes on
-    // to the next row.
+    // to the next row, and stays there when the caret's follow of the write
+    // comes only after it (a loaded machine leaves the program off the
+    // processor for a while: held here past the follow's delay).
     ASSERT_TRUE(panel->isAncestorOf(QApplication::focusWidget()));
     ASSERT_EQ(panel->FocusedRow()->text(), "color");
+    QThread::msleep(200);
     press(Qt::Key_Down);
     const QString below = panel->FocusedRow()->text();
     EXPECT_NE(below, "color");

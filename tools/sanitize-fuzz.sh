@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds every fuzzer (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) in
+# build-fuzz and runs each over its seeds and dictionary for a while:
+#
+#   tools/sanitize-fuzz.sh [SECONDS]   # seconds per fuzzer, default 5
+#   tools/sanitize-fuzz.sh --build-only
+#
+# Any finding (a crash, a leak, undefined behaviour, a time-out) fails the run; libFuzzer
+# writes the input that found it beside the log (printed at the end). CI runs it with
+# CORVANE_FUZZ_QUICK=1: unoptimised, which halves the build and still runs every seed.
+# Environment: CORVANE_FUZZ_BUILD_DIR (default build-fuzz), CORVANE_JOBS (build jobs).
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+corvane_setup
+FUZZ="${CORVANE_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}"
+build_only=0
+if [ "${1:-}" = --build-only ]; then
+  build_only=1
+  shift
+fi
+seconds="${1:-5}"
+
+if [ ! -f "$FUZZ/build.ninja" ]; then
+  flags=()
+  if [ "${CORVANE_FUZZ_QUICK:-0}" = 1 ]; then
+    flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O0 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O0 -g1")
+  fi
+  cmake -S "$ROOT" -B "$FUZZ" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCORVANE_FUZZ=ON -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=OFF "${flags[@]}"
+fi
+
+# One line a fuzzer: its name, its seed folders (":"-separated, under the source root),
+# its dictionary and the longest input it is given.
+fuzzers=(
+  "fuzz_rtf_reader editor/fuzz/corpus editor/fuzz/rtf.dict 8192"
+  "fuzz_php_parser language/fuzz/corpus language/fuzz/php.dict 8192"
+  "fuzz_css_outline language/tests/fixtures/fuzz/css_outline language/fuzz/css.dict 65536"
+  "fuzz_css_validator language/tests/fixtures/fuzz/css_outline language/fuzz/css.dict 65536"
+  "fuzz_html_items - language/fuzz/html.dict 65536"
+  "fuzz_js_outline - language/fuzz/js.dict 65536"
+)
+# A fuzzer added to the build without a line here would go unrun.
+built=$(cd "$ROOT" && git ls-files '*/fuzz/*.cpp' | xargs -n1 basename | sed 's/\.cpp$//' | sort)
+listed=$(printf '%s\n' "${fuzzers[@]}" | cut -d' ' -f1 | sort)
+if [ "$built" != "$listed" ]; then
+  echo "tools/sanitize-fuzz.sh: the fuzzers built and the fuzzers listed differ:" >&2
+  diff <(echo "$built") <(echo "$listed") >&2 || true
+  exit 1
+fi
+
+started=$SECONDS
+nice cmake --build "$FUZZ" --parallel "${CORVANE_JOBS:-$(nproc)}" --target $listed
+echo "== fuzzers built in $((SECONDS - started)) s"
+if [ "$build_only" = 1 ]; then
+  exit 0
+fi
+started=$SECONDS
+
+supp="$ROOT/tools/sanitize"
+export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp:${UBSAN_OPTIONS:-}"
+export QT_QPA_PLATFORM=offscreen
+
+work="$(mktemp -d /tmp/corvane-fuzz.XXXXXX)"
+status=0
+for line in "${fuzzers[@]}"; do
+  read -r name seeds dict maxlen <<< "$line"
+  corpus="$work/$name"
+  mkdir -p "$corpus"
+  # New inputs go to the first folder, a scratch one; the seeds are only read.
+  dirs=("$corpus")
+  if [ "$seeds" != - ]; then
+    IFS=: read -r -a more <<< "$seeds"
+    for d in "${more[@]}"; do dirs+=("$ROOT/$d"); done
+  fi
+  echo "== $name: $seconds s"
+  if ! "$FUZZ/bin/$name" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 \
+      -rss_limit_mb=2048 -dict="$ROOT/$dict" -artifact_prefix="$work/$name-" \
+      -print_final_stats=1 "${dirs[@]}" > "$work/$name.log" 2>&1; then
+    status=1
+    tail -n 60 "$work/$name.log"
+    echo "== $name failed; its log and the input that failed are in $work" >&2
+  else
+    grep -E '^stat::number_of_executed_units' "$work/$name.log" || true
+  fi
+done
+echo "== fuzzers run in $((SECONDS - started)) s"
+if [ "$status" -eq 0 ]; then
+  rm -rf "$work"
+fi
+exit "$status"
