@@ -565,6 +565,22 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     rl->addWidget(RemotePathBar);
     Remote = new TFilexFtpPage(remote);
     rl->addWidget(Remote, 1);
+    // The page's site commands carry this window's own captions and hints.
+    const struct {
+        const char *Name, *Caption, *Short, *Hint;
+    } siteCommands[] = {
+        {"CmdConnect", "&Connect", "Connect", "Connect to an FTP site in the site database"},
+        {"CmdDisconnect", "D&isconnect", "Disconnect", "Disconnect from the FTP server"},
+        {"CmdSiteAdd", "Add FTP Site", "Add Site", "Add FTP Site"},
+        {"CmdSiteDelete", "Remove FTP Site", "Remove Site", "Remove FTP Site"},
+    };
+    for (const auto &c : siteCommands)
+        if (auto *a = Remote->findChild<QAction *>(QString::fromLatin1(c.Name))) {
+            a->setText(QString::fromLatin1(c.Caption));
+            a->setIconText(QString::fromLatin1(c.Short));
+            a->setToolTip(QString::fromLatin1(c.Short));
+            a->setStatusTip(QString::fromLatin1(c.Hint));
+        }
 
     // --- the bottom panel of the dialog operations
     BottomPanel = new QWidget(this);
@@ -608,6 +624,7 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     chain(ftp->FOnBusy, &TfrmMain::remoteBusy);
     chain(ftp->FOnConnected, &TfrmMain::remoteConnected);
     chain(ftp->FOnFileSent, &TfrmMain::fileSent);
+    chain(ftp->FOnList, &TfrmMain::remoteListed);
     ftp->FOnProgress = [this](qint64 Total, qint64 Done, qint64, qint64, const QString &,
                               TFtpInfoType Info) {
         if (Info != fitFileUpload && Info != fitFileDownload)
@@ -775,6 +792,14 @@ void TfrmMain::enableTransferCommands(bool Enable)
 {
     for (QAction *a : {CmdUploadSelectedHere, CmdPut, CmdPutDirectory, CmdGet})
         a->setEnabled(Enable);
+}
+
+void TfrmMain::remoteListed()
+{
+    // A folder opened by a double-click was selected on the way in: the
+    // name field must not add it a second time to the folder now shown.
+    if (FOperation == fdoFolders)
+        edFileName->clear();
 }
 
 void TfrmMain::remoteSelectionChanged()

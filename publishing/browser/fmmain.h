@@ -224,6 +224,7 @@ private:
     void fileReceived();
     void fileSent();
     void remoteSelectionChanged();
+    void remoteListed();
     void updateOk();
     void updateLocalHistoryActions();
     void fillBookmarkMenu(QMenu *Menu, bool Local);

@@ -2,12 +2,14 @@
 
 #include "foundation/stringsu.h"
 #include "publishing/dialogs/ftpdialogs.h"
+#include "publishing/sftp/sshkeys.h"
 #include "shell/datamodule/mz_messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 
 #include <memory>
 
@@ -115,6 +118,11 @@ TfrmConnect::TfrmConnect(QWidget *Parent) : QDialog(Parent)
     connect(edHost, &QLineEdit::textChanged, this, &TfrmConnect::updateEnabling);
     connect(edLabel, &QLineEdit::textChanged, this, &TfrmConnect::updateEnabling);
     connect(cbRememberDir, &QCheckBox::toggled, this, &TfrmConnect::updateEnabling);
+    // A protected key asks for its phrase as soon as it is chosen.
+    connect(edKeyFile, &QLineEdit::textChanged, this, [this](const QString &File) {
+        if (!Updating && QFileInfo(File).isFile())
+            KeyPassPhrase = CheckKeyFilePassPhrase(File, KeyPassPhrase);
+    });
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, QString(), edKeyFile->text(),
                                                           QStringLiteral("All files (*)"));
@@ -144,6 +152,7 @@ void TfrmConnect::SetQuick()
     cbRememberDir->hide();
     lbTip->show();
     const TQuickMemory &m = quickMemory();
+    const QScopedValueRollback<bool> filling(Updating, true);
     if (m.Has) {
         cbxServerType->setCurrentIndex(m.ServerType);
         edHost->setText(m.Host);
@@ -158,6 +167,7 @@ void TfrmConnect::SetQuick()
 
 void TfrmConnect::SetValues(const TFtpSiteFormValues &V)
 {
+    const QScopedValueRollback<bool> filling(Updating, true);
     edLabel->setText(V.Label);
     edHost->setText(V.Host);
     cbxServerType->setCurrentIndex(qBound(0, int(V.ServerType), 3));

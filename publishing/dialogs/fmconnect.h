@@ -34,6 +34,9 @@ public:
     QPushButton *btnBrowse = nullptr, *btnOK = nullptr;
     QLabel *lbTip = nullptr;
     QString KeyPassPhrase;
+    // Set while the form is being filled: a key file put in then is not
+    // checked (its phrase is resolved when connecting).
+    bool Updating = false;
 
 private:
     void updateEnabling();

@@ -244,12 +244,11 @@ void InstallFileExplorer()
         return false;
     };
     shell::SetToolPanelContent(shell::TToolPanel::FileExplorer, content);
-    shell::SetFileExplorerBrowser([](const QString &Folder) {
-        if (TpnFilex *p = TpnFilex::Instance()) {
-            if (p->CurrentPage() != TpnFilex::pgFolders)
-                p->cmdLocalClick(TpnFilex::pgFolders, false);
-            p->BrowseTo(Folder);
-        }
+    // The explorer's own command takes the active document's folder with
+    // its project page and tree-root rules, which the folder alone lacks.
+    shell::SetFileExplorerBrowser([](const QString &) {
+        if (TpnFilex *p = TpnFilex::Instance())
+            p->CmdCurrDirExecute();
     });
     // The main window's commands are made after the subsystems install
     // themselves; the command hook runs once they exist.

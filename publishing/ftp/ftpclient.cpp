@@ -132,7 +132,7 @@ public:
     void Upload(QIODevice &Source, qint64 Size, const QString &Path, qint64 Offset, bool Ascii,
                 const TTransferProgress &Progress) override;
     void ReplaceFile(const QString &TempPath, const QString &Path) override;
-    void KeepAlive() override;
+    void KeepAlive(int Draw) override;
 
 private:
     struct TRequest {
@@ -1151,7 +1151,7 @@ void TCurlFtpClient::ReplaceFile(const QString &TempPath, const QString &Path)
     quote({"*DELE " + cmdPath(Path), "RNFR " + cmdPath(TempPath), "RNTO " + cmdPath(Path)});
 }
 
-void TCurlFtpClient::KeepAlive()
+void TCurlFtpClient::KeepAlive(int Draw)
 {
     if (!FConnected)
         return;
@@ -1163,7 +1163,7 @@ void TCurlFtpClient::KeepAlive()
         TRequest r;
         r.Path = QStringLiteral("/");
         r.Sink = &sink;
-        r.CustomRequest = QRandomGenerator::global()->bounded(2) == 0
+        r.CustomRequest = (Draw >= 0 ? Draw : QRandomGenerator::global()->bounded(2)) == 0
                               ? QByteArrayLiteral("NLST")
                               : QByteArrayLiteral("NLST -a");
         perform(r);

@@ -118,7 +118,9 @@ public:
     // Puts the complete upload TempPath in place of Path, replacing it.
     // Throws when the server refused; TempPath then still holds the upload.
     virtual void ReplaceFile(const QString &TempPath, const QString &Path) = 0;
-    virtual void KeepAlive() = 0;
+    // One keep-alive request; Draw picks which of the protocol's requests
+    // goes (-1: drawn at random, as the idle worker does).
+    virtual void KeepAlive(int Draw = -1) = 0;
     // The login name.
     virtual QString UserName() const = 0;
 };

@@ -146,7 +146,7 @@ public:
     void Upload(QIODevice &Source, qint64 Size, const QString &Path, qint64 Offset, bool Ascii,
                 const TTransferProgress &Progress) override;
     void ReplaceFile(const QString &TempPath, const QString &Path) override;
-    void KeepAlive() override;
+    void KeepAlive(int Draw) override;
 
 private:
     void log(const QString &Line)
@@ -262,6 +262,8 @@ void TSshSftpClient::openSession(bool AllAlgorithms)
         throw EFtpFailure(EFtpFailure::Other, QStringLiteral("Out of memory."));
     libssh2_session_set_blocking(FSession, 1);
     libssh2_session_set_timeout(FSession, kTimeoutMs);
+    // Pages and style sheets shrink well; zlib is offered ahead of none.
+    libssh2_session_flag(FSession, LIBSSH2_FLAG_COMPRESS, 1);
 
     const auto prefer = [&](int Method, const QStringList &First, const QStringList &Drop,
                             bool All) {
@@ -296,7 +298,9 @@ void TSshSftpClient::openSession(bool AllAlgorithms)
     const int rc = libssh2_session_handshake(FSession, FSock);
     if (rc != 0)
         fail(rc);
-    libssh2_keepalive_config(FSession, 0, 15);
+    const char *compression = libssh2_session_methods(FSession, LIBSSH2_METHOD_COMP_CS);
+    log(QStringLiteral("Compression: %1")
+            .arg(compression ? QString::fromLatin1(compression) : QStringLiteral("none")));
 }
 
 void TSshSftpClient::checkHostKey()
@@ -702,12 +706,12 @@ void TSshSftpClient::ReplaceFile(const QString &TempPath, const QString &Path)
     Rename(TempPath, Path);
 }
 
-void TSshSftpClient::KeepAlive()
+void TSshSftpClient::KeepAlive(int Draw)
 {
     if (!FConnected || !FSftp)
         return;
     try {
-        switch (QRandomGenerator::global()->bounded(5)) {
+        switch (Draw >= 0 ? Draw : QRandomGenerator::global()->bounded(5)) {
         case 0:
             List(FLastDir, QString());
             break;
@@ -718,9 +722,8 @@ void TSshSftpClient::KeepAlive()
             Stat(FLastDir);
             break;
         default:
-            // Nothing on the SFTP channel; SSH's own keep-alive instead.
-            int next = 0;
-            libssh2_keepalive_send(FSession, &next);
+            // Two draws in five send nothing, so the idle traffic is
+            // irregular.
             break;
         }
     } catch (const EFtpFailure &e) {

@@ -479,6 +479,29 @@ QString ResolveKeyPassPhrase(const QString &KeyFile, const QString &PassPhrase)
     return result;
 }
 
+QString CheckKeyFilePassPhrase(const QString &KeyFile, const QString &PassPhrase)
+{
+    QString phrase = PassPhrase;
+    TKeyOpenResult last = TryOpenPrivateKey(KeyFile, phrase);
+    if (last == TKeyOpenResult::WrongPassPhrase && !phrase.isEmpty()) {
+        phrase.clear();
+        last = TryOpenPrivateKey(KeyFile, phrase);
+    }
+    while (last == TKeyOpenResult::WrongPassPhrase) {
+        QString typed;
+        if (!askPhrase(typed))
+            break;
+        phrase = typed;
+        if (typed.isEmpty())
+            break;
+        last = TryOpenPrivateKey(KeyFile, typed);
+        if (last == TKeyOpenResult::WrongPassPhrase)
+            foundation::ShowMessage(QStringLiteral("Invalid passphrase"),
+                                    foundation::MessageKind::Warning);
+    }
+    return phrase;
+}
+
 TKeyPassPhrasePrompt SetKeyPassPhrasePrompt(TKeyPassPhrasePrompt Prompt)
 {
     TKeyPassPhrasePrompt old = std::move(promptHook());

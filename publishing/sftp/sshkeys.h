@@ -29,6 +29,12 @@ bool IsKeyEncrypted(const QString &KeyFile);
 // the key file's path while the program runs. Main thread only.
 QString ResolveKeyPassPhrase(const QString &KeyFile, const QString &PassPhrase);
 
+// The site form's check of a key file the user picked: PassPhrase when it
+// opens the key, else none when the key needs none, else asked until a right
+// one is typed, the prompt is cancelled or an empty phrase is given; the last
+// phrase typed is the result. Nothing is remembered for the run here.
+QString CheckKeyFilePassPhrase(const QString &KeyFile, const QString &PassPhrase);
+
 // The prompt: false when cancelled, else the typed phrase in PassPhrase.
 // The default shows the "Key passphrase" dialog; tests install their own.
 using TKeyPassPhrasePrompt = std::function<bool(QString &PassPhrase)>;

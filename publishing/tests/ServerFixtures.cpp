@@ -800,21 +800,31 @@ bool TSshTestServer::Start(const TOptions &Options, QString *Error, int Port)
     if (!makeKeys(Error))
         return false;
     FPort = Port > 0 ? Port : FreePort();
-    QString config = QStringLiteral("Port %1\n"
-                                    "ListenAddress 127.0.0.1\n"
-                                    "HostKey %2\n"
-                                    "PidFile none\n"
-                                    "AuthorizedKeysFile %3\n"
-                                    "StrictModes no\n"
-                                    "PermitRootLogin yes\n"
-                                    "PasswordAuthentication yes\n"
-                                    "KbdInteractiveAuthentication no\n"
-                                    "UsePAM yes\n"
-                                    "Subsystem sftp internal-sftp\n"
-                                    "LogLevel ERROR\n")
-                         .arg(FPort)
-                         .arg(FDir.filePath(QStringLiteral("host_key")),
-                              FDir.filePath(QStringLiteral("authorized_keys")));
+    QString config =
+        QStringLiteral("Port %1\n"
+                       "ListenAddress 127.0.0.1\n"
+                       "HostKey %2\n"
+                       "PidFile none\n"
+                       "AuthorizedKeysFile %3\n"
+                       "StrictModes no\n"
+                       "PermitRootLogin yes\n"
+                       "PasswordAuthentication yes\n"
+                       "KbdInteractiveAuthentication no\n"
+                       "UsePAM yes\n"
+                       "Subsystem sftp %4\n"
+                       "LogLevel %5\n")
+            .arg(FPort)
+            .arg(FDir.filePath(QStringLiteral("host_key")),
+                 FDir.filePath(QStringLiteral("authorized_keys")),
+                 // A session's stderr goes to the client: the
+                 // requests go to a file of their own.
+                 Options.LogRequests ? QStringLiteral("/usr/lib/openssh/sftp-server -e -l VERBOSE "
+                                                      "2>>'%1'")
+                                           .arg(FDir.filePath(QStringLiteral("requests.log")))
+                                     : QStringLiteral("internal-sftp"),
+                 // What the session negotiated and received.
+                 Options.LogRequests ? QStringLiteral("DEBUG1") : QStringLiteral("ERROR"));
+    QFile::remove(FDir.filePath(QStringLiteral("requests.log")));
     if (!Options.Ciphers.isEmpty())
         config += QStringLiteral("Ciphers %1\n").arg(Options.Ciphers);
     // The usual hosting layout: the account sees its root-owned home as "/".
@@ -835,6 +845,13 @@ bool TSshTestServer::Start(const TOptions &Options, QString *Error, int Port)
 QString TSshTestServer::ServerLog() const
 {
     return FProcess ? QString::fromLocal8Bit(FProcess->readAll()) : QString();
+}
+
+QString TSshTestServer::RequestLog() const
+{
+    QFile log(FDir.filePath(QStringLiteral("requests.log")));
+    log.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(log.readAll());
 }
 
 void TSshTestServer::Stop()

@@ -158,6 +158,9 @@ class TSshTestServer {
 public:
     struct TOptions {
         QString Ciphers; // empty: sshd's defaults
+        // Root's SFTP requests to RequestLog(), the session's negotiation
+        // and SSH messages to ServerLog().
+        bool LogRequests = false;
     };
     // The chrooted SFTP account: its jail belongs to root (as
     // ChrootDirectory wants) and holds the account's own folder "www".
@@ -190,6 +193,8 @@ public:
     QString Folder() const { return FDir.path(); }
     // What sshd said so far (errors only).
     QString ServerLog() const;
+    // What root's SFTP sessions asked for, with LogRequests.
+    QString RequestLog() const;
 
 private:
     bool makeKeys(QString *Error);

@@ -416,6 +416,24 @@ TEST_F(FtpBrowserTest, FolderPickAsksBeforeTakingTheFolderShown)
     ASSERT_TRUE(FtpBrowseFolder(folder));
     EXPECT_EQ(folder, "FTP::loop\\/www/img|");
 
+    // A double-click opens the folder it selected on the way: the name it
+    // filled in goes with the old listing.
+    driveModal([this](TfrmMain *W) {
+        SelectRemote(W->Remote, "img");
+        const QList<QTreeWidgetItem *> items =
+            W->Remote->RemoteFileList->findItems("img", Qt::MatchExactly);
+        ASSERT_FALSE(items.isEmpty());
+        emit W->Remote->RemoteFileList->itemActivated(items.first(), 0);
+        ASSERT_TRUE(WaitForFolder(W->Remote, "/www/img"));
+        // The listing reaches the window after the worker is idle.
+        EXPECT_TRUE(WaitUntil([W] { return W->edFileName->text().isEmpty(); }))
+            << W->edFileName->text().toStdString();
+        answers = {foundation::PromptAnswer::Yes};
+        W->CmdOpenExecute();
+    });
+    ASSERT_TRUE(FtpBrowseFolder(folder));
+    EXPECT_EQ(folder, "FTP::loop\\/www/img|");
+
     // The project editor's Select... picks the project's remote folder here.
     driveModal([](TfrmMain *W) {
         SelectRemote(W->Remote, "css");
@@ -908,6 +926,26 @@ TEST_F(FtpBrowserTest, RemoteItemsDraggedOutArriveWhenTheDropAsks)
     EXPECT_EQ(testing_support::readFile(folder + "/img/logo.png"), "png");
     EXPECT_TRUE(data->data("text/uri-list").startsWith("file://"));
     EXPECT_EQ(w->Remote->LastDragFolder, folder) << "one download a drag";
+}
+
+// The window shares the explorer page's site commands but names them its own way.
+TEST_F(FtpBrowserTest, SiteCommandsCarryTheWindowsCaptions)
+{
+    TfrmMain w;
+    const struct {
+        const char *Name, *Caption, *Short;
+    } cases[] = {{"CmdDisconnect", "D&isconnect", "Disconnect"},
+                 {"CmdSiteAdd", "Add FTP Site", "Add Site"},
+                 {"CmdSiteDelete", "Remove FTP Site", "Remove Site"}};
+    for (const auto &c : cases) {
+        QAction *a = w.Remote->findChild<QAction *>(c.Name);
+        ASSERT_NE(a, nullptr) << c.Name;
+        EXPECT_EQ(a->text(), c.Caption);
+        EXPECT_EQ(a->iconText(), c.Short);
+    }
+    // The explorer's own page keeps its captions.
+    TFilexFtpPage page(nullptr);
+    EXPECT_EQ(page.findChild<QAction *>("CmdDisconnect")->text(), "&Disconnect");
 }
 
 TEST_F(FtpBrowserTest, LocalSideShowsInTheManagerAndOnAsk)

@@ -7,6 +7,7 @@
 #include "documents/tests/DocFixture.h"
 
 #include "foundation/datafiles.h"
+#include "foundation/services.h"
 #include "foundation/stringsu.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "publishing/browser/fmmain.h"
@@ -27,9 +28,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -258,6 +261,50 @@ TEST_F(ProjectTest, ProjectPropertiesChecksAndWrites)
     EXPECT_EQ(ProjectNames(), QStringList({"Blog", "SHOP"}));
     EXPECT_EQ(readIni(ProjectsFileName(), "SHOP", "ProjectContext"), "Use BEM.");
     EXPECT_EQ(readIni(ProjectsFileName(), "SHOP", "Temporary"), "0");
+}
+
+// Labels with an access key show it only with a buddy; without one the "&"
+// is drawn as it stands. Each window's Help opens its own page.
+TEST_F(ProjectTest, ProjectDialogsShowAccessKeysAndOpenTheirHelp)
+{
+    QStringList opened;
+    const auto keep = foundation::ShellServices().OpenUrl;
+    foundation::ShellServices().OpenUrl = [&](const QString &Url) {
+        opened << Url;
+        return true;
+    };
+    TfmProjectEditor editor(nullptr);
+    TfmProjectAddExclude exclude(nullptr, site);
+    TfmPublishProject publish(nullptr);
+    const struct {
+        QDialog *Dialog;
+        const char *HelpPage;
+    } cases[] = {{&editor, "projects/dlgproject.htm"},
+                 {&exclude, nullptr},
+                 {&publish, "projects/dlgpublish.htm"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Dialog->windowTitle().toStdString());
+        for (QLabel *label : c.Dialog->findChildren<QLabel *>()) {
+            if (label->textFormat() != Qt::RichText && label->text().contains(u'&')) {
+                EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+            }
+        }
+        QPushButton *help = nullptr;
+        for (QPushButton *b : c.Dialog->findChildren<QPushButton *>())
+            if (b->text() == "Help" || b->text() == "&Help")
+                help = b;
+        if (!c.HelpPage) {
+            EXPECT_EQ(help, nullptr);
+            continue;
+        }
+        ASSERT_NE(help, nullptr);
+        opened.clear();
+        help->click();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_TRUE(opened.first().endsWith(QString::fromLatin1(c.HelpPage)))
+            << opened.first().toStdString();
+    }
+    foundation::ShellServices().OpenUrl = keep;
 }
 
 // --- change detection -----------------------------------------------------------------

@@ -13,11 +13,14 @@
 #include "testing/FullDisk.h"
 #include "testing/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -533,4 +536,71 @@ TEST_F(SftpServerTest, ALostConnectionIsMadeAgainByTheNextCommand)
     ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFile(local + "/a.txt", "c.txt", true); }));
     EXPECT_EQ(r.Errors, QStringList{"Not connected to the server: connect first."});
     EXPECT_FALSE(QFileInfo::exists(root + "/sub/c.txt"));
+}
+
+// Compression is asked for, and an idle connection's keep-alive either
+// reads the current folder in one of three ways or sends nothing at all.
+TEST_F(SftpServerTest, CompressionIsOnAndKeepAlivesVaryOrStaySilent)
+{
+    QString error;
+    TSshTestServer::TOptions logged;
+    logged.LogRequests = true;
+    ASSERT_TRUE(server.Start(logged, &error)) << error.toStdString();
+    QStringList log;
+    std::unique_ptr<TRemoteClient> client = MakeSftpClient(
+        TKnownHosts::Instance(), [](const THostIdentity &) { return true; }, [] { return false; },
+        [&](const QString &Line) { log << Line; });
+    TFtpConnectionSettings settings;
+    const QString home = client->Connect(data(), settings, fmodeBinary);
+    ASSERT_TRUE(client->IsConnected());
+    EXPECT_TRUE(log.contains(QStringLiteral("Compression: zlib@openssh.com")) ||
+                log.contains(QStringLiteral("Compression: zlib")))
+        << log.join('\n').toStdString();
+    QString serverLog;
+    const auto readServerLog = [&] {
+        QCoreApplication::processEvents(); // sshd's output arrives through the event loop
+        serverLog += server.ServerLog();
+    };
+
+    // A folder made after each step marks where the step's traffic ends.
+    int marks = 0;
+    qsizetype read = 0;
+    const auto requestsUntilMark = [&] {
+        const QString mark = QStringLiteral("mark-%1").arg(++marks);
+        client->MakeDir(root + "/" + mark);
+        QString log;
+        for (int i = 0; i < 250 && !log.contains(mark); ++i) {
+            QThread::msleep(20);
+            log = server.RequestLog();
+        }
+        EXPECT_TRUE(log.contains(mark)) << log.toStdString();
+        const qsizetype end = log.indexOf(mark);
+        const QString sent = log.mid(read, end - read);
+        read = end + mark.size();
+        return sent.left(sent.lastIndexOf("mkdir name"));
+    };
+    requestsUntilMark(); // the login's own requests
+
+    const struct {
+        int Draw;
+        const char *Request; // what the server logs; nullptr: nothing
+    } cases[] = {
+        {0, "opendir \""}, {1, "realpath \""}, {2, "stat name \""}, {3, nullptr}, {4, nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Draw);
+        client->KeepAlive(c.Draw);
+        const QString sent = requestsUntilMark();
+        for (const char *r : {"opendir \"", "realpath \"", "stat name \""})
+            EXPECT_EQ(sent.contains(QLatin1String(r)), c.Request && qstrcmp(r, c.Request) == 0)
+                << r << "\n"
+                << sent.toStdString();
+        EXPECT_TRUE(client->IsConnected());
+    }
+    readServerLog();
+    EXPECT_TRUE(serverLog.contains(QRegularExpression("client->server cipher: .* compression: "
+                                                      "zlib")))
+        << serverLog.toStdString();
+    // No SSH-level keep-alive either: a silent draw is silent on the wire.
+    EXPECT_FALSE(serverLog.contains("keepalive")) << serverLog.toStdString();
+    client->Disconnect();
 }

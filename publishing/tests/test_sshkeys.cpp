@@ -1,5 +1,6 @@
 #include "ServerFixtures.h"
 
+#include "publishing/dialogs/fmconnect.h"
 #include "publishing/sftp/sshkeys.h"
 #include "publishing/sites/knownhosts.h"
 
@@ -161,4 +162,42 @@ TEST(KnownHosts, RemembersOnePrivateFingerprintPerHostPortAndKind)
     EXPECT_EQ(other.Check("h.example", 22, "ssh-ed25519", "SHA256:bbb"), TKnownHosts::Known);
     EXPECT_EQ(Sha256Fingerprint("abc"),
               QStringLiteral("SHA256:ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0"));
+}
+
+// The site form checks a protected key as soon as it is chosen: a wrong
+// stored phrase is dropped, then the prompt repeats until the right one.
+TEST_F(SshKeysTest, TheSiteFormAsksForAChosenKeysPhrase)
+{
+    QStringList typed{QStringLiteral("first guess"), QStringLiteral("right phrase")};
+    int prompts = 0;
+    SetKeyPassPhrasePrompt([&](QString &Phrase) {
+        ++prompts;
+        Phrase = typed.value(prompts - 1);
+        return true;
+    });
+    QStringList messages;
+    foundation::ScopedPromptHandlers handlers(
+        [&](const QString &Text, foundation::MessageKind, const QString &) { messages << Text; });
+
+    TfrmConnect form;
+    form.cbxServerType->setCurrentIndex(fstSFTP);
+    form.KeyPassPhrase = QStringLiteral("stale");
+    form.edKeyFile->setText(path("ed"));
+    EXPECT_EQ(form.KeyPassPhrase, QStringLiteral("right phrase"));
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Invalid passphrase")});
+
+    // Filling the form from a stored site checks nothing; an open key asks
+    // nothing and an empty phrase typed at the prompt ends the asking.
+    TFtpSiteFormValues stored;
+    stored.ServerType = fstSFTP;
+    stored.KeyFile = path("pem");
+    form.SetValues(stored);
+    form.edKeyFile->setText(path("open"));
+    EXPECT_EQ(prompts, 2);
+    typed = {QString()};
+    prompts = 0;
+    form.edKeyFile->setText(path("pem"));
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(form.KeyPassPhrase, QString());
 }

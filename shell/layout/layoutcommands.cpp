@@ -87,6 +87,7 @@ void InstallLayoutCommands(TDataActions &Actions, TMirovel &Window)
     on("ActTabSplitVertically", [] { DuplicateDocument(1); });
     on("ActTabSplitHorizontally", [] { DuplicateDocument(2); });
     on("ActHidePanels", [] { ToggleHidePanels(); });
+    InstallActivateFolderCommand(Actions);
     Actions.SetHandler(QStringLiteral("ActLockToolbars"), [](QAction *Sender) {
         foundation::Options.Settings.LockToolbars = Sender->isChecked();
         ApplyToolbarLock();

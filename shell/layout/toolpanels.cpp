@@ -319,9 +319,17 @@ bool FocusToolPanel(TToolPanel Panel)
 void SetFileExplorerBrowser(std::function<void(const QString &Folder)> Browse)
 {
     explorerBrowser() = std::move(Browse);
-    if (TDataActions *actions = TDataActions::Instance(); actions && explorerBrowser())
-        actions->SetHandler(QStringLiteral("ActActivateFolderOfCurrentFile"),
-                            [](QAction *) { ActivateFolderOfCurrentFile(); });
+    if (TDataActions *actions = TDataActions::Instance())
+        InstallActivateFolderCommand(*actions);
+}
+
+void InstallActivateFolderCommand(TDataActions &Actions)
+{
+    // The explorer installs its browser before the main window's commands
+    // exist, so both moments install the handler.
+    if (explorerBrowser())
+        Actions.SetHandler(QStringLiteral("ActActivateFolderOfCurrentFile"),
+                           [](QAction *) { ActivateFolderOfCurrentFile(); });
 }
 
 void ActivateFolderOfCurrentFile()

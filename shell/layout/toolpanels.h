@@ -19,6 +19,8 @@ class QWidget;
 
 namespace shell {
 
+class TDataActions;
+
 enum class TToolPanel { FileExplorer, Output, Inspector, Library, CodeExplorer, AIChat, Clipboard };
 
 // What the subsystem behind a tool panel gives it.
@@ -57,6 +59,9 @@ bool FocusToolPanel(TToolPanel Panel);
 // The file explorer's way to show its folders page on a folder; with it
 // "Activate Folder of Current File" becomes available.
 void SetFileExplorerBrowser(std::function<void(const QString &Folder)> Browse);
+// Gives "Activate Folder of Current File" its handler once the explorer
+// has set its browser.
+void InstallActivateFolderCommand(TDataActions &Actions);
 // Shows the file explorer (when it is not shown) on the folder of the
 // active document's file.
 void ActivateFolderOfCurrentFile();

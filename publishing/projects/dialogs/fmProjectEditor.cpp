@@ -60,6 +60,13 @@ QString joinedWithBars(const QStringList &Lines)
     return s;
 }
 
+QLabel *buddyLabel(const QString &Text, QWidget *Buddy)
+{
+    auto *label = new QLabel(Text);
+    label->setBuddy(Buddy);
+    return label;
+}
+
 void fireSignal(const char *Name)
 {
     if (const auto &fire = shell::Hooks().Extensibility.FireSignal)
@@ -107,7 +114,7 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Parent) : QDialog(Parent)
     auto *form = new QFormLayout(general);
     edName = new QLineEdit;
     edName->setObjectName(QStringLiteral("edName"));
-    form->addRow(QStringLiteral("&Project Name:"), edName);
+    form->addRow(buddyLabel(QStringLiteral("&Project Name:"), edName), edName);
     edRoot = new QLineEdit;
     edRoot->setObjectName(QStringLiteral("edRoot"));
     auto *browse = new QPushButton(foundation::strBrowse);
@@ -115,7 +122,9 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Parent) : QDialog(Parent)
     auto *rootRow = new QHBoxLayout;
     rootRow->addWidget(edRoot);
     rootRow->addWidget(browse);
-    form->addRow(QStringLiteral("&Root Folder:"), rootRow);
+    // A label beside a row of widgets needs its buddy set to show its
+    // access key rather than a literal "&".
+    form->addRow(buddyLabel(QStringLiteral("&Root Folder:"), edRoot), rootRow);
     edFileTypes = new QComboBox;
     edFileTypes->setObjectName(QStringLiteral("edFileTypes"));
     edFileTypes->setEditable(true);
@@ -125,7 +134,7 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Parent) : QDialog(Parent)
     auto *typesRow = new QHBoxLayout;
     typesRow->addWidget(edFileTypes, 1);
     typesRow->addWidget(new QLabel(QStringLiteral("(separate with ;)")));
-    form->addRow(QStringLiteral("Included &File Types:"), typesRow);
+    form->addRow(buddyLabel(QStringLiteral("Included &File Types:"), edFileTypes), typesRow);
     Pages->addTab(general, QStringLiteral("General"));
 
     // Exclusions
@@ -200,10 +209,13 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Parent) : QDialog(Parent)
     aiLayout->addWidget(memo);
     Pages->addTab(ai, QStringLiteral("AI"));
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
+                                         QDialogButtonBox::Help);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this,
+            [] { foundation::OpenHelpTopic(QStringLiteral("projects/dlgproject.htm")); });
     connect(edRoot, &QLineEdit::textChanged, this, [this] { rootChanged(); });
     connect(browse, &QPushButton::clicked, this, [this] {
         QString folder = edRoot->text();
@@ -444,9 +456,9 @@ TfmProjectAddExclude::TfmProjectAddExclude(QWidget *Parent, const QString &Root)
     Tree->header()->hide();
     layout->addWidget(Tree);
     auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Exclude &files of type:")));
     edFileTypes = new QComboBox;
     edFileTypes->setEditable(true);
+    row->addWidget(buddyLabel(QStringLiteral("Exclude &files of type:"), edFileTypes));
     edFileTypes->addItems({QStringLiteral("*.*"), QStringLiteral("*")});
     row->addWidget(edFileTypes, 1);
     row->addWidget(new QLabel(QStringLiteral("(separate with ;)")));

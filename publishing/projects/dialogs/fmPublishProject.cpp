@@ -1,6 +1,7 @@
 #include "publishing/projects/dialogs/fmPublishProject.h"
 
 #include "foundation/constants.h"
+#include "foundation/global_folders.h"
 #include "foundation/prompts.h"
 
 #include <QApplication>
@@ -118,11 +119,15 @@ TfmPublishProject::TfmPublishProject(QWidget *Parent) : QDialog(Parent)
     btnPublish = new QPushButton(QStringLiteral("Publish"));
     btnPublish->setDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto *help = new QPushButton(QStringLiteral("Help"));
     for (QPushButton *b : {markAll, unmarkAll, markSelected})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(btnPublish);
     buttons->addWidget(cancel);
+    buttons->addWidget(help);
+    connect(help, &QPushButton::clicked, this,
+            [] { foundation::OpenHelpTopic(QStringLiteral("projects/dlgpublish.htm")); });
     layout->addLayout(buttons);
 
     Popup = new QMenu(this);
@@ -443,7 +448,10 @@ void SelectLinkedFilesToUpload(QWidget *Owner, QStringList &Files)
     auto *markAll = buttons->addButton(QStringLiteral("&Mark All"), QDialogButtonBox::ActionRole);
     auto *ok = buttons->addButton(QDialogButtonBox::Ok);
     buttons->addButton(QStringLiteral("Skip"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QDialogButtonBox::Help);
     layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, &dlg,
+                     [] { foundation::OpenHelpTopic(QStringLiteral("files/dlgpublish.htm")); });
     QObject::connect(markAll, &QPushButton::clicked, &dlg, [list, ok] {
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setCheckState(Qt::Checked);
