@@ -84,6 +84,25 @@ protected:
         return w;
     }
 
+    // Starts the display and the program on it with File, and gives the main window the
+    // keyboard; 0, with the failure said, when either did not come.
+    xlatency::WindowId shown(xlatency::TDisplay &Display, const QString &File,
+                             const QString &Home = QString())
+    {
+        QString error;
+        if (!Display.Start(error)) {
+            ADD_FAILURE() << error.toStdString();
+            return 0;
+        }
+        const xlatency::WindowId w = start(Display, File, Home);
+        if (!w) {
+            ADD_FAILURE() << "the program showed no window";
+            return 0;
+        }
+        Display.Focus(w);
+        return w;
+    }
+
     // Types Count letters, each given time to be painted; what the window
     // showed of them is in the watch's counts.
     static void type(xlatency::TDisplay &Display, xlatency::TDamageWatch &Watch, int Count)
@@ -136,11 +155,8 @@ protected:
 TEST_F(PreviewPaint, KeysBesideThePreviewRepaintOnlyWhatTheyChange)
 {
     xlatency::TDisplay display;
-    QString error;
-    ASSERT_TRUE(display.Start(error)) << error.toStdString();
-    xlatency::WindowId window = start(display, page());
-    ASSERT_NE(window, 0ul) << "the program showed no window";
-    display.Focus(window);
+    xlatency::WindowId window = shown(display, page());
+    ASSERT_NE(window, 0ul);
     {
         xlatency::TDamageWatch settle(display, window);
         settle.Settle(1500, 30000);
@@ -191,11 +207,8 @@ TEST_F(PreviewPaint, KeysBesideChatAndTerminalRepaintOnlyWhatTheyChange)
     const QString file = page();
 
     xlatency::TDisplay display;
-    QString error;
-    ASSERT_TRUE(display.Start(error)) << error.toStdString();
-    xlatency::WindowId window = start(display, file, dir.filePath("home"));
-    ASSERT_NE(window, 0ul) << "the program showed no window";
-    display.Focus(window);
+    xlatency::WindowId window = shown(display, file, dir.filePath("home"));
+    ASSERT_NE(window, 0ul);
     // Waits for the window to be still. The keyboard stays where it is: a page
     // that has it holds it in a window of its own, inside the main window.
     auto settle = [&](double QuietMs, double MaxMs) {
@@ -237,11 +250,8 @@ TEST_F(PreviewPaint, KeysBesideChatAndTerminalRepaintOnlyWhatTheyChange)
 TEST_F(PreviewPaint, TerminationEndsAProgramThatShowedAPreview)
 {
     xlatency::TDisplay display;
-    QString error;
-    ASSERT_TRUE(display.Start(error)) << error.toStdString();
-    xlatency::WindowId window = start(display, page());
-    ASSERT_NE(window, 0ul) << "the program showed no window";
-    display.Focus(window);
+    xlatency::WindowId window = shown(display, page());
+    ASSERT_NE(window, 0ul);
     {
         xlatency::TDamageWatch settle(display, window);
         settle.Settle(1500, 30000);
@@ -257,11 +267,8 @@ TEST_F(PreviewPaint, TerminationEndsAProgramThatShowedAPreview)
 TEST_F(PreviewPaint, GoToLineRepaintsOnlyWhatItChanges)
 {
     xlatency::TDisplay display;
-    QString error;
-    ASSERT_TRUE(display.Start(error)) << error.toStdString();
-    xlatency::WindowId window = start(display, page());
-    ASSERT_NE(window, 0ul) << "the program showed no window";
-    display.Focus(window);
+    xlatency::WindowId window = shown(display, page());
+    ASSERT_NE(window, 0ul);
     xlatency::TDamageWatch watch(display, window);
     watch.Settle(1500, 30000);
     for (const char *line : {"250", "2", "480"}) {
