@@ -23,6 +23,7 @@ class TEncoding;
 } // namespace foundation
 
 class QPainter;
+class QWidget;
 
 namespace documents {
 
