@@ -1469,36 +1469,14 @@ bool TEasyStrings::HasProvisionalWindows(int Index) const
 
 void TEasyStrings::DropProvisionalWindows(int Index)
 {
-    auto it = FCodes.find(Index);
-    if (it == FCodes.end())
-        return;
-    ++FWindowEpoch;
-    auto &windows = it->second.Windows;
-    for (auto w = windows.begin(); w != windows.end();) {
-        if (w->second.Provisional) {
-            FCodeChars -= size_t(w->second.Codes.size());
-            w = windows.erase(w);
-        } else {
-            ++w;
-        }
-    }
+    dropCodeWindowsIf(Index, [](int, const CodeWindowRec &W) { return W.Provisional; });
 }
 
 void TEasyStrings::DropCodeWindows(int Index, int From)
 {
-    auto it = FCodes.find(Index);
-    if (it == FCodes.end())
-        return;
-    ++FWindowEpoch;
-    auto &windows = it->second.Windows;
-    for (auto w = windows.begin(); w != windows.end();) {
-        if (w->first + w->second.Codes.size() > From) {
-            FCodeChars -= size_t(w->second.Codes.size());
-            w = windows.erase(w);
-        } else {
-            ++w;
-        }
-    }
+    dropCodeWindowsIf(Index, [From](int First, const CodeWindowRec &W) {
+        return First + W.Codes.size() > From;
+    });
 }
 
 void TEasyStrings::EraseCodes(int Index)

@@ -627,6 +627,20 @@ private:
         }
         size_t Bytes() const { return Chars() * sizeof(char16_t) + Windows.size() * 64; }
     };
+    // Forgets the windows of a line that Drop(first character, window) picks.
+    template <class Pred> void dropCodeWindowsIf(int Index, Pred Drop)
+    {
+        const auto it = FCodes.find(Index);
+        if (it == FCodes.end())
+            return;
+        ++FWindowEpoch;
+        std::erase_if(it->second.Windows, [&](const auto &W) {
+            if (!Drop(W.first, W.second))
+                return false;
+            FCodeChars -= size_t(W.second.Codes.size());
+            return true;
+        });
+    }
     const QString *Codes(int Index, bool Ask) const;
     uint16_t WindowCode(int Index, int Char) const;
     QString &CodesForWriting(int Index);
