@@ -307,3 +307,44 @@ TEST(NavEditor, TheEndOfFileMarkRowCountsAndScrollsIntoView)
         EXPECT_EQ(e.verticalScrollBar()->value(), e.TopRow());
     }
 }
+
+// A bookmark reached by scrolling keeps a quarter of the window between it and the edge it
+// came in from, whichever way the view went; one already in view does not scroll.
+TEST(NavEditor, GoingToABookmarkLeavesAQuarterOfTheWindow)
+{
+    Nav n(numbered(300));
+    const int rows = n.E.RowsShown();
+    ASSERT_GE(rows, 8);
+    const int quarter = rows / 4;
+    n.at(0, 150);
+    n.E.ToggleBookMark(1);
+    n.at(0, 10);
+    n.E.ToggleBookMark(2);
+    n.at(0, 12);
+    n.E.ToggleBookMark(3);
+
+    n.at(0, 0);
+    n.E.GoToBookMark(1); // downwards: the mark stands a quarter above the bottom edge
+    EXPECT_EQ(n.caret().y(), 150);
+    EXPECT_EQ(n.E.TopRow(), 150 + quarter - rows);
+
+    n.E.GoToBookMark(2); // upwards: a quarter below the top edge
+    EXPECT_EQ(n.caret().y(), 10);
+    EXPECT_EQ(n.E.TopRow(), 10 - quarter);
+
+    const int top = n.E.TopRow();
+    n.E.GoToBookMark(3); // in view already
+    EXPECT_EQ(n.caret().y(), 12);
+    EXPECT_EQ(n.E.TopRow(), top);
+}
+
+// Setting the selection's length scrolls its far end into view, not the caret's place.
+TEST(NavEditor, SelectionLengthScrollsItsEndIntoView)
+{
+    Nav n(numbered(300));
+    n.at(0, 0);
+    n.E.SetSelLength(n.E.TextPointToPos(QPoint(0, 120)));
+    EXPECT_EQ(n.E.SelRect().Bottom, 120);
+    EXPECT_LE(n.E.TopRow(), 120);
+    EXPECT_GE(n.E.TopRow() + n.E.RowsShown() - 1, 120);
+}
