@@ -126,6 +126,7 @@ void TCustomEasyEdit::ProcessKey(std::uint8_t code)
         break;
     }
     case kcEscape:
+        DoneIncrementalSearch();
         s->EditorActionHook(code);
         break;
     case kcTab:
@@ -227,6 +228,12 @@ void TCustomEasyEdit::DeleteStr(std::uint8_t code)
     if (s->MacroState() == MS::csRecordingMacro)
         s->AddMacroRecordEx2(oprMacroDelete, code, 0);
     MacroHold hold(s, MS::csRecordingMacroBlockingState);
+    if (FInIncrementalSearch && code == kcLeft && !FIncrSearchString.isEmpty()) {
+        // Backspace takes the last character off the search string, before the found
+        // match (which may be selected) could be deleted as a selection.
+        IncrementalSearchStep(QString(), true);
+        return;
+    }
     if (s->ReadOnly())
         return;
     if (FSelType != TEasySelType::slNone && !FOptions.has(TEasyEditorOption::eoPersistentBlocks)) {

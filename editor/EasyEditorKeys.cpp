@@ -183,7 +183,7 @@ void TCustomEasyEdit::KeyPress(QChar &key)
         return;
     }
     TCustomEasyEditSource *s = EditSource();
-    if (s->ReadOnly())
+    if (s->ReadOnly() && !FInIncrementalSearch)
         return;
     FLastKey = key;
     // Decided before the insert: a list or hint already up for a handler keeps
@@ -195,6 +195,12 @@ void TCustomEasyEdit::KeyPress(QChar &key)
     if (!FKeepHint) {
         StopHintTimer();
         HidePopupHint();
+    }
+    if (FInIncrementalSearch) {
+        // The character extends the search string instead of going into the text.
+        IncrementalSearchStep(QString(key), false);
+        key = QChar();
+        return;
     }
     const QChar typed = key;
     InsertTypedText(QString(key), key);

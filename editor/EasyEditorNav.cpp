@@ -92,6 +92,7 @@ int TCustomEasyEdit::rowPixelToChar(int x, int windowChar) const
 
 void TCustomEasyEdit::Navigate(std::uint8_t code)
 {
+    CheckIncrementalSearch();
     TCustomEasyEditSource *s = EditSource();
     if (s->MacroState() == TEasyEditSourceMacroState::csRecordingMacro)
         s->AddMacroRecordEx2(oprMacroNavigating, code, 0);
