@@ -70,6 +70,17 @@ protected:
         preview.SetEditor(&editor);
     }
 
+    // Prints the preview's pages into a PDF file in dir and gives back its text.
+    QString printedText(const QTemporaryDir &dir, const QString &name)
+    {
+        const QString pdf = dir.filePath(name);
+        preview.Printer().setOutputFormat(QPrinter::PdfFormat);
+        preview.Printer().setOutputFileName(pdf);
+        preview.Print();
+        return run(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    }
+
     TEasyPrintOptions saved;
     TEasyEdit editor;
     TEasyPrintPreview preview;
@@ -215,12 +226,7 @@ TEST_F(PrintTest, HeaderAndFooterTexts)
     auto printed = [&](const QString &name) {
         preview.SetEditor(nullptr);
         preview.SetEditor(&editor);
-        const QString pdf = dir.filePath(name);
-        preview.Printer().setOutputFormat(QPrinter::PdfFormat);
-        preview.Printer().setOutputFileName(pdf);
-        preview.Print();
-        return run(QStringLiteral("pdftotext"),
-                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        return printedText(dir, name);
     };
     fillPages(3);
     EasyPrintSettings().Header = QStringLiteral("Quarterly sheet");
@@ -344,14 +350,7 @@ TEST_F(PrintTest, LongLinesWrapOnThePrintedPage)
                              QStringLiteral("TAILMARK");
     editor.SetText(QStringLiteral("first\r\n") + longLine + QStringLiteral("\r\nlast"));
     QTemporaryDir dir;
-    auto printTo = [&](const QString &name) {
-        const QString pdf = dir.filePath(name);
-        preview.Printer().setOutputFormat(QPrinter::PdfFormat);
-        preview.Printer().setOutputFileName(pdf);
-        preview.Print();
-        return run(QStringLiteral("pdftotext"),
-                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    };
+    auto printTo = [&](const QString &name) { return printedText(dir, name); };
 
     EasyPrintSettings().Options += TEasyPrintOption::prWrapLines;
     EasyPrintSettings().Options += TEasyPrintOption::prLineNumbers;
