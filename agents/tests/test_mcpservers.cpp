@@ -10,6 +10,9 @@
 #include "agents/mcp/httpmcp.h"
 #include "agents/mcp/wsmcpserver.h"
 #include "agents/writes/documentwindows.h"
+#include "ai/frontend/aiseams.h"
+#include "foundation/registryAPI.h"
+#include "language/libraries/externalLibraryAPI_project.h"
 
 #include "shell/tests/DocumentsFixture.h"
 
@@ -516,6 +519,56 @@ TEST_F(McpServers, LaunchContextDescribesTheSession)
     EXPECT_TRUE(agents::BuildLaunchContext("OpenAI Codex").contains(QString(601, 'x') + "\r\n```"));
 }
 
+TEST_F(McpServers, LaunchContextCarriesTheProjectsNotesCapped)
+{
+    const auto savedProject = language::CurrentProjectHook;
+    language::CurrentProjectHook = [this](QString &Name, language::TProjectFolder &Folder) {
+        Name = QStringLiteral("site");
+        Folder.RootFolder = project;
+        return true;
+    };
+    QString notes = QStringLiteral("  ") + QString(20000, 'c');
+    ai::SetAIProjectReader([&]() -> std::optional<ai::TAIProject> {
+        ai::TAIProject p;
+        p.Name = QStringLiteral("site");
+        p.RootFolder = project;
+        p.ProjectContext = notes;
+        return p;
+    });
+    const QString withNotes = agents::BuildLaunchContext(QStringLiteral("OpenAI Codex"));
+    notes = QStringLiteral(" \r\n ");
+    const QString blankNotes = agents::BuildLaunchContext(QStringLiteral("OpenAI Codex"));
+    ai::SetAIProjectReader({});
+    language::CurrentProjectHook = savedProject;
+
+    EXPECT_TRUE(withNotes.contains("- IDE project \"site\", root folder: " + project + "\r\n"));
+    EXPECT_TRUE(withNotes.contains(
+        "\r\n\r\n## Project context (set by the user in the IDE project settings)\r\n" +
+        QString(15000, 'c') + "\r\n[...truncated by the IDE]\r\n"))
+        << withNotes.left(600).toStdString();
+    EXPECT_FALSE(blankNotes.contains("## Project context"));
+}
+
+TEST_F(McpServers, IdeInfoHoldsTheHelpThePreferencesAndTheKeys)
+{
+    const QString info = agents::GetIDEInfo(QString());
+    EXPECT_TRUE(info.startsWith("# IDE name\r\nCorvane\r\n# UI language\r\nEnglish\r\n\r\n"));
+    // Each section is the file's lines between its tags, in this order.
+    const qsizetype menu = info.indexOf("</main_menu>\r\n<ide_help>\r\n");
+    const qsizetype prefs = info.indexOf("\r\n\r\n</ide_help>\r\n<preferences_settings>\r\n");
+    const qsizetype keys =
+        info.indexOf("\r\n\r\n</preferences_settings>\r\n<keyboard_shortcuts>\r\n"
+                     "IDE Keyboard Shortcuts:\r\n=======================\r\n");
+    EXPECT_TRUE(menu > 0 && prefs > menu && keys > prefs) << menu << " " << prefs << " " << keys;
+    EXPECT_TRUE(info.contains("\r\nTHE CODING AGENTS\r\n"));
+    EXPECT_TRUE(info.contains("\r\n[Text Editor - General]\r\n"));
+    // A command with a key, in the shortcuts dialog's words; one without is left out.
+    EXPECT_TRUE(info.contains("\r\n" + QStringLiteral("Save").leftJustified(35) + " Ctrl+S\r\n"));
+    EXPECT_TRUE(info.endsWith("\r\n\r\n</keyboard_shortcuts>"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(foundation::SettingsFolder()).filePath("keyboard.ini")))
+        << "reading the shortcuts must not write them";
+}
+
 } // namespace
 
 namespace {
@@ -526,6 +579,15 @@ TEST_F(McpServers, WatcherReloadsWhatAnAgentRewroteButNeverUnsavedWork)
     ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
     documents::TChildForm *f = documents::FindDocumentByFileName(css);
     ASSERT_TRUE(f);
+    // The pages that use the style sheet are told of each reload.
+    QStringList refreshed;
+    auto &refresh = documents::ShellHooks().RefreshVisiblePreviews;
+    const auto savedRefresh = refresh;
+    refresh = [&](const QString &Name) { refreshed << Name; };
+    struct Restore {
+        std::function<void(const QString &)> &Hook, Saved;
+        ~Restore() { Hook = Saved; }
+    } restore{refresh, savedRefresh};
     agents::TIdeTools tools;
     auto rewrite = [&](const QByteArray &Bytes, int Seconds) {
         put("a.css", Bytes);
@@ -540,12 +602,14 @@ TEST_F(McpServers, WatcherReloadsWhatAnAgentRewroteButNeverUnsavedWork)
     EXPECT_EQ(agents::DocumentFileText(*f), "b{}\n") << "the file's final break is kept";
     EXPECT_FALSE(f->IsModified());
     EXPECT_EQ(f->FAge, documents::FileAge(css));
+    EXPECT_EQ(refreshed, QStringList{css});
 
     // Unsaved edits in the IDE win over the disk.
     f->SetModified(true);
     rewrite("c{}\r\n", 10);
     tools.ScanDocuments();
     EXPECT_TRUE(f->TextWithBreaks().startsWith("b{}\r\n"));
+    EXPECT_EQ(refreshed.size(), 1);
 
     QFile log(dir.filePath("claudecode.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
