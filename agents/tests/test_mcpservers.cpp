@@ -6,6 +6,7 @@
 
 #include "agents/bridge/ideagentbridge.h"
 #include "agents/bridge/idetools.h"
+#include "agents/diffs/diffblocks.h"
 #include "agents/log/agentlog.h"
 #include "agents/mcp/httpmcp.h"
 #include "agents/mcp/wsmcpserver.h"
@@ -547,6 +548,51 @@ TEST_F(McpServers, LaunchContextCarriesTheProjectsNotesCapped)
         QString(15000, 'c') + "\r\n[...truncated by the IDE]\r\n"))
         << withNotes.left(600).toStdString();
     EXPECT_FALSE(blankNotes.contains("## Project context"));
+}
+
+TEST_F(McpServers, AnAcceptedDiffShowsTheChangeAndRemembersWhereTheCaretWas)
+{
+    QByteArray text;
+    for (int i = 1; i <= 300; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    const QString css = put("long.css", text);
+    ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
+    documents::TChildForm *f = documents::FindDocumentByFileName(css);
+    ASSERT_TRUE(f && f->Editor);
+    window->resize(1000, 700);
+    window->show();
+    f->Show();
+    editor::TEasyEdit *e = f->Editor;
+    ASSERT_TRUE(waitFor([&] { return e->RowsShown() > 5; }));
+    e->SetCurrentPosition(QPoint(3, 0));
+
+    // A change far below the view: the caret goes to its first line, in the
+    // middle of the view, and Navigate Back returns to where the user was.
+    const agents::TToolOutput out =
+        agents::ApplyDiffBlocksTool(QStringLiteral("long.css"),
+                                    json::array({{{"start_line", 250},
+                                                  {"search_content", "line 250\nline 251"},
+                                                  {"replace_content", "changed"}}}),
+                                    QString());
+    ASSERT_TRUE(out.Result.startsWith("# Diff Application Result")) << qPrintable(out.Result);
+    EXPECT_EQ(e->CurrentPosition(), QPoint(0, 249));
+    EXPECT_EQ(e->EmGetFirstVisibleLine(), 249 - e->RowsShown() / 2);
+    int line = -1, column = -1;
+    QSet<int> marks;
+    for (int i = 0; i < 2; ++i) {
+        e->EditSource()->NavigateBack(true, line, column);
+        marks << line;
+    }
+    EXPECT_TRUE(marks.contains(0)) << marks.values().size();
+
+    // A change the view already shows leaves the view where it is.
+    e->SetCurrentPosition(QPoint(0, 0));
+    e->SetWindowLine(0);
+    agents::ApplyDiffBlocksTool(
+        QStringLiteral("long.css"),
+        json::array({{{"search_content", "line 3"}, {"replace_content", "third"}}}), QString());
+    EXPECT_EQ(e->EmGetFirstVisibleLine(), 0);
+    EXPECT_EQ(e->CurrentPosition(), QPoint(0, 0));
 }
 
 TEST_F(McpServers, IdeInfoHoldsTheHelpThePreferencesAndTheKeys)
