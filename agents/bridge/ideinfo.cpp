@@ -100,11 +100,12 @@ QString SearchPhpSymbols(const QString &Symbol)
         for (language::TPhpItem &i : kept)
             i.FilePath = f->FName;
         items += kept;
-        if (!root.isEmpty()) {
-            language::TPhpItems lib;
-            language::GetLibItemsPHP(kSymbolKinds, lib, false, QString(), true, false);
-            items += lib;
-        }
+    }
+    // The project's own declarations are known without a document open.
+    if (!root.isEmpty()) {
+        language::TPhpItems lib;
+        language::GetLibItemsPHP(kSymbolKinds, lib, false, QString(), true, false);
+        items += lib;
     }
     QMap<QString, QList<int>> byPath;
     for (const language::TPhpItem &i : items)
