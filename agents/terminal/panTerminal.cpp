@@ -203,7 +203,7 @@ TpnTerminal *ShowTerminalProfile(const TTerminalProfile &Profile, bool Reuse)
 {
     TpnTerminal *panel = FindTerminalByProfileId(Profile.Id);
     if (!panel) {
-        panel = new TpnTerminal;
+        panel = new TpnTerminal(nullptr, Profile);
         QDockWidget *dock = docker() ? docker()(Profile, panel) : dockInMainWindow(Profile, panel);
         panel->AttachHeaderMenu(dock);
         if (!dock && !panel->parentWidget()) {
@@ -251,7 +251,8 @@ QString &TpnTerminal::ClipFolderOverride()
 
 // ---------------------------------------------------------------------------
 
-TpnTerminal::TpnTerminal(QWidget *Parent) : QWidget(Parent)
+TpnTerminal::TpnTerminal(QWidget *Parent, const TTerminalProfile &Profile)
+    : QWidget(Parent), FProfile(Profile)
 {
     setObjectName(QStringLiteral("pnTerminal"));
     auto *layout = new QVBoxLayout(this);

@@ -51,7 +51,9 @@ struct TTerminalProfile {
 
 class TpnTerminal : public QWidget {
 public:
-    explicit TpnTerminal(QWidget *Parent = nullptr);
+    // Profile names the panel (its id, title and theme) from the start; it
+    // runs once RunProfile is called.
+    explicit TpnTerminal(QWidget *Parent = nullptr, const TTerminalProfile &Profile = {});
     ~TpnTerminal() override;
 
     const TTerminalProfile &Profile() const { return FProfile; }

@@ -85,6 +85,19 @@ TEST_F(TerminalPanel, ShowsTheProgramsColouredOutput)
     EXPECT_FALSE(panel->SessionBusy());
 }
 
+TEST_F(TerminalPanel, TheFirstPageAlreadyHasTheProfilesThemeAndName)
+{
+    // The IDE is light here; the profile asks for dark from the first load.
+    agents::TpnTerminal *panel =
+        show({QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("exit 0")},
+             QStringLiteral("dark-one"));
+    ASSERT_TRUE(panel->Browser());
+    EXPECT_FALSE(panel->Browser()->url().toString().contains(QLatin1String("light=1")))
+        << panel->Browser()->url().toString().toStdString();
+    EXPECT_TRUE(log().contains(QLatin1String("term browser requested [dark-one] initial")))
+        << log().toStdString();
+}
+
 TEST_F(TerminalPanel, AFloodOfOutputArrivesWholeInAcknowledgedChunks)
 {
     agents::TpnTerminal *panel =
