@@ -123,6 +123,7 @@ private:
     int FHandshakeTicks = 0;
     int FReloads = 0;
     int FRebuilds = 0;
+    int FBrowserNo = 0; // the browser's number in the log
 };
 
 // The page and its script are beside the program, and a pty can be made.

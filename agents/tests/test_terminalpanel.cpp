@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
@@ -96,6 +97,13 @@ TEST_F(TerminalPanel, TheFirstPageAlreadyHasTheProfilesThemeAndName)
         << panel->Browser()->url().toString().toStdString();
     EXPECT_TRUE(log().contains(QLatin1String("term browser requested [dark-one] initial")))
         << log().toStdString();
+    EXPECT_TRUE(log().contains(QRegularExpression(
+        QStringLiteral("term browser created \\[dark-one\\] browser#\\d+ after \\d+ ms"))))
+        << log().toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return log().contains(
+            QRegularExpression(QStringLiteral("term page loaded browser#\\d+ status=1")));
+    })) << log().toStdString();
 }
 
 TEST_F(TerminalPanel, AFloodOfOutputArrivesWholeInAcknowledgedChunks)
