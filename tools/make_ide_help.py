@@ -38,6 +38,20 @@ for raw in guide:
         help_lines.append(title.upper() if len(m.group(1)) <= 2 else title)
         continue
     help_lines.append(plain(raw))
+# The paragraph about the guide's own pictures says nothing about the
+# program.
+paragraphs, current = [], []
+for line in help_lines + [""]:
+    if line == "":
+        if current:
+            paragraphs.append(current)
+        paragraphs.append([""])
+        current = []
+    else:
+        current.append(line)
+help_lines = [line for para in paragraphs if not any("screenshot" in l for l in para)
+              for line in para]
+help_lines = [l for i, l in enumerate(help_lines) if l or (i and help_lines[i - 1])]
 while help_lines and help_lines[0] == "":
     help_lines.pop(0)
 write("ide_help.dat", help_lines)
