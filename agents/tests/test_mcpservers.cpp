@@ -657,6 +657,17 @@ TEST_F(McpServers, WatcherReloadsWhatAnAgentRewroteButNeverUnsavedWork)
     EXPECT_TRUE(f->TextWithBreaks().startsWith("b{}\r\n"));
     EXPECT_EQ(refreshed.size(), 1);
 
+    // A file the agent wrote in another encoding is read, and saved, in it.
+    f->SetModified(false);
+    rewrite(QByteArray("\xFF\xFE"
+                       "d\0{\0}\0\r\0\n\0",
+                       12),
+            15);
+    tools.ScanDocuments();
+    EXPECT_TRUE(f->TextWithBreaks().startsWith("d{}\r\n"));
+    ASSERT_TRUE(f->TextEncoding);
+    EXPECT_EQ(f->TextEncoding->CodePage(), 1200);
+
     QFile log(dir.filePath("claudecode.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains(
