@@ -12,6 +12,7 @@
 #include "agents/mcp/wsmcpserver.h"
 #include "agents/writes/documentwindows.h"
 #include "ai/frontend/aiseams.h"
+#include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 
@@ -593,6 +594,55 @@ TEST_F(McpServers, AnAcceptedDiffShowsTheChangeAndRemembersWhereTheCaretWas)
         json::array({{{"search_content", "line 3"}, {"replace_content", "third"}}}), QString());
     EXPECT_EQ(e->EmGetFirstVisibleLine(), 0);
     EXPECT_EQ(e->CurrentPosition(), QPoint(0, 0));
+}
+
+TEST_F(McpServers, OpenFilesAreListedAndFileLinksOpenAtTheirLine)
+{
+    QByteArray text;
+    for (int i = 1; i <= 120; ++i)
+        text += "l" + QByteArray::number(i) + "\n";
+    const QString css = put("css/main-stylesheet.css", text);
+    const QString page = put("index.html", "<p>\n");
+    ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
+    ASSERT_TRUE(Hooks().Documents.OpenFile(page, false));
+
+    // Without a project the names are whole; with one, relative to its root.
+    EXPECT_EQ(agents::GetOpenFilesList(1000), css + "," + page);
+    const auto savedProject = language::CurrentProjectHook;
+    language::CurrentProjectHook = [this](QString &Name, language::TProjectFolder &Folder) {
+        Name = QStringLiteral("site");
+        Folder.RootFolder = project;
+        return true;
+    };
+    EXPECT_EQ(agents::GetOpenFilesList(1000), "css/main-stylesheet.css,index.html");
+    const QString cut = agents::GetOpenFilesList(20);
+    language::CurrentProjectHook = savedProject;
+    EXPECT_EQ(cut, "css/main-styleshe...");
+
+    documents::TChildForm *f = documents::FindDocumentByFileName(css);
+    ASSERT_TRUE(f && f->Editor);
+    window->resize(1000, 700);
+    window->show();
+    QStringList messages;
+    foundation::ScopedPromptHandlers prompts(
+        [&](const QString &Text, foundation::MessageKind, const QString &) { messages << Text; });
+    // A line part that is not a number does nothing at all.
+    documents::TChildForm *before = documents::GetActiveChild();
+    ASSERT_NE(before, f);
+    agents::OpenFileLink(QStringLiteral("css/main-stylesheet.css|x"));
+    EXPECT_EQ(documents::GetActiveChild(), before);
+    // Line 0 shows the file and leaves its caret; a line goes there, column 0.
+    f->Editor->SetCurrentPosition(QPoint(2, 3));
+    agents::OpenFileLink(QStringLiteral("css/main-stylesheet.css|0"));
+    EXPECT_EQ(documents::GetActiveChild()->FName, css);
+    EXPECT_EQ(f->Editor->CurrentPosition(), QPoint(2, 3));
+    agents::OpenFileLink(QStringLiteral("css/main-stylesheet.css|80"));
+    EXPECT_EQ(f->Editor->CurrentPosition(), QPoint(0, 79));
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    agents::OpenFileLink(QStringLiteral("css/gone.css|3"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("File ") && messages[0].endsWith(" could not be opened."))
+        << qPrintable(messages[0]);
 }
 
 TEST_F(McpServers, IdeInfoHoldsTheHelpThePreferencesAndTheKeys)
