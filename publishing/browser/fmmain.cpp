@@ -766,6 +766,8 @@ void TfrmMain::SetOperation(TFtpDialogOperation Operation)
         btnOK->setText(*okCaptions[Operation]);
     lbFileName->setText(Operation == fdoFolders ? shell::strFtpDirectory
                                                 : QStringLiteral("&File name:"));
+    Remote->OpenSelectedCaption = manage ? QStringLiteral("Edit File") : QString();
+    Remote->OpenSelectedIsDefault = manage;
     Remote->MyListHelper->DirectoriesOnly = Operation == fdoFolders;
     Remote->RemoteFileList->setSelectionMode(Operation == fdoFolders
                                                  ? QAbstractItemView::SingleSelection

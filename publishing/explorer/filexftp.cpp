@@ -1011,8 +1011,12 @@ void TFilexFtpPage::FillListMenu(QMenu &menu)
         QAction *a = menu.addAction(Caption, this, std::move(Run));
         a->setEnabled(connected && Enabled);
     };
-    item(QStringLiteral("&Open Selected"), !MyListHelper->SelectedFiles.isEmpty(),
-         [this] { OpenSelected(); });
+    if (!OpenSelectedCaption.isEmpty()) {
+        item(OpenSelectedCaption, !MyListHelper->SelectedFiles.isEmpty(),
+             [this] { OpenSelected(); });
+        if (OpenSelectedIsDefault)
+            menu.setDefaultAction(menu.actions().constLast());
+    }
     item(QStringLiteral("&Level Up"), true, [this] { LevelUp(); });
     item(QStringLiteral("&Create Directory"), true, [this] { FtpMakeDirPrompt(MyFtp); });
     if (CopyLocationAction)

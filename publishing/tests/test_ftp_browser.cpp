@@ -969,6 +969,13 @@ TEST_F(FtpBrowserTest, LocalSideShowsInTheManagerAndOnAsk)
         EXPECT_EQ(captions.contains(QStringLiteral("&Upload Selected Here")), Shown) << Why;
         EXPECT_EQ(captions.contains(QStringLiteral("&Upload Files...")), !Shown) << Why;
         EXPECT_TRUE(captions.contains(QStringLiteral("D&ownload..."))) << Why;
+        // The manager opens a remote file for editing from its default item;
+        // the modal dialogs open with their OK button.
+        const bool manager = W->FOperation == fdoManage || W->FOperation == fdoManageProject;
+        EXPECT_EQ(captions.contains(QStringLiteral("Edit File")), manager) << Why;
+        EXPECT_FALSE(captions.contains(QStringLiteral("&Open Selected"))) << Why;
+        EXPECT_EQ(menu.defaultAction() && menu.defaultAction()->text() == "Edit File", manager)
+            << Why;
     };
     const struct {
         TFtpDialogOperation operation;
