@@ -3,6 +3,7 @@
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"
+#include "foundation/registryAPI.h"
 #include "foundation/stringsu.h"
 #include "platform/Seams.h"
 #include "publishing/dialogs/ftpdialogs.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -1182,8 +1184,22 @@ void TfrmMain::updateRemotePathBar()
 
 // --- showing and closing --------------------------------------------------------------
 
+namespace {
+
+// Where the window was and how big, kept with the FTP options.
+const QString kPlacementKey = kFtpOptionsKey + QStringLiteral("\\Main Form");
+const QString kPlacementValue = QStringLiteral("Placement");
+
+} // namespace
+
 void TfrmMain::showEvent(QShowEvent *Event)
 {
+    if (!FPlacementRestored) {
+        FPlacementRestored = true;
+        foundation::TRegistryAPI reg(foundation::PortableMode);
+        if (reg.OpenKey(kPlacementKey, false) && reg.ValueExists(kPlacementValue))
+            restoreGeometry(QByteArray::fromBase64(reg.ReadString(kPlacementValue).toLatin1()));
+    }
     QDialog::showEvent(Event);
     // The manager works on both sides; the dialogs start with the remote
     // side alone and the local one a click away.
@@ -1222,6 +1238,17 @@ void TfrmMain::closeEvent(QCloseEvent *Event)
     if (!LocalList->isHeaderHidden())
         foundation::Options.General.ftpMainLocalFirstColWidth = LocalList->header()->sectionSize(0);
     QDialog::closeEvent(Event);
+}
+
+void TfrmMain::hideEvent(QHideEvent *Event)
+{
+    // Closed, accepted or cancelled: the next window opens where this one was.
+    if (!Event->spontaneous() && FPlacementRestored) {
+        foundation::TRegistryAPI reg(foundation::PortableMode);
+        if (reg.OpenKey(kPlacementKey, true))
+            reg.WriteString(kPlacementValue, QString::fromLatin1(saveGeometry().toBase64()));
+    }
+    QDialog::hideEvent(Event);
 }
 
 void TfrmMain::remoteConnected()

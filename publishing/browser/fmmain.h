@@ -213,6 +213,7 @@ protected:
     void reject() override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
     bool FClosing = false;
     void resizeEvent(QResizeEvent *Event) override;
 
@@ -245,6 +246,7 @@ private:
     QList<TPathBarItem> FRemotePathItems, FLocalPathItems;
     int RememberedDetailsColWidth = 180;
     bool FProjectStarted = false;
+    bool FPlacementRestored = false;
     QAction *FBack = nullptr, *FForward = nullptr;
     QAction *FLocalBack = nullptr, *FLocalForward = nullptr;
     QMenu *FRemoteBookmarks = nullptr;

@@ -1080,6 +1080,26 @@ TEST_F(FtpBrowserTest, CopyLocationPutsTheSelectedItemsAddressOnTheClipboard)
         EXPECT_NE(a->text(), "&Copy Location");
 }
 
+TEST_F(FtpBrowserTest, TheWindowOpensWhereItWasClosed)
+{
+    const QRect placed(140, 90, 720, 480);
+    {
+        TfrmMain first;
+        first.SetOperation(fdoManage);
+        first.show();
+        first.setGeometry(placed);
+        QCoreApplication::processEvents();
+        first.close();
+    }
+    // A modal dialog of another operation takes the same place.
+    TfrmMain second;
+    second.SetOperation(fdoFolders);
+    second.resize(900, 560);
+    second.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second.geometry(), placed);
+}
+
 TEST_F(FtpBrowserTest, WithTheLocalSideHiddenTransfersUseTheProjectsFolder)
 {
     testing_support::writeFile(served + "/www/img/logo.png", "png");
