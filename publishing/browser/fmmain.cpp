@@ -15,6 +15,7 @@
 #include "publishing/remote/listview.h"
 #include "publishing/remote/remotecmds.h"
 #include "publishing/sites/ftp_lib.h"
+#include "shell/common/mz_scaling.h"
 #include "shell/datamodule/mz_messages.h"
 #include "shell/mainwindow/mainservices.h"
 
@@ -38,6 +39,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -1210,7 +1212,21 @@ void TfrmMain::showEvent(QShowEvent *Event)
     if (!FProjectStarted) {
         FProjectStarted = true;
         applyProjectStart();
+        // Once laid out, the remote Name column takes the room the others
+        // leave, within sensible bounds.
+        QTimer::singleShot(0, this, [this] { FitRemoteNameColumn(); });
     }
+}
+
+void TfrmMain::FitRemoteNameColumn()
+{
+    QTreeWidget *list = Remote->RemoteFileList;
+    int others = 0;
+    for (int i = 1; i < list->columnCount(); ++i)
+        if (!list->isColumnHidden(i))
+            others += list->columnWidth(i);
+    const int fit = list->viewport()->width() - shell::ScaleForDPI(20) - others;
+    list->setColumnWidth(0, qBound(shell::ScaleForDPI(170), fit, shell::ScaleForDPI(2 * 170)));
 }
 
 void TfrmMain::applyProjectStart()

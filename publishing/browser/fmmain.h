@@ -208,6 +208,9 @@ public:
     QToolBar *LeftBar = nullptr;
     QWidget *LocalPane = nullptr;
     QSplitter *Splitter = nullptr;
+    // The remote Name column fills what the other columns leave (170 to 340
+    // pixels at 96 dpi).
+    void FitRemoteNameColumn();
 
 protected:
     void reject() override;

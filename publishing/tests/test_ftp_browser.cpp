@@ -1098,6 +1098,20 @@ TEST_F(FtpBrowserTest, TheWindowOpensWhereItWasClosed)
     second.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(second.geometry(), placed);
+
+    // The remote Name column takes what the others leave, within 170 to 340.
+    QTreeWidget *list = second.Remote->RemoteFileList;
+    for (const int width : {500, 900, 2000}) {
+        second.resize(width, 480);
+        QCoreApplication::processEvents();
+        second.FitRemoteNameColumn();
+        int others = 0;
+        for (int i = 1; i < list->columnCount(); ++i)
+            if (!list->isColumnHidden(i))
+                others += list->columnWidth(i);
+        const int expected = std::clamp(list->viewport()->width() - 20 - others, 170, 340);
+        EXPECT_EQ(list->columnWidth(0), expected) << width;
+    }
 }
 
 TEST_F(FtpBrowserTest, WithTheLocalSideHiddenTransfersUseTheProjectsFolder)
