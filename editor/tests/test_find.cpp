@@ -35,6 +35,15 @@ struct SearchFixture {
     SearchFixture() { EasySearchSettings().Assign(TEasySearchSettings()); }
     ~SearchFixture() { EasySearchSettings().Assign(TEasySearchSettings()); }
     TEasySearchSettings &ss() { return EasySearchSettings(); }
+    // Replace every cat by a dog, asking at each match with these answers.
+    void askingCatsToDogs(std::deque<PromptAnswer> scripted)
+    {
+        ss().TextToFind = "cat";
+        ss().ReplaceWith = "dog";
+        ss().ReplaceAll = true;
+        ss().PromptOnReplace = true;
+        answers = std::move(scripted);
+    }
 };
 
 QStringList lines(const TCustomEasyEdit &e)
@@ -127,11 +136,7 @@ TEST(EditorReplace, PromptAnswersNoNoYes)
     SearchFixture f;
     TEasyEdit e;
     e.SetText("cat cat\ncat");
-    f.ss().TextToFind = "cat";
-    f.ss().ReplaceWith = "dog";
-    f.ss().ReplaceAll = true;
-    f.ss().PromptOnReplace = true;
-    f.answers = {PromptAnswer::No, PromptAnswer::No, PromptAnswer::Yes};
+    f.askingCatsToDogs({PromptAnswer::No, PromptAnswer::No, PromptAnswer::Yes});
     int count = 0;
     EXPECT_TRUE(e.ReplaceEx(count));
     EXPECT_EQ(count, 1);
@@ -149,11 +154,7 @@ TEST(EditorReplace, QuestionStandsBelowTheMatch)
     e.resize(400, 200);
     e.SetText("cat xcat\ncat");
     e.show();
-    f.ss().TextToFind = "cat";
-    f.ss().ReplaceWith = "dog";
-    f.ss().ReplaceAll = true;
-    f.ss().PromptOnReplace = true;
-    f.answers = {PromptAnswer::No, PromptAnswer::No, PromptAnswer::No};
+    f.askingCatsToDogs({PromptAnswer::No, PromptAnswer::No, PromptAnswer::No});
     int count = 0;
     e.ReplaceEx(count);
     ASSERT_EQ(f.places.size(), 3u);
