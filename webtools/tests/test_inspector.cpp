@@ -435,9 +435,11 @@ TEST_F(InspectorEditors, ButtonsAndChoosersWriteWhatTheDialogReturns)
     scriptDialogs();
     // A profile with a picture property, written beside the test's own.
     writeFile("defs/cssdefs/Pictures.ini", "[%groups]\nbg=Background\n\n[%properties]\n"
-                                           "background-image\ncolor\n\n"
+                                           "background-image\ncolor\nfont-family\nz-index\n\n"
                                            "[background-image]\nvalue=none|<imageurl>\ngroup=bg\n\n"
-                                           "[color]\nvalue=<color>\ngroup=bg\n");
+                                           "[color]\nvalue=<color>\ngroup=bg\n\n"
+                                           "[font-family]\nvalue=<font>|<string>\ngroup=bg\n\n"
+                                           "[z-index]\nvalue=auto|<integer>\ngroup=bg\n");
     foundation::Options.CSS.CSSSpec = "Pictures";
     documents::TChildForm *f =
         openAt("site.css", "a { color: red !important; back|ground-image: none }\r\n");
@@ -458,6 +460,24 @@ TEST_F(InspectorEditors, ButtonsAndChoosersWriteWhatTheDialogReturns)
     EXPECT_EQ(text(f), before) << "a cancelled dialog writes nothing";
     EXPECT_EQ(asked, (QStringList{"colour red", "image none", "colour #0af",
                                   "image url(img/a%20b%281%29.png)"}));
+
+    // A font list's entry opens the font picker; a whole number the number editor.
+    ok = true;
+    webtools::TInspectorDialogs &d = webtools::InspectorDialogs();
+    d.SelectFontFamily = [](QWidget *, QString &Value) {
+        Value = "Georgia, serif";
+        return true;
+    };
+    d.EditNumberValue = [this](QWidget *, QString &Value, int Mode, const QString &Units) {
+        asked << QStringLiteral("number %1 %2").arg(Mode).arg(Units);
+        Value = "3";
+        return true;
+    };
+    choose(row("font-family"), "Choose Font...");
+    EXPECT_TRUE(text(f).contains("font-family: Georgia, serif")) << qPrintable(text(f));
+    choose(row("z-index"), "Number...");
+    EXPECT_TRUE(text(f).contains("z-index: 3")) << qPrintable(text(f));
+    EXPECT_EQ(asked.last(), "number 0 ");
 
     // A tag's address takes the path as it is.
     ok = true;
