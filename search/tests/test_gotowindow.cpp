@@ -249,6 +249,35 @@ TEST_F(GotoWindow, LineNumbers)
     EXPECT_EQ(activeName(), root + "/css/theme/main-dark.css");
 }
 
+// The document stays as it was while the user types, moves through the rows or
+// leaves with Esc: only Enter or a double-click jumps.
+TEST_F(GotoWindow, NothingMovesBeforeEnterAndEscapeLeavesTheDocumentAsItWas)
+{
+    QString text;
+    for (int i = 1; i <= 300; ++i)
+        text += QString(i > 1 ? "\nline %1 .c%1 {}" : "line %1 .c%1 {}").arg(i);
+    write("site/long.css", text.toUtf8());
+    openDoc("long.css");
+    editor::TCustomEasyEdit *e = documents::GetActiveEditor();
+    for (const char *typed : {":250", "#line 2", "@c1", "long"}) {
+        e->SetCurrentPosition(QPoint(3, 7));
+        const int top = e->EmGetFirstVisibleLine();
+        open();
+        QTest::keyClicks(window->edSearch, typed);
+        window->ChangesEnded();
+        key(Qt::Key_Down);
+        key(Qt::Key_PageDown);
+        EXPECT_EQ(caret(), QPoint(3, 7)) << typed;
+        EXPECT_EQ(e->EmGetFirstVisibleLine(), top) << typed;
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(window && window->isVisible()) << typed;
+        EXPECT_EQ(caret(), QPoint(3, 7)) << typed;
+        EXPECT_EQ(e->EmGetFirstVisibleLine(), top) << typed;
+        EXPECT_EQ(activeName(), root + "/long.css") << typed;
+        delete window.data();
+    }
+}
+
 TEST_F(GotoWindow, ProjectsAndTheKindSelector)
 {
     open();
