@@ -192,7 +192,8 @@ TfmCssSelectFont::TfmCssSelectFont(QWidget *Owner) : QDialog(Owner)
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
     for (const QString &f : families) {
-        if (QFontDatabase::isPrivateFamily(f))
+        // Outline fonts only: a bitmap face has no size a page could ask for.
+        if (QFontDatabase::isPrivateFamily(f) || !QFontDatabase::isScalable(f))
             continue;
         auto *item = new QListWidgetItem(f, cbxFonts);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
