@@ -68,6 +68,15 @@ protected:
         QCoreApplication::processEvents();
         return window;
     }
+    // A document of 300 lines, each Line with its number, opened.
+    void openNumberedLines(const QString &Name, const QString &Line)
+    {
+        QStringList lines;
+        for (int i = 1; i <= 300; ++i)
+            lines << Line.arg(i);
+        write("site/" + Name, lines.join(u'\n').toUtf8());
+        openDoc(Name);
+    }
     // Types the whole text and lets the pause pass.
     void typeText(const QString &Text)
     {
@@ -213,11 +222,7 @@ TEST_F(GotoWindow, WordsOfTheCurrentFile)
 
 TEST_F(GotoWindow, LineNumbers)
 {
-    QString text;
-    for (int i = 1; i <= 300; ++i)
-        text += QString(i > 1 ? "\nline %1" : "line %1").arg(i);
-    write("site/long.txt", text.toUtf8());
-    openDoc("long.txt");
+    openNumberedLines("long.txt", "line %1");
 
     struct Case {
         const char *typed;
@@ -253,11 +258,7 @@ TEST_F(GotoWindow, LineNumbers)
 // leaves with Esc: only Enter or a double-click jumps.
 TEST_F(GotoWindow, NothingMovesBeforeEnterAndEscapeLeavesTheDocumentAsItWas)
 {
-    QString text;
-    for (int i = 1; i <= 300; ++i)
-        text += QString(i > 1 ? "\nline %1 .c%1 {}" : "line %1 .c%1 {}").arg(i);
-    write("site/long.css", text.toUtf8());
-    openDoc("long.css");
+    openNumberedLines("long.css", "line %1 .c%1 {}");
     editor::TCustomEasyEdit *e = documents::GetActiveEditor();
     for (const char *typed : {":250", "#line 2", "@c1", "long"}) {
         e->SetCurrentPosition(QPoint(3, 7));
