@@ -371,7 +371,6 @@ void TfmFindInFiles::AlignControls(TSearchDialogLayout Layout)
     btnMulti->setText(multi ? foundation::strBtnSingleLine : foundation::strBtnMultiLine);
     tbFindInFiles->setChecked(!replace);
     tbReplaceInFiles->setChecked(replace);
-    setWindowTitle(replace ? strReplaceInFilesCaption() : strFindInFilesCaption());
     ReEnable();
     adjustSize();
 }

@@ -869,6 +869,8 @@ TEST_F(FindInFilesWindowTest, ReplaceAllAsksFirstAndReportsTheCount)
     const QString a = put("a.css", ".old { } .old { }");
     window->Replace = true;
     window->AlignControls(search::TSearchDialogLayout::sdlSingleReplace);
+    // The window keeps its one caption in either mode.
+    EXPECT_EQ(window->windowTitle(), "Find in Files");
     window->edReplace->setCurrentText("new");
 
     answers.push_back(foundation::PromptAnswer::No);
