@@ -483,6 +483,9 @@ QStandardItem *TpnInspector::AddPropertyRow(const TRowDef &Def, QStandardItem *P
     caption->setData(Def.Vendor, RoleVendor);
     caption->setData(Def.Color, RoleColorRow);
     caption->setToolTip(Def.Definition);
+    // A tag's rows show the kind of their value; a rule's rows have none.
+    if (Inspector->IconsShown())
+        caption->setIcon(InspectorRowIcon(Def.Icon));
     auto *value = new QStandardItem;
     value->setEditable(Def.Editor != TRowEditor::Boolean);
     if (Parent) {

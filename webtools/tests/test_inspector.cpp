@@ -30,6 +30,8 @@ TEST_F(Inspector, RowsForARule)
     EXPECT_EQ(captions(category("Box")),
               (QStringList{"-moz-box-sizing", "margin", "margin-top", "transition"}));
     EXPECT_TRUE(row("-moz-box-sizing")->data(webtools::RoleVendor).toBool());
+    EXPECT_TRUE(row("color")->data(Qt::DecorationRole).isNull())
+        << "a rule's rows have no pictures";
     EXPECT_EQ(captions(row("margin")),
               (QStringList{"margin-top", "margin-right", "margin-bottom", "margin-left"}));
     // The declared values; the declaration at the caret is focused with its
@@ -151,6 +153,15 @@ TEST_F(Inspector, RowsForATag)
               webtools::TRowEditor::List);
     EXPECT_EQ(webtools::TRowEditor(row("title")->data(webtools::RoleEditor).toInt()),
               webtools::TRowEditor::Text);
+    // Each row shows the kind of its value.
+    const auto icon = [&](const char *Name) {
+        return row(Name)->data(Qt::DecorationRole).value<QIcon>();
+    };
+    EXPECT_FALSE(icon("href").isNull());
+    EXPECT_FALSE(icon("target").isNull());
+    EXPECT_FALSE(icon("onclick").isNull());
+    EXPECT_NE(icon("href").cacheKey(), icon("target").cacheKey());
+    EXPECT_NE(icon("onclick").cacheKey(), icon("target").cacheKey());
 
     const QString before = text(f);
     set("target", "_self");
