@@ -531,3 +531,23 @@ TEST_F(InspectorEditors, AChosenFileIsNamedAsTheDocumentWouldNameIt)
 }
 
 } // namespace
+
+// The support strip writes a version after a browser's code and wraps its
+// labels onto further lines when the panel is narrow, growing to hold them.
+TEST(InspectorCompatStrip, LabelsAndWrapping)
+{
+    webtools::TCompatStrip strip(nullptr);
+    webtools::TCompatStatus status;
+    const char *values[6] = {"4+", "@", "1", "0", "9", "1"};
+    for (int i = 0; i < 6; ++i)
+        status.Values[i] = QLatin1String(values[i]);
+    strip.SetStatus(status);
+    EXPECT_TRUE(strip.Filled());
+    EXPECT_EQ(strip.Labels(), (QStringList{"CH4+", "IE", "FF", "SF", "iP9", "OP"}));
+    const int oneLine = strip.HeightFor(2000);
+    EXPECT_EQ(strip.HeightFor(1000), oneLine);
+    EXPECT_GT(strip.HeightFor(60), oneLine);
+    EXPECT_GE(strip.HeightFor(30), strip.HeightFor(60));
+    strip.Clear();
+    EXPECT_FALSE(strip.Filled());
+}
