@@ -55,6 +55,16 @@ TEST_F(Inspector, RowsForARule)
     EXPECT_EQ(panel->FocusedRow(), row("color"));
 }
 
+TEST_F(Inspector, ARepeatedPropertyShowsItsFirstValue)
+{
+    documents::TChildForm *f = openAt("site.css", "a { color: red; margin: 0; color: gr|een }\r\n");
+    EXPECT_EQ(value("color"), "red");
+    // The caret's declaration is not the one the row shows: no row is focused.
+    EXPECT_NE(panel->FocusedRow(), row("color"));
+    caretAt(f, 13);
+    EXPECT_EQ(panel->FocusedRow(), row("color"));
+}
+
 TEST_F(Inspector, DeclarationsTheProfileDoesNotKnowAreShownAsWritten)
 {
     openAt("site.css", "a { --Brand: #0af; zoom: 1; -webkit-foo: bar baz; color: re|d }\r\n");
