@@ -77,30 +77,27 @@ QColor dimmed(const QPalette &Palette)
 
 QIcon InspectorRowIcon(int IconIndex)
 {
-    QStyle *style = QApplication::style();
-    const auto themed = [style](const char *Name, QStyle::StandardPixmap Fallback) {
-        return QIcon::fromTheme(QLatin1String(Name), style->standardIcon(Fallback));
-    };
-    switch (IconIndex) {
-    case 0:
-        return themed("view-list-text", QStyle::SP_FileDialogListView);
-    case 1:
-        return themed("checkbox", QStyle::SP_DialogApplyButton);
-    case 2:
-        return themed("system-run", QStyle::SP_MediaPlay);
-    case 3: {
+    if (IconIndex == 3) {
         static const QIcon colour = colourIcon();
         return colour;
     }
-    case 4:
-        return themed("emblem-symbolic-link", QStyle::SP_DirLinkIcon);
-    case 5:
-        return themed("image-x-generic", QStyle::SP_FileIcon);
-    case 7:
-        return themed("preferences-desktop-font", QStyle::SP_FileDialogDetailedView);
-    default:
-        return {};
-    }
+    static const struct {
+        int Index;
+        const char *Theme;
+        QStyle::StandardPixmap Fallback;
+    } icons[] = {
+        {0, "view-list-text", QStyle::SP_FileDialogListView},
+        {1, "checkbox", QStyle::SP_DialogApplyButton},
+        {2, "system-run", QStyle::SP_MediaPlay},
+        {4, "emblem-symbolic-link", QStyle::SP_DirLinkIcon},
+        {5, "image-x-generic", QStyle::SP_FileIcon},
+        {7, "preferences-desktop-font", QStyle::SP_FileDialogDetailedView},
+    };
+    for (const auto &i : icons)
+        if (i.Index == IconIndex)
+            return QIcon::fromTheme(QLatin1String(i.Theme),
+                                    QApplication::style()->standardIcon(i.Fallback));
+    return {};
 }
 
 namespace {
