@@ -126,6 +126,7 @@ void TCustomEasyEdit::ProcessKey(std::uint8_t code)
         break;
     }
     case kcEscape:
+        DoneIncrementalSearch();
         s->EditorActionHook(code);
         break;
     case kcTab:
@@ -227,6 +228,11 @@ void TCustomEasyEdit::DeleteStr(std::uint8_t code)
     if (s->MacroState() == MS::csRecordingMacro)
         s->AddMacroRecordEx2(oprMacroDelete, code, 0);
     MacroHold hold(s, MS::csRecordingMacroBlockingState);
+    // Backspace during an incremental search takes back the last character searched for.
+    if (code == kcLeft && FInIncrementalSearch && !FIncrSearchString.isEmpty()) {
+        IncrementalSearchStep(QString(), true); // EasyEditorFind.cpp
+        return;
+    }
     if (s->ReadOnly())
         return;
     if (FSelType != TEasySelType::slNone && !FOptions.has(TEasyEditorOption::eoPersistentBlocks)) {

@@ -183,7 +183,7 @@ void TCustomEasyEdit::KeyPress(QChar &key)
         return;
     }
     TCustomEasyEditSource *s = EditSource();
-    if (s->ReadOnly())
+    if (s->ReadOnly() && !FInIncrementalSearch)
         return;
     FLastKey = key;
     // Decided before the insert: a list or hint already up for a handler keeps
@@ -195,6 +195,14 @@ void TCustomEasyEdit::KeyPress(QChar &key)
     if (!FKeepHint) {
         StopHintTimer();
         HidePopupHint();
+    }
+    if (FInIncrementalSearch) {
+        // The characters typed go to the search text, not into the document; nothing
+        // was typed there for the word correction to look at.
+        FLastKey = QChar();
+        IncrementalSearchStep(QString(key), false); // EasyEditorFind.cpp
+        key = QChar();
+        return;
     }
     const QChar typed = key;
     InsertTypedText(QString(key), key);

@@ -208,6 +208,36 @@ TEST(KeysEditor, CharactersTypedInsideAChordAreDropped)
     EXPECT_EQ(ed.lines()[0], "qx");
 }
 
+// Ctrl+E starts an incremental search: the keys typed then search, Backspace takes a
+// character back, Esc ends it; the document is never touched, even a read-only one.
+TEST(KeysEditor, IncrementalSearchTakesTypedKeys)
+{
+    Editor ed("ac ab\nzz\n");
+    ed.E.SetReadOnly(true);
+    ed.at(0, 0);
+    ed.key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(ed.E.InIncrementalSearch());
+    ed.type("ab");
+    EXPECT_EQ(ed.E.IncrSearchString(), "ab");
+    EXPECT_EQ(ed.caret(), QPoint(3, 0));
+    ed.key(Qt::Key_Backspace);
+    EXPECT_EQ(ed.E.IncrSearchString(), "a");
+    EXPECT_TRUE(ed.E.InIncrementalSearch());
+    ed.key(Qt::Key_Escape);
+    EXPECT_FALSE(ed.E.InIncrementalSearch());
+    EXPECT_EQ(ed.lines(), (QStringList{"ac ab", "zz"}));
+
+    // An arrow key ends the search too; typing then edits again.
+    ed.E.SetReadOnly(false);
+    ed.key(Qt::Key_E, Qt::ControlModifier);
+    ed.type("z");
+    EXPECT_EQ(ed.caret(), QPoint(0, 1));
+    ed.key(Qt::Key_Right);
+    EXPECT_FALSE(ed.E.InIncrementalSearch());
+    ed.type("q");
+    EXPECT_EQ(ed.lines()[1], "zqz");
+}
+
 // ---------------------------------------------------------------------------
 // Typing
 
