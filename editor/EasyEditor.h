@@ -296,11 +296,14 @@ public:
     virtual void DoScroll(bool vertical, int code);
     virtual void DoScrollHint(int line, int page, QString &s);
     virtual bool IsCodeParamChar(QChar &key);
+    // Whether a typed character may open the popup list after the pause.
+    virtual bool IsPopupChar(QChar key);
 
     std::function<void(TCustomEasyEdit *, int line, int index, TShiftState shift)> OnGutterClick;
     std::function<void(TCustomEasyEdit *, int line, int index, TShiftState shift)> OnGutterDblClick;
     std::function<void(TCustomEasyEdit *, int line, int page, QString &s)> OnScrollHint;
     std::function<void(TCustomEasyEdit *, QChar &key, bool &isStopChar)> OnCodeParamChar;
+    std::function<void(TCustomEasyEdit *, QChar key, bool &isPopupKey)> OnQueryPopupChar;
     // === end of document interface ==================================================
 
     // === Find, replace and incremental search =======================================

@@ -190,7 +190,7 @@ void TCustomEasyEdit::KeyPress(QChar &key)
     // typing from scheduling another one.
     const bool listShows = OnAutoComplete && FPopupFlag && CurrentEasyPopup();
     const bool hintShows = OnDisplayHint && FPopupHint && FPopupHint->Visible();
-    const bool autoPopup = !listShows && !hintShows;
+    const bool autoPopup = IsPopupChar(key) && !listShows && !hintShows;
     StopAutoCompleteTimer();
     if (!FKeepHint) {
         StopHintTimer();

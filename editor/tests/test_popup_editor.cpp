@@ -263,6 +263,13 @@ TEST_F(EditorPopup, TypingSchedulesAutoCompleteAndHidesTransientHints)
     QTest::keyClick(&edit, Qt::Key_C);
     EXPECT_EQ(line(0), QStringLiteral("a { c}"));
     EXPECT_TRUE(edit.AutoCompleteTimerActive());
+    // A handler may keep a character from opening the list; it is typed all the same.
+    edit.StopAutoCompleteTimer();
+    edit.OnQueryPopupChar = [](TCustomEasyEdit *, QChar k, bool &popup) { popup = k != u';'; };
+    QTest::keyClick(&edit, Qt::Key_Semicolon);
+    EXPECT_EQ(line(0), QStringLiteral("a { c;}"));
+    EXPECT_FALSE(edit.AutoCompleteTimerActive());
+    edit.OnQueryPopupChar = nullptr;
 
     const QPoint at = edit.mapToGlobal(QPoint(20, 20));
     struct Row {
