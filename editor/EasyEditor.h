@@ -947,6 +947,7 @@ private:
     // The document replays recorded macro steps through this editor.
     void bindMacroReplay();
     void replaySelection(std::uint8_t code, const TEasyUndoData *data);
+    void selectByKeys(std::uint8_t code, TEasySelType type); // EasyEditorBlocks.cpp
     std::unique_ptr<TEasyKeyList> makeKeyList();
     void navWordLeft();
     void navWordRight();

@@ -1,7 +1,7 @@
 // Keyboard selection, the block commands, and the clipboard.
 
-#include "editor/EasyEditor.h"
 #include "editor/EasyEditSourceScopes.h"
+#include "editor/EasyEditor.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -63,19 +63,30 @@ std::function<bool(const QString &)> TCustomEasyEdit::ClipboardWriter = writeSys
 
 void TCustomEasyEdit::SelectStreamBlock(std::uint8_t code)
 {
+    selectByKeys(code, TEasySelType::slStream);
+}
+
+void TCustomEasyEdit::SelectSquareBlock(std::uint8_t code)
+{
+    selectByKeys(code, TEasySelType::slBlock);
+}
+
+void TCustomEasyEdit::selectByKeys(std::uint8_t code, TEasySelType type)
+{
     TCustomEasyEditSource *s = EditSource();
     const bool rec = s->MacroState() == TEasyEditSourceMacroState::csRecordingMacro;
     if (rec)
         s->SetMacroState(TEasyEditSourceMacroState::csRecordingMacroBlock);
     const QPoint caret = CurrentPosition();
     bool lineEnd = FLineEnd.FPos;
-    // The selection record the replay rebuilds the step from: the types before and
-    // after, the anchor, the navigation code and the line-end flag.
+    // One record per step, which the replay rebuilds the step from: the types before and
+    // after, the anchor, the navigation code and the line-end flag. The move inside the
+    // step is not recorded again.
     struct Finish {
         TCustomEasyEditSource *S;
         bool Rec;
         std::uint8_t Code;
-        TEasySelType OldType;
+        TEasySelType OldType, NewType;
         QPoint Anchor;
         bool LineEnd;
         ~Finish()
@@ -88,35 +99,25 @@ void TCustomEasyEdit::SelectStreamBlock(std::uint8_t code)
             d->DeltaY = LineEnd ? 1 : 0;
             d->Pt = Anchor;
             d->Len = int(OldType);
-            d->Sel = int(TEasySelType::slStream);
+            d->Sel = int(NewType);
             S->AddMacroRecord(oprMacroSelectBlock, d, 0, 0);
         }
-    } finish{s, rec, code, FSelType,
+    } finish{s,
+             rec,
+             code,
+             FSelType,
+             type,
              FSelType == TEasySelType::slNone || FOptions.has(TEasyEditorOption::eoPersistentBlocks)
                  ? caret
                  : FSelStart,
              lineEnd};
     auto nav = [this, code] { Navigate(code); };
     if (FOptions.has(TEasyEditorOption::eoPersistentBlocks)) {
-        SelectBlock(FSelType != TEasySelType::slNone, TEasySelType::slStream, &lineEnd, nav, caret);
+        SelectBlock(FSelType != TEasySelType::slNone, type, &lineEnd, nav, caret);
     } else {
         if (FSelType == TEasySelType::slNone)
             FSelStart = caret;
-        SelectBlock(false, TEasySelType::slStream, &lineEnd, nav, FSelStart);
-    }
-}
-
-void TCustomEasyEdit::SelectSquareBlock(std::uint8_t code)
-{
-    const QPoint caret = CurrentPosition();
-    bool lineEnd = FLineEnd.FPos;
-    auto nav = [this, code] { Navigate(code); };
-    if (FOptions.has(TEasyEditorOption::eoPersistentBlocks)) {
-        SelectBlock(FSelType != TEasySelType::slNone, TEasySelType::slBlock, &lineEnd, nav, caret);
-    } else {
-        if (FSelType == TEasySelType::slNone)
-            FSelStart = caret;
-        SelectBlock(false, TEasySelType::slBlock, &lineEnd, nav, FSelStart);
+        SelectBlock(false, type, &lineEnd, nav, FSelStart);
     }
 }
 

@@ -526,6 +526,21 @@ TEST(KeysEditor, ReplayedSelectionStepsGoOnFromTheSelectionWhereTheyPlay)
     ed.at(2, 0);
     ed.E.EditSource()->PlayMacro();
     EXPECT_EQ(ed.E.GetSelText(), "cd");
+
+    // Column selection steps replay as a column block.
+    ed.E.SetSelection(TRect{}, TEasySelType::slNone);
+    ed.at(1, 0);
+    ed.E.EditSource()->StartRecordingMacro();
+    ed.key(Qt::Key_Down, Qt::ShiftModifier | Qt::AltModifier);
+    ed.key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
+    ed.E.EditSource()->StopRecordingMacro();
+    EXPECT_EQ(ed.E.SelType(), TEasySelType::slBlock);
+    ed.E.SetSelection(TRect{}, TEasySelType::slNone);
+    ed.at(3, 0);
+    ed.E.EditSource()->PlayMacro();
+    EXPECT_EQ(ed.E.SelType(), TEasySelType::slBlock);
+    EXPECT_EQ(ed.caret(), QPoint(4, 1));
+    EXPECT_TRUE(selIs(ed.E, TEasySelType::slBlock, TRect{3, 0, 4, 1}));
 }
 
 TEST(KeysEditor, EnabledWindowCommandsWinOverKeyMapPrefixesButNotOverAChordsSecondStroke)
