@@ -675,7 +675,10 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
         if (FEndOfLineUpdateCount <= 0)
             FLineEnd.FPos = false;
         if (active) {
-            EnsureCaretVisible();
+            if (s->JumpingToBookMark() && FOptions.has(TEasyEditorOption::eoCenterOnBookmark))
+                CenterCurrentLine(true);
+            else
+                EnsureCaretVisible();
             UpdateCaret();
         }
         recomputeLineNumberWidth();
@@ -875,6 +878,7 @@ void TCustomEasyEdit::DoFontChange()
     recomputeLineNumberWidth(true);
     rewrapKeepingTop(); // EasyEditorWrap.cpp
     updateScrollBars();
+    UpdateRulers(); // the text area may start elsewhere with wider line numbers
     invalidateAll();
 }
 
