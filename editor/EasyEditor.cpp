@@ -691,7 +691,7 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
     if ((st & csParserChanged)) {
         TCustomEasyParser *p = Parser();
         const TColor dc = p ? SourceApi::ParserDefaultColor(p) : clNone;
-        if (p && dc != clNone && dc != FColor) {
+        if (p && dc != clNone && dc != FColor && !FNeedPrint) {
             FColor = dc;
             FPainter->FontChanged();
         }

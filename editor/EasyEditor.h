@@ -471,6 +471,9 @@ public:
     // no colours, so text prints in the font's colour.
     bool ColorPrinting() const { return FColorPrinting; }
     void SetColorPrinting(bool value);
+    // A copy made for printing keeps its own (paper) colour when a highlighter is set.
+    bool NeedPrint() const { return FNeedPrint; }
+    void SetNeedPrint(bool value) { FNeedPrint = value; }
     // --- end pages and rulers ---
     // ==== end of pages and rulers ========================================================
 
@@ -700,6 +703,7 @@ private:
     QPointer<TEasyRuler> FOwnHorzRuler, FOwnVertRuler;
     bool FInPageChanged = false;
     bool FColorPrinting = true;
+    bool FNeedPrint = false;
     // Creates or frees the rulers the ruler settings ask for, and gives them their units.
     void applyRulerSettings();
     // Places the rulers made here beside the text and keeps room for them.
