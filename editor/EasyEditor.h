@@ -745,6 +745,7 @@ private:
     void selectionTimerTick();
     void minimapTimerTick();
     void wordSnap();
+    void selectWholeLine(int line);
     void startTextDrag();
     int linearOffset(QPoint p) const;
     QPoint pointFromOffset(int offset) const;

@@ -324,6 +324,25 @@ void TCustomEasyEdit::deleteStreamLines(const TRect &r)
     s->JumpTo(r.Left, r.Top);
 }
 
+// A stream that ends in the "..." shown after a folded line takes the lines hidden under
+// it along: they were part of what was selected on screen.
+static void deleteFoldUnderMark(TCustomEasyEditSource *s, const TRect &r)
+{
+    const TEasyStrings &strings = s->Strings();
+    const int head = std::max(r.Top, r.Bottom);
+    const int right = r.Top <= r.Bottom ? r.Right : r.Left;
+    if (!s->HasOption(srAllowHiddenLines) || head < 0 || head + 1 >= strings.Count() ||
+        !strings.GetCollapsed(head) || right <= int(strings[head].size()))
+        return;
+    const int level = strings.GetHiddenLevel(head + 1);
+    int last = head;
+    while (last + 1 < strings.Count() && !strings.GetLineVisible(last + 1) &&
+           strings.GetHiddenLevel(last + 1) >= level)
+        ++last;
+    if (last > head)
+        s->RemoveLines(head + 1, last - head);
+}
+
 void TCustomEasyEdit::DeleteBlock()
 {
     if (FSelType == TEasySelType::slNone)
@@ -336,6 +355,7 @@ void TCustomEasyEdit::DeleteBlock()
         const TEasySelType type = FSelType;
         const int count = s->Strings().Count();
         if (type == TEasySelType::slStream) {
+            deleteFoldUnderMark(s, r);
             if (r.Top == r.Bottom) {
                 DeleteChars(r.Top, std::min(r.Left, r.Right), false, std::abs(r.Right - r.Left));
             } else {
