@@ -251,7 +251,8 @@ QString TCustomEasyEdit::WordForPopup() const
     const QPoint caret = CurrentPosition();
     if (caret.y() >= s->Strings().Count() || caret.x() > s->Strings().Borrow(caret.y()).size())
         return {};
-    const QString line = s->Strings().Borrow(caret.y());
+    // Character indexes of the stored line (tabs as tabs), as GetRealChar gives them.
+    const QString line = s->Strings().GetStr(caret.y());
     const int x = std::min(s->GetRealChar(caret.y(), caret.x()), int(line.size()));
     auto wordAt = [&line](int i) {
         if (i < 0 || i >= line.size() || !IsWordChar(line[i]))
@@ -476,7 +477,8 @@ void TCustomEasyEdit::SelectWordForTemplate(const QString &Word)
     const QPoint caret = CurrentPosition();
     if (caret.y() >= s->Strings().Count())
         return;
-    const QString line = s->Strings().Borrow(caret.y());
+    // Character indexes of the stored line (tabs as tabs), as GetRealChar gives them.
+    const QString line = s->Strings().GetStr(caret.y());
     const int x = std::min(s->GetRealChar(caret.y(), caret.x()), int(line.size()));
     if (x < int(line.size()) && IsWordChar(line[x]))
         return; // inside a word
@@ -572,7 +574,7 @@ void TCustomEasyEdit::InsertTemplate(int index)
     SetSelection(TRect{}, TEasySelType::slNone);
 
     const QPoint c = CurrentPosition();
-    const QString line = c.y() < s->Strings().Count() ? s->Strings()[c.y()] : QString();
+    const QString line = c.y() < s->Strings().Count() ? s->Strings().GetStr(c.y()) : QString();
     const int realX = std::min(s->GetRealChar(c.y(), c.x()), int(line.size()));
     const QString before = line.left(realX);
     const bool tabsOnly =
