@@ -442,7 +442,8 @@ void TCustomEasyEdit::AcceptPopupChoice(QWidget *, bool accept)
             const int endCol = FAutoCompletePosEnd.y() == pos.y()
                                    ? std::max(FAutoCompletePosEnd.x(), pos.x())
                                    : pos.x();
-            const QString line = pos.y() < s->Strings().Count() ? s->Strings()[pos.y()] : QString();
+            const QString line =
+                pos.y() < s->Strings().Count() ? s->Strings().GetStr(pos.y()) : QString();
             const int from = s->GetRealChar(pos.y(), pos.x());
             const int to = s->GetRealChar(pos.y(), endCol);
             const QString typed = line.mid(from, std::max(0, to - from));

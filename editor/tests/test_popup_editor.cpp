@@ -150,10 +150,23 @@ TEST_F(EditorPopup, AcceptingWhatWasTypedChangesNothing)
     setText(QStringLiteral("a { "), 4, 0);
     edit.ExecAutoCompleteNow(QLatin1Char(' '));
     QTest::keyClicks(list(), QStringLiteral("color"));
+    const int first = edit.EditSource()->UndoList().Count();
     QTest::keyClick(list(), Qt::Key_Tab);
+    const int plainSteps = edit.EditSource()->UndoList().Count() - first;
     EXPECT_EQ(line(0), QStringLiteral("a { color"));
     EXPECT_EQ(caret(), QPoint(9, 0));
     EXPECT_EQ(inserted, 1);
+
+    // The same after a tab kept as a tab: the text typed is read by character.
+    edit.SetSourceOptions(edit.SourceOptions() | srUseTab);
+    edit.EditSource()->SetText(QStringLiteral("\t"));
+    edit.EditSource()->JumpTo(edit.GetRelativeChar(0, 1), 0);
+    edit.ExecAutoCompleteNow(QLatin1Char(' '));
+    QTest::keyClicks(list(), QStringLiteral("color"));
+    const int steps = edit.EditSource()->UndoList().Count();
+    QTest::keyClick(list(), Qt::Key_Tab);
+    EXPECT_EQ(edit.Lines()->GetStr(0), QStringLiteral("\tcolor"));
+    EXPECT_EQ(edit.EditSource()->UndoList().Count() - steps, plainSteps) << "nothing replaced";
 }
 
 TEST_F(EditorPopup, FilterModeNarrowsWidensAndKeepsMarkersOut)
