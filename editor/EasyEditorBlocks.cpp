@@ -647,11 +647,12 @@ void TCustomEasyEdit::MarkWord()
     TCustomEasyEditSource *s = EditSource();
     const QPoint c = CurrentPosition();
     int b = 0, e = 0;
-    s->GetWord(QPoint(s->GetRealChar(c.y(), c.x()), c.y()), b, e, TEasyWordSelType::wsWord);
+    // The word finder counts in the caret's columns (tab-expanded on a line with tabs).
+    s->GetWord(c, b, e, TEasyWordSelType::wsWord);
     if (e <= 0)
         return;
-    const int from = s->GetRelativeChar(c.y(), b - 1);
-    const int to = s->GetRelativeChar(c.y(), e);
+    const int from = b - 1;
+    const int to = e;
     CountUp sel(FSelUpdateCount);
     s->JumpTo(to, c.y());
     SetSelection(TRect{from, c.y(), to, c.y()}, TEasySelType::slStream);

@@ -421,6 +421,14 @@ TEST(KeysEditor, AutoCorrectionAfterADelimiter)
     ed.type("teh ");
     EXPECT_EQ(ed.lines()[0], "the ");
     EXPECT_EQ(ed.caret(), QPoint(4, 0));
+
+    // After a tab kept as a tab the word is found by its columns.
+    ed.E.SetSourceOptions(ed.E.SourceOptions() | srUseTab);
+    ed.E.SetText("\t");
+    ed.at(ed.E.GetRelativeChar(0, 1), 0);
+    ed.type("teh ");
+    EXPECT_EQ(ed.lines()[0], "\tthe ");
+    EXPECT_EQ(ed.caret(), QPoint(ed.E.GetRelativeChar(0, 5), 0));
 }
 
 TEST(KeysEditor, KeyPressCharTypesControlCharacters)
