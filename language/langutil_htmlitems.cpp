@@ -129,14 +129,23 @@ void SkipServerBlock(const QString &text, int &pos, QChar endChar)
             if (at(text, q) == u'"' || at(text, q) == u'\'')
                 ++q;
             if (!id.isEmpty() && (at(text, q) == u'\r' || at(text, q) == u'\n')) {
+                // The closing label begins a line, after blanks since PHP
+                // 7.3, and need not end the statement (`EOT,` in an array,
+                // `EOT)` in a call); a longer word that begins with it is
+                // text.
                 int f = q;
                 for (;;) {
-                    f = text.indexOf(id + QLatin1Char(';'), f);
+                    f = text.indexOf(id, f);
                     if (f < 0) {
                         pos = n + 1;
                         return;
                     }
-                    if (f > 0 && (text.at(f - 1) == u'\n' || text.at(f - 1) == u'\r'))
+                    int b = f; // 1-based: the character before the label
+                    while (b >= 1 && (text.at(b - 1) == u' ' || text.at(b - 1) == u'\t'))
+                        --b;
+                    const QChar after = at(text, f + int(id.size()) + 1);
+                    if (b >= 1 && (text.at(b - 1) == u'\n' || text.at(b - 1) == u'\r') &&
+                        !after.isLetterOrNumber() && after != u'_')
                         break;
                     ++f;
                 }

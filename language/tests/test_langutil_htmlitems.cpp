@@ -62,6 +62,9 @@ TEST(HtmlItems, ServerBlocksDoNotSwallowThePage)
         "<a href=\"b.html\">b</a>",
         "<h1 <?= $attrs ?> >x's</h1>\n<p class=\"intro\"><img src=\"a.png\"> <a "
         "href=\"b.html\">b</a>",
+        // An indented heredoc (PHP 7.3) ends the block where PHP ends it.
+        "<?php $t = <<<EOT\n  <b>it's</b>\n  EOT;\n?>\n<p class=\"intro\"><img src=\"a.png\"> <a "
+        "href=\"b.html\">b</a>",
     };
     for (const char *page : pages) {
         THtmlItems items;
@@ -123,6 +126,15 @@ TEST(HtmlItems, Scanners)
     pos = 1;
     SkipServerBlock(QStringLiteral("<?php $a = <<<EOT\nx ?> y\nEOT;\n?>z"), pos, u'?');
     EXPECT_EQ(pos, 33);
+    // Today's heredocs: an indented closing label that need not end the
+    // statement; a word that begins with the label is text.
+    for (const char *block : {"<?php f(<<<EOT\n  x ?>\n  EOTX\n  EOT, 1);\n?>z",
+                              "<?php $a = [<<<'EOT'\n\tx ?>\n\tEOT];\n?>z"}) {
+        const QString t = QString::fromLatin1(block);
+        pos = 1;
+        SkipServerBlock(t, pos, u'?');
+        EXPECT_EQ(pos, t.size()) << block;
+    }
 
     pos = 1;
     EXPECT_FALSE(SkipQuotedText(QStringLiteral("\"ab\ncd\""), pos, u'"', true));
