@@ -99,20 +99,37 @@ void SkipEscapedString(const QString &text, int &pos, QChar quote)
 
 void SkipServerBlock(const QString &text, int &pos, QChar endChar)
 {
+    const bool php = endChar == u'?';
     static constexpr TCharSet stops("\"'/<>");
+    static constexpr TCharSet phpStops("\"'/<>#");
     const int n = text.size();
     pos += 2;
     while (pos <= n) {
-        ScanToCharInSet(text, stops, pos);
+        ScanToCharInSet(text, php ? phpStops : stops, pos);
         if (pos > n)
             return;
         const QChar c = at(text, pos);
         if (c == u'/' && at(text, pos + 1) == u'*') {
             const int e = text.indexOf(QLatin1String("*/"), pos + 1);
             pos = e < 0 ? n + 1 : e + 3;
-        } else if (c == u'/' && at(text, pos + 1) == u'/') {
-            const int e = text.indexOf(QLatin1String("\r\n"), pos + 1);
-            pos = e < 0 ? n + 1 : e + 3;
+        } else if ((c == u'/' && at(text, pos + 1) == u'/') ||
+                   (c == u'#' && at(text, pos + 1) != u'[')) {
+            // A line comment ("#" too in PHP, but not an attribute "#[")
+            // ends at the line's end, and in PHP also at "?>", which closes
+            // the block even there: `<?php // note ?><p class="x">`.
+            // Files read from disk may end their lines with LF alone.
+            int e = pos + 1;
+            ScanToCharInSet(text, TCharSet("\r\n"), e);
+            // Looked for within the line only: a file of many comments
+            // and no "?>" is read once.
+            const qsizetype close =
+                php ? QStringView(text).mid(pos, e - pos - 1).indexOf(QLatin1String("?>")) : -1;
+            if (close >= 0) {
+                pos = pos + int(close) + 3;
+                return;
+            }
+            ScanCharsInSet(text, TCharSet("\r\n"), e);
+            pos = e;
         } else if (c == u'"' || c == u'\'') {
             SkipEscapedString(text, pos, c);
         } else if (c == u'>' && at(text, pos - 1) == endChar) {

@@ -62,6 +62,12 @@ TEST(HtmlItems, ServerBlocksDoNotSwallowThePage)
         "<a href=\"b.html\">b</a>",
         "<h1 <?= $attrs ?> >x's</h1>\n<p class=\"intro\"><img src=\"a.png\"> <a "
         "href=\"b.html\">b</a>",
+        // A line comment ends at "?>" in PHP, and "#" is a line comment there.
+        "<?php // it's done ?><p class=\"intro\"><img src=\"a.png\"> <a href=\"b.html\">b</a>",
+        "<?php # it's done\n$a = 1; ?><p class=\"intro\"><img src=\"a.png\"> <a "
+        "href=\"b.html\">b</a>",
+        "<?php #[Pure] function f() { return '#'; } ?><p class=\"intro\"><img src=\"a.png\"> "
+        "<a href=\"b.html\">b</a>",
         // An indented heredoc (PHP 7.3) ends the block where PHP ends it.
         "<?php $t = <<<EOT\n  <b>it's</b>\n  EOT;\n?>\n<p class=\"intro\"><img src=\"a.png\"> <a "
         "href=\"b.html\">b</a>",
