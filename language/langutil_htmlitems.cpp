@@ -326,7 +326,8 @@ void addFormItem(THtmlItems &items, const QString &type, const QString &name, in
 
 void skipScript(const QString &text, const QString &lower, int &pos)
 {
-    static constexpr TCharSet stops("\"'/<");
+    // Template literals too: an apostrophe in `it's` opens no string.
+    static constexpr TCharSet stops("\"'/<`");
     const int n = text.size();
     while (pos <= n) {
         ScanToCharInSet(text, stops, pos);

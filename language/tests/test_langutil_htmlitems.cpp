@@ -102,11 +102,18 @@ TEST(HtmlItems, FormsAndControls)
 
 TEST(HtmlItems, ScriptContentIsSkipped)
 {
-    const char *html = "<script>x = /\"<a href='no'>/; y = a / 2; s = \"<img src='no'>\";</script>"
-                       "<a href=\"yes\">";
-    EXPECT_EQ(parse(html), QStringLiteral("1:yes@%1")
-                               .arg(QLatin1String(html).indexOf(QLatin1String("yes")) + 1)
-                               .toStdString());
+    const char *pages[] = {
+        "<script>x = /\"<a href='no'>/; y = a / 2; s = \"<img src='no'>\";</script>"
+        "<a href=\"yes\">",
+        // An apostrophe inside a template literal opens no string.
+        "<script>const t = `It's ${n} <a href=\"no\">`;</script><a href=\"yes\">",
+    };
+    for (const char *html : pages) {
+        EXPECT_EQ(parse(html), QStringLiteral("1:yes@%1")
+                                   .arg(QLatin1String(html).indexOf(QLatin1String("yes")) + 1)
+                                   .toStdString())
+            << html;
+    }
 }
 
 TEST(HtmlItems, Scanners)
