@@ -190,15 +190,17 @@ void TCustomEasyEdit::KeyPress(QChar &key)
     // typing from scheduling another one.
     const bool listShows = OnAutoComplete && FPopupFlag && CurrentEasyPopup();
     const bool hintShows = OnDisplayHint && FPopupHint && FPopupHint->Visible();
-    const bool autoPopup = !listShows && !hintShows;
+    const bool autoPopup = IsPopupChar(key) && !listShows && !hintShows;
     StopAutoCompleteTimer();
     if (!FKeepHint) {
         StopHintTimer();
         HidePopupHint();
     }
     if (FInIncrementalSearch) {
-        // The character extends the search string instead of going into the text.
-        IncrementalSearchStep(QString(key), false);
+        // The characters typed go to the search text, not into the document; nothing
+        // was typed there for the word correction to look at.
+        FLastKey = QChar();
+        IncrementalSearchStep(QString(key), false); // EasyEditorFind.cpp
         key = QChar();
         return;
     }

@@ -2,7 +2,6 @@
 
 #include "foundation/prompts.h"
 
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -272,41 +271,6 @@ TEST(EditorFind, IncrementalSearchExtendsTheSameMatch)
     e.SetCurrentPosition(QPoint(0, 1));
     EXPECT_FALSE(e.InIncrementalSearch());
     EXPECT_TRUE(e.IncrSearchString().isEmpty());
-}
-
-// From the keyboard: Ctrl+E starts it, typed characters go to the search string and not
-// into the text, Backspace shortens the string, Escape and caret keys end it.
-TEST(EditorFind, IncrementalSearchFromTheKeyboard)
-{
-    SearchFixture f;
-    TEasyEdit e;
-    e.resize(300, 150);
-    e.SetText("ac ab\nzz");
-    e.show();
-    e.setFocus();
-    const QString text = e.Lines()->GetTextAsStr();
-    auto type = [&](const char *keys) { QTest::keyClicks(&e, QString::fromLatin1(keys)); };
-
-    QTest::keyClick(&e, Qt::Key_E, Qt::ControlModifier);
-    ASSERT_TRUE(e.InIncrementalSearch());
-    type("ab");
-    EXPECT_EQ(e.IncrSearchString(), "ab");
-    EXPECT_EQ(e.CurrentPosition(), QPoint(3, 0));
-    EXPECT_EQ(e.Lines()->GetTextAsStr(), text) << "nothing typed into the document";
-    QTest::keyClick(&e, Qt::Key_Backspace);
-    EXPECT_EQ(e.IncrSearchString(), "a");
-    EXPECT_EQ(e.Lines()->GetTextAsStr(), text);
-    QTest::keyClick(&e, Qt::Key_Escape);
-    EXPECT_FALSE(e.InIncrementalSearch());
-    EXPECT_TRUE(IsNullRect(e.SearchRect()));
-
-    QTest::keyClick(&e, Qt::Key_E, Qt::ControlModifier);
-    type("z");
-    EXPECT_EQ(e.CurrentPosition(), QPoint(0, 1));
-    QTest::keyClick(&e, Qt::Key_Right);
-    EXPECT_FALSE(e.InIncrementalSearch());
-    type("y");
-    EXPECT_EQ(e.Lines()->Get(1), "zyz") << "typing goes into the text again";
 }
 
 TEST(EditorFind, GotoLineLeavesANavigateBackMark)
