@@ -13,6 +13,7 @@
 #include "documents/preview/MarkdownProcessorLineNumbers.h"
 #include "documents/preview/browsersite.h"
 #include "documents/preview/pagehost.h"
+#include "foundation/colorutils.h"
 #include "foundation/constants.h"
 #include "foundation/global.h"
 #include "foundation/proclib.h"
@@ -421,17 +422,71 @@ void TpnAIChat::SendFileSentInfo(const QString &DisplayPath)
     SendToPage(QStringLiteral("file_sent"), DisplayPath);
 }
 
+QString ChatEditorColorsScript()
+{
+    const auto property = [](const QString &Name, const QString &Value) {
+        return QStringLiteral("document.documentElement.style.setProperty('%1', '%2');")
+            .arg(Name, Value);
+    };
+    // A page that lost its script asks to be loaded again.
+    QString script = QStringLiteral("try { if (typeof Mirovel_OnData !== 'function') { "
+                                    "MirovelData.Send('%1', JSON.stringify({command: "
+                                    "'NeedsReload', text: ''})); } ")
+                         .arg(QLatin1String(kChatChannel));
+    foundation::TShellServices &shell = foundation::ShellServices();
+    const QList<foundation::TParserStylesAccess *> parsers =
+        shell.AllParsers ? shell.AllParsers() : QList<foundation::TParserStylesAccess *>();
+    static const std::pair<const char *, const char *> languages[] = {{"html", "HTMLParser"},
+                                                                      {"php", "PHPParser"},
+                                                                      {"css", "CSSParser"},
+                                                                      {"javascript", "JSParser"}};
+    for (const auto &[language, component] : languages) {
+        foundation::TParserStylesAccess *parser = nullptr;
+        for (foundation::TParserStylesAccess *p : parsers)
+            if (p && p->ComponentName() == QLatin1String(component))
+                parser = p;
+        if (!parser)
+            continue;
+        // Styles exist once the rule script is loaded.
+        if (parser->RuleCount() < 2 && shell.InitParserScript)
+            shell.InitParserScript(*parser);
+        for (const QString &style : parser->TokenNames()) {
+            foundation::TParserStyleColors c;
+            if (!parser->GetStyle(style, c))
+                continue;
+            const QString base =
+                QStringLiteral("--") + QLatin1String(language) + u'-' + style + u'-';
+            script += property(base + QStringLiteral("text"),
+                               foundation::ColorToHexResolved(c.FontColor));
+            script += property(base + QStringLiteral("background"),
+                               foundation::ColorToHexResolved(c.Color));
+            script += property(base + QStringLiteral("bold"), c.FontStyle & foundation::kFontBold
+                                                                  ? QStringLiteral("bold")
+                                                                  : QStringLiteral("normal"));
+            script += property(base + QStringLiteral("italic"),
+                               c.FontStyle & foundation::kFontItalic ? QStringLiteral("italic")
+                                                                     : QStringLiteral("normal"));
+            script +=
+                property(base + QStringLiteral("underline"),
+                         c.FontStyle & foundation::kFontUnderline ? QStringLiteral("underline")
+                                                                  : QStringLiteral("none"));
+            script +=
+                property(base + QStringLiteral("strike"), c.FontStyle & foundation::kFontStrikeOut
+                                                              ? QStringLiteral("line-through")
+                                                              : QStringLiteral("none"));
+        }
+    }
+    QString font = foundation::Options.Font.Name;
+    font.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
+    script += property(QStringLiteral("--editor-font"),
+                       QStringLiteral("\\'") + font + QStringLiteral("\\',monospace"));
+    return script + QStringLiteral("} catch(e) {}");
+}
+
 void TpnAIChat::sendEditorColors()
 {
-    if (!WebkitBrowser || !CanPreview)
-        return;
-    // A page that lost its script asks to be loaded again.
-    QString script =
-        QStringLiteral("try { if (typeof Mirovel_OnData !== 'function') { MirovelData.Send('%1', "
-                       "JSON.stringify({command: 'NeedsReload', text: ''})); } ")
-            .arg(QLatin1String(kChatChannel));
-    script += QStringLiteral("} catch(e) {}") + EditorFontPageScript();
-    WebkitBrowser->RunScript(script);
+    if (WebkitBrowser && CanPreview)
+        WebkitBrowser->RunScript(ChatEditorColorsScript());
 }
 
 void TpnAIChat::ProcessResponseFileTags(const QString &Text)
@@ -510,7 +565,10 @@ void TpnAIChat::ClearAIChat()
     if (AIToolBackend().StopAllToolSearches)
         AIToolBackend().StopAllToolSearches();
     ChatHistory().Clear();
+    // Stored at once: a crash after clearing must not bring the old
+    // conversation back as the current one at the next start.
     foundation::Options.Tools.AICurrentConversationFile.clear();
+    foundation::SaveAICurrentConversationFile();
     SendToPage(QStringLiteral("clear"), foundation::ShellServices().DarkThemeFlag
                                             ? QStringLiteral("1")
                                             : QStringLiteral("0"));

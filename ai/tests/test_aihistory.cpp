@@ -281,6 +281,32 @@ TEST_F(AIHistoryTest, ADamagedCompanionIsKeptAsideAndTheRestStillLoads)
     EXPECT_TRUE(index.Entries.isEmpty());
 }
 
+TEST_F(AIHistoryTest, AMessageWithoutTextEndsTheLoadBeforeTheHistoryChanges)
+{
+    converse("Half", "answer");
+    ASSERT_TRUE(ai::SaveCurrentConversation("20250303_090000.json.gz"));
+    const json companion = json::parse(R"({"messages":[{"role":"system","content":"S"},
+        {"role":"user"},{"role":"assistant","content":"late"}],"files_sent":["/site/b.css"]})");
+    ASSERT_TRUE(ai::WriteHistoryText(folder + "20250303_090000.api.json.gz",
+                                     ai::HistoryJsonText(companion)));
+
+    ai::SetAIHistory({msg("user", "current")});
+    ai::FilesSent() = QStringList{"/site/current.css"};
+    bool replayed = false;
+    struct Replay : aitest::TFakePanel {
+        bool *Flag;
+        void RestoreConversationHistory() override { *Flag = true; }
+    } replay;
+    replay.Flag = &replayed;
+    ai::SetAIChatPanelHooks([&replay] { return &replay; }, [](bool) {});
+    ai::LoadCurrentConversation();
+    ASSERT_EQ(ai::AIHistory().size(), 1) << "no half conversation to send on";
+    EXPECT_EQ(ai::AIHistory()[0].content, "current");
+    EXPECT_EQ(ai::FilesSent(), QStringList{"/site/current.css"});
+    EXPECT_FALSE(replayed);
+    ai::SetAIChatPanelHooks({}, {});
+}
+
 TEST_F(AIHistoryTest, OldConversationsGoAfterSixMonths)
 {
     QDir().mkpath(folder);
