@@ -8,6 +8,7 @@
 #include "ai/preview/frmAIPreview.h"
 #include "ai/prompt/aiprompt.h"
 #include "ai/promptwin/frmAIPrompt.h"
+#include "ai/service/aiprotocol.h"
 #include "ai/tools/aitoolbackend.h"
 #include "documents/open/mz_documents.h"
 #include "documents/preview/MarkdownProcessorLineNumbers.h"
@@ -621,7 +622,9 @@ void TpnAIChat::SendFileValidationResult(const QString &FileNames)
 
 void TpnAIChat::InitializeHomePanel()
 {
-    QJsonArray buttons;
+    // Ordered members: the page reads them by name, but the text keeps the
+    // order its readers expect.
+    json buttons = json::array();
     for (const auto &[name, commandName] : toolbarItems()) {
         if (name.isEmpty())
             continue;
@@ -634,29 +637,32 @@ void TpnAIChat::InitializeHomePanel()
             hint = hint.mid(bar + 1);
         if (hint.isEmpty())
             hint = a->text().remove(u'&');
-        buttons.append(
-            QJsonObject{{QStringLiteral("name"), hint}, {QStringLiteral("command"), name}});
+        buttons.push_back({{"name", hint.toStdString()}, {"command", name.toStdString()}});
     }
-    QJsonArray models;
+    json models = json::array();
     for (const QString &model : foundation::AIEngineList()) {
         if (model == QLatin1String("Claude Code") || model == QLatin1String("OpenAI Codex"))
             continue;
-        QJsonObject m{{QStringLiteral("name"), ModelWithoutThinking(model)},
-                      {QStringLiteral("description"), AIModelDescription(model)}};
+        json m = {{"name", ModelWithoutThinking(model).toStdString()},
+                  {"description", AIModelDescription(model).toStdString()}};
         if (model == foundation::Options.Tools.AIEngine)
-            m[QStringLiteral("selected")] = 1;
-        models.append(m);
+            m["selected"] = 1;
+        models.push_back(std::move(m));
     }
     QString title = QStringLiteral("AI Chat");
     if (QDockWidget *dock = shell::ToolPanelDock(shell::TToolPanel::AIChat))
         title = FBusyCaptionOn ? FBusyCaptionBase : dock->windowTitle();
-    SendToPage(QStringLiteral("home_init"), jsonText({{QStringLiteral("title"), title},
-                                                      {QStringLiteral("buttons"), buttons},
-                                                      {QStringLiteral("models"), models}}));
+    json home = json::object();
+    home["title"] = title.toStdString();
+    home["buttons"] = std::move(buttons);
+    home["models"] = std::move(models);
+    SendToPage(QStringLiteral("home_init"), QString::fromStdString(home.dump()));
 }
 
 void TpnAIChat::SendTranslations()
 {
+    // The hidden model label's caption, kept only for this list.
+    static const QString selectModelCaption = QStringLiteral("Select AI Model");
     static const struct {
         const char *Key;
         const QString *Text;
@@ -667,6 +673,7 @@ void TpnAIChat::SendTranslations()
         {"conversation_getting_long", &foundation::strConversationGettingLong},
         {"conversation_very_long", &foundation::strConversationVeryLong},
         {"add_source_code", &foundation::strAddSourceCode},
+        {"translate_select_ai_model", &selectModelCaption},
         {"copy", &foundation::strCopy},
         {"insert", &foundation::strInsert},
         {"diff", &foundation::strDiff},
@@ -711,12 +718,10 @@ void TpnAIChat::SendTranslations()
         {"selected", &foundation::strRoundSelected},
         {"unresolved_note", &foundation::strRoundUnresolved},
     };
-    QJsonObject o;
+    json o = json::object();
     for (const auto &t : texts)
-        o[QString::fromLatin1(t.Key)] = *t.Text;
-    o[QStringLiteral("translate_select_ai_model")] = QStringLiteral("Select AI Model");
-    // Qt's objects sort their keys; the page looks them up by name.
-    SendToPage(QStringLiteral("set_translations"), jsonText(o));
+        o[t.Key] = t.Text->toStdString();
+    SendToPage(QStringLiteral("set_translations"), QString::fromStdString(o.dump()));
 }
 
 void TpnAIChat::RestoreConversationHistory()

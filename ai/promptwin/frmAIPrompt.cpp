@@ -143,7 +143,7 @@ TfmAIPrompt::TfmAIPrompt(QWidget *Parent) : QDialog(Parent)
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setMinimumSize(480, 120);
-    resize(601, 129 + 70);
+    resize(601, 129);
     setAcceptDrops(true);
 
     SideToolbar = new QToolBar(this);
