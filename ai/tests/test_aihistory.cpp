@@ -53,6 +53,20 @@ protected:
         ai::ChatHistory().SyncWithAPIMessageCount(3, 1);
     }
 
+    // Loads the current conversation with a chat panel present; true when
+    // the panel was asked to replay it.
+    bool loadCurrentConversation()
+    {
+        struct Replay : aitest::TFakePanel {
+            bool Replayed = false;
+            void RestoreConversationHistory() override { Replayed = true; }
+        } replay;
+        ai::SetAIChatPanelHooks([&replay] { return &replay; }, [](bool) {});
+        ai::LoadCurrentConversation();
+        ai::SetAIChatPanelHooks({}, {});
+        return replay.Replayed;
+    }
+
     QStringList reports;
 };
 
@@ -217,16 +231,7 @@ TEST_F(AIHistoryTest, SaveAndLoadTheCurrentConversation)
     ai::SetAIHistory({});
     ai::FilesSent().clear();
     ai::ChatHistory().Clear();
-    aitest::TFakePanel panel;
-    bool replayed = false;
-    struct Replay : aitest::TFakePanel {
-        bool *Flag;
-        void RestoreConversationHistory() override { *Flag = true; }
-    } replay;
-    replay.Flag = &replayed;
-    ai::SetAIChatPanelHooks([&replay] { return &replay; }, [](bool) {});
-    ai::LoadCurrentConversation();
-    EXPECT_TRUE(replayed);
+    EXPECT_TRUE(loadCurrentConversation()) << "replayed";
     ASSERT_EQ(ai::AIHistory().size(), before.size());
     for (int i = 0; i < before.size(); ++i) {
         EXPECT_EQ(ai::AIHistory()[i].role, before[i].role);
@@ -292,19 +297,10 @@ TEST_F(AIHistoryTest, AMessageWithoutTextEndsTheLoadBeforeTheHistoryChanges)
 
     ai::SetAIHistory({msg("user", "current")});
     ai::FilesSent() = QStringList{"/site/current.css"};
-    bool replayed = false;
-    struct Replay : aitest::TFakePanel {
-        bool *Flag;
-        void RestoreConversationHistory() override { *Flag = true; }
-    } replay;
-    replay.Flag = &replayed;
-    ai::SetAIChatPanelHooks([&replay] { return &replay; }, [](bool) {});
-    ai::LoadCurrentConversation();
+    EXPECT_FALSE(loadCurrentConversation()) << "nothing replayed";
     ASSERT_EQ(ai::AIHistory().size(), 1) << "no half conversation to send on";
     EXPECT_EQ(ai::AIHistory()[0].content, "current");
     EXPECT_EQ(ai::FilesSent(), QStringList{"/site/current.css"});
-    EXPECT_FALSE(replayed);
-    ai::SetAIChatPanelHooks({}, {});
 }
 
 TEST_F(AIHistoryTest, OldConversationsGoAfterSixMonths)
