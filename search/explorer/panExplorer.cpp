@@ -290,6 +290,8 @@ void TpnExplorer::buildControls()
     cmdHTML = langButton(QStringLiteral("HTML"), elHTML);
     cmdCSS = langButton(QStringLiteral("CSS"), elCSS);
     cmdMarkdown = langButton(QStringLiteral("Markdown"), elMarkdown);
+    // A language is offered once a document offers it.
+    showLanguageButtons(false, false, false);
     layout->addWidget(BottomBar);
 
     PopupMenu = new QMenu(this);

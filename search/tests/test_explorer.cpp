@@ -334,6 +334,10 @@ TEST_F(ExplorerPanelTest, SassDocumentsAreOutlinedInTheirOwnSyntax)
 
 TEST_F(ExplorerPanelTest, APageOffersHtmlAndCssAndAScriptNoTree)
 {
+    // Before any document there is no language to offer.
+    EXPECT_FALSE(panel->cmdHTML->isVisible());
+    EXPECT_FALSE(panel->cmdCSS->isVisible());
+    EXPECT_FALSE(panel->cmdMarkdown->isVisible());
     doc("index.html", "<html><style>.card { }</style><img src=\"a.png\"></html>");
     panel->FollowActiveDocument();
     EXPECT_EQ(panel->CurrentLang, search::elHTML);
