@@ -478,9 +478,10 @@ void TCustomEasyEditSource::SetText(const QString &Text)
 }
 
 bool TCustomEasyEditSource::LoadDocument(const QString &FileName,
-                                         const foundation::TEncoding *&Encoding, bool &Detected)
+                                         const foundation::TEncoding *&Encoding, bool &Detected,
+                                         bool ServeEvents)
 {
-    return FStrings->LoadDocument(FileName, Encoding, Detected);
+    return FStrings->LoadDocument(FileName, Encoding, Detected, ServeEvents);
 }
 
 void TCustomEasyEditSource::SetTabStops(const QString &Value)

@@ -8,8 +8,10 @@
 #include "platform/RegularFile.h"
 #include "platform/Seams.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QThread>
 
 #include <unicode/ucnv.h>
 
@@ -1026,6 +1028,14 @@ void applyAnsiUtf8Option(const TEncoding *&Encoding)
 
 void reportUnreadableDocument(const QString &FileName)
 {
+    // A big document is read on a worker while the window serves its events: the
+    // message is shown by the window's thread, and the reader waits for it.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [FileName] { reportUnreadableDocument(FileName); }, Qt::BlockingQueuedConnection);
+        return;
+    }
     ShowMessage(FormatText(OpenError, {GetDisplayFileName(FileName)}), MessageKind::Error);
 }
 
