@@ -2197,8 +2197,7 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
             Table = T;
             return true;
         }
-        void Begin(const std::shared_ptr<foundation::TLargeBuffer> &Bytes,
-                   qsizetype Start) override
+        void Begin(const std::shared_ptr<foundation::TLargeBuffer> &Bytes, qsizetype Start) override
         {
             R.Start();
             Lazy = std::make_shared<TEasyLazyText>();
@@ -2217,8 +2216,8 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
             Lazy->UnitStart = {0};
             NextCut = Start + qsizetype(std::max<qint64>(LazyChunkBytes, 1));
         }
-        void Line(qsizetype ByteStart, qsizetype ByteLength, qsizetype UnitStart,
-                  qsizetype Units_, bool Marked) override
+        void Line(qsizetype ByteStart, qsizetype ByteLength, qsizetype UnitStart, qsizetype Units_,
+                  bool Marked) override
         {
             // A very long line is a chunk of its own, which it decodes itself, a block
             // at a time, however it is edited: a line the filter rewrites is not.
@@ -2248,8 +2247,8 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
                 Lazy->KeepBytes = true;
                 CutAfter = true;
                 auto *e = new TEasyStringExtra;
-                e->Long = std::make_shared<TEasyLongLine>(
-                    Lazy->Bytes, Table, ByteStart, ByteLength, Units_, LazyResidentBytes);
+                e->Long = std::make_shared<TEasyLongLine>(Lazy->Bytes, Table, ByteStart, ByteLength,
+                                                          Units_, LazyResidentBytes);
                 e->Text = e->Long->Base();
                 r.Extra = e;
                 r.Bits |= FlagExtra;
@@ -2259,8 +2258,7 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
             if (Marked && S.OnGet && Units_ == len) {
                 QString t(len, Qt::Uninitialized);
                 auto *out = reinterpret_cast<char16_t *>(t.data());
-                Lazy->DecodeLines(Lazy->Bytes->Data() + ByteStart, ByteLength, out,
-                                  out + len);
+                Lazy->DecodeLines(Lazy->Bytes->Data() + ByteStart, ByteLength, out, out + len);
                 const QString decoded = t; // an edit in place would detach t from it
                 S.OnGet(&S, t, true);
                 if (t.constData() != decoded.constData() || t.size() != len) {

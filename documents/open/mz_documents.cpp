@@ -387,8 +387,8 @@ TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption, 
         const bool loaded = [&] {
             const TOpeningFile opening(FileName);
             const auto &message = ShellHooks().SetStatusMessage;
-            const bool told = message && QFileInfo(FileName).size() >=
-                                             editor::TEasyStrings::ServeEventsBytes;
+            const bool told =
+                message && QFileInfo(FileName).size() >= editor::TEasyStrings::ServeEventsBytes;
             if (told)
                 message(QStringLiteral("Opening %1 (typing waits until it is read)")
                             .arg(foundation::GetDisplayFileName(FileName)),
