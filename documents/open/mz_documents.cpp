@@ -398,11 +398,12 @@ TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption, 
                 message(QString(), false);
             return ok;
         }();
-        FormManager().AddForm(form);
-        if (!loaded) {
+        // The program may have been asked to end meanwhile (a termination signal).
+        if (!loaded || ShellHooks().MainWindowClosing) {
             delete form;
             return nullptr;
         }
+        FormManager().AddForm(form);
         if (read)
             form->TextEncoding = read;
     }
