@@ -384,6 +384,7 @@ TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption, 
         // clicks wait): meanwhile the window is no document's, so nothing that runs in
         // between meets it with its text half made.
         FormManager().CloseForm(form);
+        const bool closing = ShellHooks().MainWindowClosing;
         const bool loaded = [&] {
             const TOpeningFile opening(FileName);
             const auto &message = ShellHooks().SetStatusMessage;
@@ -399,7 +400,7 @@ TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption, 
             return ok;
         }();
         // The program may have been asked to end meanwhile (a termination signal).
-        if (!loaded || ShellHooks().MainWindowClosing) {
+        if (!loaded || (!closing && ShellHooks().MainWindowClosing)) {
             delete form;
             return nullptr;
         }
