@@ -263,6 +263,12 @@ public:
         }
         for (int b = 255; b >= 0; --b)
             m_fromUnicode[m_toUnicode[b]] = char(b);
+        // The characters below 256 (ASCII, and all of Latin-1) are looked up in a table: a
+        // save of a 100 MB sheet asks for every character.
+        m_fromLow.fill(-1);
+        for (const auto &[u, b] : m_fromUnicode)
+            if (u < 256)
+                m_fromLow[u] = int16_t(uchar(b));
     }
 
     QString GetString(const char *Data, qsizetype Size) const override
@@ -307,6 +313,11 @@ public:
                 if (QChar::isHighSurrogate(u) && i + 1 < Text.size() &&
                     Text.at(i + 1).isLowSurrogate())
                     ++i;
+                if (u < 256) {
+                    const int16_t low = m_fromLow[u];
+                    b[k++] = low >= 0 ? char(low) : '?';
+                    continue;
+                }
                 const auto it = m_fromUnicode.find(u);
                 b[k++] = it != m_fromUnicode.end() ? it->second : '?';
             }
@@ -337,6 +348,7 @@ private:
     bool m_singleByte;
     std::array<char16_t, 256> m_toUnicode{};
     std::map<char16_t, char> m_fromUnicode;
+    std::array<int16_t, 256> m_fromLow{}; // the byte of a character below 256, or -1
 };
 
 struct Registry {
