@@ -102,6 +102,19 @@ void TEasyEditorMinimap::ScrollPicture(int top, int &firstStale, int &endStale)
     }
 }
 
+int TEasyEditorMinimap::StaleRows(int top) const
+{
+    const int rows = PictureRows();
+    if (FPictureTop < 0 || (FInvalidatedLinesStart <= 0 && FInvalidatedLinesEnd == INT32_MAX))
+        return rows;
+    const int moved = std::min(rows, std::abs(top - FPictureTop));
+    const int lines = FInvalidatedLinesStart >= 0 && FInvalidatedLinesEnd >= 0
+                          ? std::min<qint64>(rows, qint64(FInvalidatedLinesEnd) -
+                                                       FInvalidatedLinesStart + 1)
+                          : 0;
+    return std::min(rows, moved + lines);
+}
+
 int TEasyEditorMinimap::PixelYToLine(int y) const
 {
     return y / 2 - 1 + FTopLine;
