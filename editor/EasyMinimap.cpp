@@ -104,15 +104,11 @@ void TEasyEditorMinimap::ScrollPicture(int top, int &firstStale, int &endStale)
 
 int TEasyEditorMinimap::StaleRows(int top) const
 {
+    // Lines invalidated by an edit are left out: they are painted with the edit's rows.
     const int rows = PictureRows();
     if (FPictureTop < 0 || (FInvalidatedLinesStart <= 0 && FInvalidatedLinesEnd == INT32_MAX))
         return rows;
-    const int moved = std::min(rows, std::abs(top - FPictureTop));
-    const int lines = FInvalidatedLinesStart >= 0 && FInvalidatedLinesEnd >= 0
-                          ? std::min<qint64>(rows, qint64(FInvalidatedLinesEnd) -
-                                                       FInvalidatedLinesStart + 1)
-                          : 0;
-    return std::min(rows, moved + lines);
+    return std::min(rows, std::abs(top - FPictureTop));
 }
 
 int TEasyEditorMinimap::PixelYToLine(int y) const
