@@ -141,8 +141,9 @@ function __mzXRayPlace(s) {
     if (s.label) {
         s.label.textContent = __mzDescribe(el) + "  " + Math.round(r.width) + " \u00d7 " +
             Math.round(r.height);
-        // Above the element, or inside its top edge when there is no room.
-        s.label.style.top = r.top >= 18 ? "-18px" : "0px";
+        // Above the element, or below it when there is no room: never over the
+        // text of the element it names.
+        s.label.style.top = r.top >= 18 ? "-18px" : Math.round(r.height + 2) + "px";
     }
 }
 

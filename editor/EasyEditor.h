@@ -1064,6 +1064,10 @@ public:
     std::function<void(TCustomEasyEdit *)> OnPopupDropped;
     std::function<void(QObject *)> OnPopupListChanged;
     std::function<void(TCustomEasyEdit *, QString &word)> OnGetACWord;
+    // The word completion starts from: the one ending before the caret, else the one at
+    // it; empty with the caret past the line's end. Extra are characters that count as
+    // word characters for this call (the backslash of a namespaced PHP name).
+    QString CompletionWordAtCaret(QStringView Extra = {}) const;
     std::function<void(TCustomEasyEdit *, const QStringList &strings, const QString &word,
                        int &index, bool &handled)>
         OnFindStringInPopup;

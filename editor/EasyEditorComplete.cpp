@@ -247,19 +247,26 @@ QString TCustomEasyEdit::WordForPopup() const
         OnGetACWord(const_cast<TCustomEasyEdit *>(this), word);
         return word;
     }
+    return CompletionWordAtCaret();
+}
+
+QString TCustomEasyEdit::CompletionWordAtCaret(QStringView Extra) const
+{
+    QString word;
     const TCustomEasyEditSource *s = EditSource();
     const QPoint caret = CurrentPosition();
     if (caret.y() >= s->Strings().Count() || caret.x() > s->Strings().Borrow(caret.y()).size())
         return {};
     const QString line = s->Strings().Borrow(caret.y());
     const int x = std::min(s->GetRealChar(caret.y(), caret.x()), int(line.size()));
-    auto wordAt = [&line](int i) {
-        if (i < 0 || i >= line.size() || !IsWordChar(line[i]))
+    const auto wordChar = [Extra](QChar c) { return IsWordChar(c) || Extra.contains(c); };
+    auto wordAt = [&line, &wordChar](int i) {
+        if (i < 0 || i >= line.size() || !wordChar(line[i]))
             return QString();
         int b = i, e = i + 1;
-        while (b > 0 && IsWordChar(line[b - 1]))
+        while (b > 0 && wordChar(line[b - 1]))
             --b;
-        while (e < line.size() && IsWordChar(line[e]))
+        while (e < line.size() && wordChar(line[e]))
             ++e;
         return QStringView(line).mid(b, e - b).toString(); // a copy: line is borrowed
     };

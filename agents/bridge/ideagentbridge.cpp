@@ -217,6 +217,11 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
         (!access && !access.refused()))
         return ErrorResult(
             QStringLiteral("Save failed. The accepted changes remain unsaved in the IDE."));
+    // Pages that show the file, or use it, show what was saved (the save
+    // itself refreshed them when the user asked for that on every save).
+    if (!foundation::Options.Tools.RefreshPreviewOnSave)
+        if (const auto &refresh = documents::ShellHooks().RefreshVisiblePreviews)
+            refresh(p);
     // Saved, but a link took the name's place before it could be read back:
     // the answer is what the save wrote.
     if (access.refused() && !AgentDocuments().DocumentText(p, saved))

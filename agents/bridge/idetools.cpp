@@ -395,7 +395,7 @@ void ScrollToFirstChangedLine(const QString &FullPath, const QString &OldText,
         return;
     const QPoint old = e->CurrentPosition();
     e->SetCurrentPosition(QPoint(0, line));
-    e->SetWindowLine(std::max(0, line - rows / 2));
+    CenterEditorOnLine(*e, line);
     if (e->CurrentPosition() != old && e->EditSource()) {
         e->EditSource()->PlaceNavigateBackMark(old.y(), old.x(), old, true);
         e->EditSource()->PlaceNavigateBackMark(line, 0, old, true);
@@ -883,9 +883,19 @@ void TIdeTools::ScanDocuments()
             AgentLog(QStringLiteral("auto-reload (changed on disk while CLI connected): ") + name);
             documents::ReloadDocumentText(f, loaded, false, true, true);
             f->SetAgeForAllViews(age);
+            if (enc && detected && enc != f->TextEncoding) {
+                f->TextEncoding = enc;
+                if (f == documents::GetActiveChild())
+                    if (const auto &status = documents::ShellHooks().SetStatusEncoding)
+                        status(enc);
+            }
             for (TChildForm *o : documentWindows())
                 if (o != f && sameFile(o->FName, name))
                     o->FAge = age;
+            // Pages that show the file, or use it as a style sheet or script,
+            // show what the agent wrote.
+            if (const auto &refresh = documents::ShellHooks().RefreshVisiblePreviews)
+                refresh(name);
         } else {
             for (TChildForm *o : documentWindows())
                 if (sameFile(o->FName, name))

@@ -147,5 +147,7 @@ void ScrollToFirstChangedLine(const QString &FullPath, const QString &OldText,
 // Tools the AI tool set shares with the agents.
 QString SearchPhpSymbols(const QString &Symbol);
 QString GetIDEInfo(const QString &Keywords);
+// The folder beside the program that holds the help texts GetIDEInfo adds.
+QString IdeHelpFolder();
 
 } // namespace agents

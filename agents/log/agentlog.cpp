@@ -5,6 +5,7 @@
 #include "agents/bridge/idetools.h"
 #include "agents/tools/AITools.h"
 
+#include "ai/frontend/aiseams.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
@@ -200,6 +201,13 @@ QString BuildLaunchContext(const QString &AgentName)
     const QString open = GetOpenFilesList(1500);
     if (!open.isEmpty())
         r += nl + QStringLiteral("## Files open in the IDE") + nl + open + nl;
+    if (haveProject)
+        if (const std::optional<ai::TAIProject> p = ai::CurrentAIProject();
+            p && p->Name == projectName && !p->ProjectContext.trimmed().isEmpty())
+            r +=
+                nl +
+                QStringLiteral("## Project context (set by the user in the IDE project settings)") +
+                nl + capped(p->ProjectContext) + nl;
     const QString prefs = foundation::Options.Tools.AIUserContext.trimmed();
     if (!prefs.isEmpty()) {
         r += nl + QStringLiteral("## User preferences (set by the user in the IDE AI settings)") +

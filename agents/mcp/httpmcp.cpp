@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 namespace agents {
@@ -274,13 +275,19 @@ void TClaudeCodeHttpMcp::handleRequest(QTcpSocket *Socket, const THttpRequest &R
 {
     if (checkHead(Socket, Request))
         return;
-    AgentLog(QStringLiteral("http<< ") + MessageForLog(QString::fromUtf8(Request.Body)));
-    bool notification = false;
-    const QByteArray reply = ProcessRpc(Request.Body, notification);
-    if (notification)
-        return HttpAnswer(Socket, 202, {});
-    AgentLog(QStringLiteral("http>> ") + MessageForLog(QString::fromUtf8(reply)));
-    HttpAnswer(Socket, 200, reply, "application/json; charset=utf-8");
+    try {
+        AgentLog(QStringLiteral("http<< ") + MessageForLog(QString::fromUtf8(Request.Body)));
+        bool notification = false;
+        const QByteArray reply = ProcessRpc(Request.Body, notification);
+        if (notification)
+            return HttpAnswer(Socket, 202, {});
+        AgentLog(QStringLiteral("http>> ") + MessageForLog(QString::fromUtf8(reply)));
+        HttpAnswer(Socket, 200, reply, "application/json; charset=utf-8");
+    } catch (const std::exception &e) {
+        AgentLog(QStringLiteral("http-mcp EXCEPTION: ") + QString::fromLatin1(typeid(e).name()) +
+                 QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        HttpAnswer(Socket, 500, "Internal error", "text/plain");
+    }
 }
 
 QByteArray TClaudeCodeHttpMcp::ProcessRpc(const QByteArray &Body, bool &IsNotification)

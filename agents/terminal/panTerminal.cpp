@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QJsonDocument>
@@ -36,6 +37,7 @@
 #include <QSysInfo>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
 namespace agents {
@@ -203,7 +205,7 @@ TpnTerminal *ShowTerminalProfile(const TTerminalProfile &Profile, bool Reuse)
 {
     TpnTerminal *panel = FindTerminalByProfileId(Profile.Id);
     if (!panel) {
-        panel = new TpnTerminal;
+        panel = new TpnTerminal(nullptr, Profile);
         QDockWidget *dock = docker() ? docker()(Profile, panel) : dockInMainWindow(Profile, panel);
         panel->AttachHeaderMenu(dock);
         if (!dock && !panel->parentWidget()) {
@@ -251,7 +253,8 @@ QString &TpnTerminal::ClipFolderOverride()
 
 // ---------------------------------------------------------------------------
 
-TpnTerminal::TpnTerminal(QWidget *Parent) : QWidget(Parent)
+TpnTerminal::TpnTerminal(QWidget *Parent, const TTerminalProfile &Profile)
+    : QWidget(Parent), FProfile(Profile)
 {
     setObjectName(QStringLiteral("pnTerminal"));
     auto *layout = new QVBoxLayout(this);
@@ -313,6 +316,13 @@ void TpnTerminal::createBrowser()
     // Made without a parent and shown in a window of its own, so that keys typed
     // in the editor beside the terminal repaint only what they change (see
     // TBrowserSite).
+    // Browsers are numbered across the run, so the log tells a recreated
+    // page from the one it replaced.
+    static int browsers = 0;
+    FBrowserNo = ++browsers;
+    const QString browser = QStringLiteral("browser#%1").arg(FBrowserNo);
+    QElapsedTimer made;
+    made.start();
     FBrowser = new documents::TPageHost;
     FBrowser->setObjectName(QStringLiteral("TerminalBrowser"));
     if (!FBrowserSite) {
@@ -349,7 +359,9 @@ void TpnTerminal::createBrowser()
         w->installEventFilter(this);
     connect(FBrowser->page(), &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus, int Code) {
-                AgentLog(QStringLiteral("term renderer TERMINATED status=%1").arg(Code));
+                AgentLog(QStringLiteral("term renderer TERMINATED %1 status=%2")
+                             .arg(QStringLiteral("browser#%1").arg(FBrowserNo))
+                             .arg(Code));
                 QPointer<TpnTerminal> self(this);
                 QMetaObject::invokeMethod(
                     this,
@@ -359,12 +371,25 @@ void TpnTerminal::createBrowser()
                     },
                     Qt::QueuedConnection);
             });
-    connect(FBrowser, &QWebEngineView::titleChanged, this, [this](const QString &Title) {
+    connect(FBrowser, &QWebEngineView::titleChanged, this, [browser](const QString &Title) {
         if (Title.startsWith(QLatin1String("mz-")))
-            AgentLog(QStringLiteral("term page reports: ") + Title);
+            AgentLog(QStringLiteral("term page reports ") + browser + QStringLiteral(": ") + Title);
     });
-    connect(FBrowser, &QWebEngineView::loadFinished, this, [this](bool Ok) {
-        AgentLog(QStringLiteral("term page loaded status=") +
+    connect(FBrowser->page(), &QWebEnginePage::loadingChanged, this,
+            [browser](const QWebEngineLoadingInfo &Info) {
+                // An aborted load is a navigation that replaced it, no error.
+                if (Info.status() != QWebEngineLoadingInfo::LoadFailedStatus ||
+                    Info.errorCode() == -3)
+                    return;
+                AgentLog(QStringLiteral("term page LOAD ERROR %1 code=%2 %3 url=%4")
+                             .arg(browser)
+                             .arg(Info.errorCode())
+                             .arg(Info.errorString(), Info.url().toString()));
+            });
+    AgentLog(QStringLiteral("term browser created [") + FProfile.Id + QStringLiteral("] ") +
+             browser + QStringLiteral(" after %1 ms").arg(made.elapsed()));
+    connect(FBrowser, &QWebEngineView::loadFinished, this, [browser](bool Ok) {
+        AgentLog(QStringLiteral("term page loaded ") + browser + QStringLiteral(" status=") +
                  (Ok ? QStringLiteral("1") : QStringLiteral("0")));
     });
 }

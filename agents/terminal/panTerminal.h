@@ -51,7 +51,9 @@ struct TTerminalProfile {
 
 class TpnTerminal : public QWidget {
 public:
-    explicit TpnTerminal(QWidget *Parent = nullptr);
+    // Profile names the panel (its id, title and theme) from the start; it
+    // runs once RunProfile is called.
+    explicit TpnTerminal(QWidget *Parent = nullptr, const TTerminalProfile &Profile = {});
     ~TpnTerminal() override;
 
     const TTerminalProfile &Profile() const { return FProfile; }
@@ -121,6 +123,7 @@ private:
     int FHandshakeTicks = 0;
     int FReloads = 0;
     int FRebuilds = 0;
+    int FBrowserNo = 0; // the browser's number in the log
 };
 
 // The page and its script are beside the program, and a pty can be made.

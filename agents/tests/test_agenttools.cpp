@@ -2,10 +2,12 @@
 
 #include "AgentFixture.h"
 
+#include "agents/bridge/idetools.h"
 #include "agents/tools/agenttools.h"
 #include "agents/tools/toolconsent.h"
 
 #include "foundation/prompts.h"
+#include "language/libraries/externalLibraryAPI_project.h"
 
 using namespace agents;
 using agenttest::AgentTest;
@@ -94,6 +96,91 @@ TEST(ToolConsentDefault, AsksAndTakesNoForAnAnswerWhenNobodyAnswers)
         });
     EXPECT_FALSE(ToolConsent().Allow(QStringLiteral("read_file"), QStringLiteral("read_file: a")));
     EXPECT_EQ(asked, 1);
+}
+
+} // namespace
+
+namespace {
+
+// search_php_symbols: the project's declarations, found by exact name with
+// or without their class, shown with a line around each and nearby ones
+// joined; no document needs to be open.
+class PhpSymbols : public AgentTest {
+protected:
+    void SetUp() override
+    {
+        AgentTest::SetUp();
+        savedProject = language::CurrentProjectHook;
+        language::CurrentProjectHook = [this](QString &Name, language::TProjectFolder &Folder) {
+            Name = QStringLiteral("site");
+            Folder.RootFolder = root;
+            return true;
+        };
+        // The index forgets its items when the project changes: it learns
+        // the project before the test's items go in.
+        language::ReloadProjectPhpItems();
+    }
+    void TearDown() override
+    {
+        language::ProjectPhpItems.clear();
+        language::CurrentProjectHook = savedProject;
+        AgentTest::TearDown();
+    }
+    // A method of Foo declared on each of Lines (1-based) of a 20-line file.
+    QString fileWithMethodsOn(const QString &Name, QList<int> Lines)
+    {
+        QByteArray text;
+        QList<int> starts;
+        for (int i = 1; i <= 20; ++i) {
+            starts << int(text.size()) + 1;
+            text += "l" + QByteArray::number(i) + "\r\n";
+        }
+        const QString path = put(Name, text);
+        for (int line : Lines) {
+            language::TPhpItem item;
+            item.Name = QStringLiteral("bar%1").arg(line);
+            item.ClassName = QStringLiteral("Foo");
+            item.ItemType = language::pitFunction;
+            item.Start = starts[line - 1];
+            item.FilePath = path;
+            language::ProjectPhpItems << item;
+        }
+        return path;
+    }
+    std::function<bool(QString &, language::TProjectFolder &)> savedProject;
+};
+
+TEST_F(PhpSymbols, FoundByExactNameAndShownWithTheLinesAround)
+{
+    const QString near = fileWithMethodsOn(QStringLiteral("near.php"), {10, 12});
+    const QString apart = fileWithMethodsOn(QStringLiteral("apart.php"), {10, 13});
+    for (const char *symbol : {"Foo::bar10", "Foo->bar10", "Foo.bar10", "bar10"}) {
+        const QString out = SearchPhpSymbols(QString::fromLatin1(symbol));
+        EXPECT_TRUE(
+            out.contains("# " + near + "\r\n  9 | l9\r\n 10 | l10\r\n 11 | l11\r\n----\r\n"))
+            << symbol << "\n"
+            << qPrintable(out);
+    }
+    EXPECT_TRUE(SearchPhpSymbols(QStringLiteral("foo::bar10")).isEmpty());
+
+    // Lines 10 and 12 share one range; 10 and 13 make two.
+    language::ProjectPhpItems.clear();
+    fileWithMethodsOn(QStringLiteral("near.php"), {10, 12});
+    for (language::TPhpItem &i : language::ProjectPhpItems)
+        i.Name = QStringLiteral("same");
+    QString out = SearchPhpSymbols(QStringLiteral("same"));
+    EXPECT_EQ(out,
+              "# " + near +
+                  "\r\n  9 | l9\r\n 10 | l10\r\n 11 | l11\r\n 12 | l12\r\n 13 | l13\r\n----\r\n");
+    language::ProjectPhpItems.clear();
+    fileWithMethodsOn(QStringLiteral("apart.php"), {10, 13});
+    for (language::TPhpItem &i : language::ProjectPhpItems)
+        i.Name = QStringLiteral("same");
+    out = SearchPhpSymbols(QStringLiteral("same"));
+    EXPECT_EQ(out,
+              "# " + apart +
+                  "\r\n  9 | l9\r\n 10 | l10\r\n 11 | l11\r\n----\r\n 12 | l12\r\n 13 | l13\r\n"
+                  " 14 | l14\r\n----\r\n");
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "platform/ConfinedFile.h"
 
 #include <QDateTime>
+#include <stdexcept>
 
 namespace {
 
@@ -280,7 +281,8 @@ TEST_F(ConfinedReads, TheFileWatcherDoesNotReloadAFileThroughALink)
 
 // search_php_symbols shows the lines around a declaration from the file on
 // disk: once the document's folder is a link to a folder outside, the file
-// outside is not read for them.
+// outside is not read for them, and the tool fails with the reason rather
+// than answering as if the file held no lines.
 TEST_F(ConfinedReads, SymbolLinesAreNotReadThroughALink)
 {
     const QString name = project + "/d/a.php";
@@ -290,9 +292,14 @@ TEST_F(ConfinedReads, SymbolLinesAreNotReadThroughALink)
     const QString before = agents::SearchPhpSymbols("needle");
     EXPECT_TRUE(before.contains("// inside")) << qPrintable(before);
     turnIntoLink();
-    const QString after = agents::SearchPhpSymbols("needle");
-    EXPECT_TRUE(after.startsWith("# " + name)) << qPrintable(after);
-    EXPECT_FALSE(after.contains("OUTSIDE")) << qPrintable(after);
+    try {
+        const QString after = agents::SearchPhpSymbols("needle");
+        ADD_FAILURE() << "answered " << qPrintable(after);
+    } catch (const std::runtime_error &e) {
+        const QString why = QString::fromUtf8(e.what());
+        EXPECT_TRUE(why.startsWith(name)) << qPrintable(why);
+        EXPECT_FALSE(why.contains("OUTSIDE")) << qPrintable(why);
+    }
 }
 
 } // namespace

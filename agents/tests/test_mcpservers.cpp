@@ -6,10 +6,15 @@
 
 #include "agents/bridge/ideagentbridge.h"
 #include "agents/bridge/idetools.h"
+#include "agents/diffs/diffblocks.h"
 #include "agents/log/agentlog.h"
 #include "agents/mcp/httpmcp.h"
 #include "agents/mcp/wsmcpserver.h"
 #include "agents/writes/documentwindows.h"
+#include "ai/frontend/aiseams.h"
+#include "foundation/prompts.h"
+#include "foundation/registryAPI.h"
+#include "language/libraries/externalLibraryAPI_project.h"
 
 #include "shell/tests/DocumentsFixture.h"
 
@@ -516,6 +521,150 @@ TEST_F(McpServers, LaunchContextDescribesTheSession)
     EXPECT_TRUE(agents::BuildLaunchContext("OpenAI Codex").contains(QString(601, 'x') + "\r\n```"));
 }
 
+TEST_F(McpServers, LaunchContextCarriesTheProjectsNotesCapped)
+{
+    const auto savedProject = language::CurrentProjectHook;
+    language::CurrentProjectHook = [this](QString &Name, language::TProjectFolder &Folder) {
+        Name = QStringLiteral("site");
+        Folder.RootFolder = project;
+        return true;
+    };
+    QString notes = QStringLiteral("  ") + QString(20000, 'c');
+    ai::SetAIProjectReader([&]() -> std::optional<ai::TAIProject> {
+        ai::TAIProject p;
+        p.Name = QStringLiteral("site");
+        p.RootFolder = project;
+        p.ProjectContext = notes;
+        return p;
+    });
+    const QString withNotes = agents::BuildLaunchContext(QStringLiteral("OpenAI Codex"));
+    notes = QStringLiteral(" \r\n ");
+    const QString blankNotes = agents::BuildLaunchContext(QStringLiteral("OpenAI Codex"));
+    ai::SetAIProjectReader({});
+    language::CurrentProjectHook = savedProject;
+
+    EXPECT_TRUE(withNotes.contains("- IDE project \"site\", root folder: " + project + "\r\n"));
+    EXPECT_TRUE(withNotes.contains(
+        "\r\n\r\n## Project context (set by the user in the IDE project settings)\r\n" +
+        QString(15000, 'c') + "\r\n[...truncated by the IDE]\r\n"))
+        << withNotes.left(600).toStdString();
+    EXPECT_FALSE(blankNotes.contains("## Project context"));
+}
+
+TEST_F(McpServers, AnAcceptedDiffShowsTheChangeAndRemembersWhereTheCaretWas)
+{
+    QByteArray text;
+    for (int i = 1; i <= 300; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    const QString css = put("long.css", text);
+    ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
+    documents::TChildForm *f = documents::FindDocumentByFileName(css);
+    ASSERT_TRUE(f && f->Editor);
+    window->resize(1000, 700);
+    window->show();
+    f->Show();
+    editor::TEasyEdit *e = f->Editor;
+    ASSERT_TRUE(waitFor([&] { return e->RowsShown() > 5; }));
+    e->SetCurrentPosition(QPoint(3, 0));
+
+    // A change far below the view: the caret goes to its first line, in the
+    // middle of the view, and Navigate Back returns to where the user was.
+    const agents::TToolOutput out =
+        agents::ApplyDiffBlocksTool(QStringLiteral("long.css"),
+                                    json::array({{{"start_line", 250},
+                                                  {"search_content", "line 250\nline 251"},
+                                                  {"replace_content", "changed"}}}),
+                                    QString());
+    ASSERT_TRUE(out.Result.startsWith("# Diff Application Result")) << qPrintable(out.Result);
+    EXPECT_EQ(e->CurrentPosition(), QPoint(0, 249));
+    EXPECT_EQ(e->EmGetFirstVisibleLine(), 249 - e->RowsShown() / 2);
+    int line = -1, column = -1;
+    QSet<int> marks;
+    for (int i = 0; i < 2; ++i) {
+        e->EditSource()->NavigateBack(true, line, column);
+        marks << line;
+    }
+    EXPECT_TRUE(marks.contains(0)) << marks.values().size();
+
+    // A change the view already shows leaves the view where it is.
+    e->SetCurrentPosition(QPoint(0, 0));
+    e->SetWindowLine(0);
+    agents::ApplyDiffBlocksTool(
+        QStringLiteral("long.css"),
+        json::array({{{"search_content", "line 3"}, {"replace_content", "third"}}}), QString());
+    EXPECT_EQ(e->EmGetFirstVisibleLine(), 0);
+    EXPECT_EQ(e->CurrentPosition(), QPoint(0, 0));
+}
+
+TEST_F(McpServers, OpenFilesAreListedAndFileLinksOpenAtTheirLine)
+{
+    QByteArray text;
+    for (int i = 1; i <= 120; ++i)
+        text += "l" + QByteArray::number(i) + "\n";
+    const QString css = put("css/main-stylesheet.css", text);
+    const QString page = put("index.html", "<p>\n");
+    ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
+    ASSERT_TRUE(Hooks().Documents.OpenFile(page, false));
+
+    // Without a project the names are whole; with one, relative to its root.
+    EXPECT_EQ(agents::GetOpenFilesList(1000), css + "," + page);
+    const auto savedProject = language::CurrentProjectHook;
+    language::CurrentProjectHook = [this](QString &Name, language::TProjectFolder &Folder) {
+        Name = QStringLiteral("site");
+        Folder.RootFolder = project;
+        return true;
+    };
+    EXPECT_EQ(agents::GetOpenFilesList(1000), "css/main-stylesheet.css,index.html");
+    const QString cut = agents::GetOpenFilesList(20);
+    language::CurrentProjectHook = savedProject;
+    EXPECT_EQ(cut, "css/main-styleshe...");
+
+    documents::TChildForm *f = documents::FindDocumentByFileName(css);
+    ASSERT_TRUE(f && f->Editor);
+    window->resize(1000, 700);
+    window->show();
+    QStringList messages;
+    foundation::ScopedPromptHandlers prompts(
+        [&](const QString &Text, foundation::MessageKind, const QString &) { messages << Text; });
+    // A line part that is not a number does nothing at all.
+    documents::TChildForm *before = documents::GetActiveChild();
+    ASSERT_NE(before, f);
+    agents::OpenFileLink(QStringLiteral("css/main-stylesheet.css|x"));
+    EXPECT_EQ(documents::GetActiveChild(), before);
+    // Line 0 shows the file and leaves its caret; a line goes there, column 0.
+    f->Editor->SetCurrentPosition(QPoint(2, 3));
+    agents::OpenFileLink(QStringLiteral("css/main-stylesheet.css|0"));
+    EXPECT_EQ(documents::GetActiveChild()->FName, css);
+    EXPECT_EQ(f->Editor->CurrentPosition(), QPoint(2, 3));
+    agents::OpenFileLink(QStringLiteral("css/main-stylesheet.css|80"));
+    EXPECT_EQ(f->Editor->CurrentPosition(), QPoint(0, 79));
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+    agents::OpenFileLink(QStringLiteral("css/gone.css|3"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("File ") && messages[0].endsWith(" could not be opened."))
+        << qPrintable(messages[0]);
+}
+
+TEST_F(McpServers, IdeInfoHoldsTheHelpThePreferencesAndTheKeys)
+{
+    const QString info = agents::GetIDEInfo(QString());
+    EXPECT_TRUE(info.startsWith("# IDE name\r\nCorvane\r\n# UI language\r\nEnglish\r\n\r\n"));
+    // Each section is the file's lines between its tags, in this order.
+    const qsizetype menu = info.indexOf("</main_menu>\r\n<ide_help>\r\n");
+    const qsizetype prefs = info.indexOf("\r\n\r\n</ide_help>\r\n<preferences_settings>\r\n");
+    const qsizetype keys =
+        info.indexOf("\r\n\r\n</preferences_settings>\r\n<keyboard_shortcuts>\r\n"
+                     "IDE Keyboard Shortcuts:\r\n=======================\r\n");
+    EXPECT_TRUE(menu > 0 && prefs > menu && keys > prefs) << menu << " " << prefs << " " << keys;
+    EXPECT_TRUE(info.contains("\r\nTHE CODING AGENTS\r\n"));
+    EXPECT_TRUE(info.contains("\r\n[Text Editor - General]\r\n"));
+    // A command with a key, in the shortcuts dialog's words; one without is left out.
+    EXPECT_TRUE(info.contains("\r\n" + QStringLiteral("Save").leftJustified(35) + " Ctrl+S\r\n"));
+    EXPECT_TRUE(info.endsWith("\r\n\r\n</keyboard_shortcuts>"));
+    EXPECT_FALSE(QFileInfo::exists(QDir(foundation::SettingsFolder()).filePath("keyboard.ini")))
+        << "reading the shortcuts must not write them";
+}
+
 } // namespace
 
 namespace {
@@ -526,6 +675,15 @@ TEST_F(McpServers, WatcherReloadsWhatAnAgentRewroteButNeverUnsavedWork)
     ASSERT_TRUE(Hooks().Documents.OpenFile(css, false));
     documents::TChildForm *f = documents::FindDocumentByFileName(css);
     ASSERT_TRUE(f);
+    // The pages that use the style sheet are told of each reload.
+    QStringList refreshed;
+    auto &refresh = documents::ShellHooks().RefreshVisiblePreviews;
+    const auto savedRefresh = refresh;
+    refresh = [&](const QString &Name) { refreshed << Name; };
+    struct Restore {
+        std::function<void(const QString &)> &Hook, Saved;
+        ~Restore() { Hook = Saved; }
+    } restore{refresh, savedRefresh};
     agents::TIdeTools tools;
     auto rewrite = [&](const QByteArray &Bytes, int Seconds) {
         put("a.css", Bytes);
@@ -540,12 +698,25 @@ TEST_F(McpServers, WatcherReloadsWhatAnAgentRewroteButNeverUnsavedWork)
     EXPECT_EQ(agents::DocumentFileText(*f), "b{}\n") << "the file's final break is kept";
     EXPECT_FALSE(f->IsModified());
     EXPECT_EQ(f->FAge, documents::FileAge(css));
+    EXPECT_EQ(refreshed, QStringList{css});
 
     // Unsaved edits in the IDE win over the disk.
     f->SetModified(true);
     rewrite("c{}\r\n", 10);
     tools.ScanDocuments();
     EXPECT_TRUE(f->TextWithBreaks().startsWith("b{}\r\n"));
+    EXPECT_EQ(refreshed.size(), 1);
+
+    // A file the agent wrote in another encoding is read, and saved, in it.
+    f->SetModified(false);
+    rewrite(QByteArray("\xFF\xFE"
+                       "d\0{\0}\0\r\0\n\0",
+                       12),
+            15);
+    tools.ScanDocuments();
+    EXPECT_TRUE(f->TextWithBreaks().startsWith("d{}\r\n"));
+    ASSERT_TRUE(f->TextEncoding);
+    EXPECT_EQ(f->TextEncoding->CodePage(), 1200);
 
     QFile log(dir.filePath("claudecode.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
@@ -83,6 +84,26 @@ TEST_F(TerminalPanel, ShowsTheProgramsColouredOutput)
     EXPECT_EQ(eval(panel, QStringLiteral("Mirovel_TermColorOf('ALERT')")).toInt(), 1);
     EXPECT_EQ(eval(panel, QStringLiteral("Mirovel_TermColorOf('GOOD')")).toInt(), 2);
     EXPECT_FALSE(panel->SessionBusy());
+}
+
+TEST_F(TerminalPanel, TheFirstPageAlreadyHasTheProfilesThemeAndName)
+{
+    // The IDE is light here; the profile asks for dark from the first load.
+    agents::TpnTerminal *panel =
+        show({QStringLiteral("/bin/sh"), QStringLiteral("-c"), QStringLiteral("exit 0")},
+             QStringLiteral("dark-one"));
+    ASSERT_TRUE(panel->Browser());
+    EXPECT_FALSE(panel->Browser()->url().toString().contains(QLatin1String("light=1")))
+        << panel->Browser()->url().toString().toStdString();
+    EXPECT_TRUE(log().contains(QLatin1String("term browser requested [dark-one] initial")))
+        << log().toStdString();
+    EXPECT_TRUE(log().contains(QRegularExpression(
+        QStringLiteral("term browser created \\[dark-one\\] browser#\\d+ after \\d+ ms"))))
+        << log().toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return log().contains(
+            QRegularExpression(QStringLiteral("term page loaded browser#\\d+ status=1")));
+    })) << log().toStdString();
 }
 
 TEST_F(TerminalPanel, AFloodOfOutputArrivesWholeInAcknowledgedChunks)

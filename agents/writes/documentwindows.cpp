@@ -2,6 +2,7 @@
 
 #include "agents/tools/toolfiles.h"
 
+#include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
@@ -9,6 +10,8 @@
 #include "foundation/proclib.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace agents {
 
@@ -44,8 +47,14 @@ public:
         const auto save = [&](documents::TChildForm *F, const QString &Name) {
             const TFileAccess r =
                 RunConfined(Root, Name, [&] { return F->SaveFile(Name, 0, false); });
-            if (r)
+            if (r) {
+                // As a save by the user: the previews follow when the user
+                // asked for that.
+                if (foundation::Options.Tools.RefreshPreviewOnSave)
+                    if (const auto &refresh = documents::ShellHooks().RefreshVisiblePreviews)
+                        refresh(Name);
                 return TDocumentWrite::Updated;
+            }
             Error = r.refused() ? r.message
                                 : QStringLiteral("the file could not be written; the editor keeps "
                                                  "the new text unsaved");
@@ -95,19 +104,54 @@ public:
         return w == TDocumentWrite::Updated ? TDocumentWrite::Created : w;
     }
 
-    void PlaceCaret(const QString &FullPath, int CaretLine, int, const TDiffRangeArray &Ranges,
-                    bool) override
+    void PlaceCaret(const QString &FullPath, int CaretLine, int TopLine,
+                    const TDiffRangeArray &Ranges, bool OpenedNow) override
     {
         documents::TChildForm *f = documents::FindDocumentByFileName(FullPath);
         if (!f || !f->Editor)
             return;
-        int line = CaretLine > 0 ? CaretLine - 1 : -1;
-        if (line < 0)
-            for (const TDiffRange &r : Ranges)
-                if (line < 0 || r.StartLine < line)
-                    line = r.StartLine;
-        if (line >= 0)
-            f->Editor->SetCurrentPosition(QPoint(0, line));
+        editor::TEasyEdit *e = f->Editor;
+        const QPoint old = e->CurrentPosition();
+        const int lastLine = std::max(0, e->LineCount() - 1);
+        // A caret on the view's top line reads better with a few lines above it.
+        const auto breathe = [e] {
+            if (e->CurrentPosition().y() == e->EmGetFirstVisibleLine())
+                e->SetWindowLine(std::max(0, e->WindowLine() - 5));
+        };
+        if (CaretLine > 0) {
+            const int line = std::min(CaretLine - 1, lastLine);
+            e->SetCurrentPosition(QPoint(0, line));
+            if (TopLine < 0) {
+                breathe();
+            } else {
+                e->SetWindowLine(TopLine);
+                const int top = e->EmGetFirstVisibleLine();
+                if (line < TopLine || line >= top + std::max(1, e->RowsShown())) {
+                    e->SetCurrentPosition(QPoint(0, line));
+                    breathe();
+                }
+            }
+        }
+        if (!Ranges.empty()) {
+            const int top = e->EmGetFirstVisibleLine();
+            const int bottom = top + std::max(1, e->RowsShown()) - 1;
+            bool inView = false;
+            int first = Ranges.front().StartLine;
+            for (const TDiffRange &r : Ranges) {
+                inView = inView || (r.StartLine >= top && r.StartLine <= bottom);
+                first = std::min(first, r.StartLine);
+            }
+            if (OpenedNow || !inView) {
+                first = std::clamp(first, 0, lastLine);
+                e->SetCurrentPosition(QPoint(0, first));
+                CenterEditorOnLine(*e, first);
+            }
+        }
+        e->SetCurrentPosition(QPoint(0, e->CurrentPosition().y()));
+        if (e->CurrentPosition() != old && e->EditSource()) {
+            e->EditSource()->PlaceNavigateBackMark(old.y(), old.x(), old, true);
+            e->EditSource()->PlaceNavigateBackMark(e->CurrentPosition().y(), 0, old, true);
+        }
     }
 };
 
@@ -125,6 +169,14 @@ QString EditorTextOfFile(const QString &FileText)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
     text.replace(u'\n', QLatin1String("\r\n"));
     return text + QStringLiteral("\r\n");
+}
+
+void CenterEditorOnLine(editor::TCustomEasyEdit &Editor, int Line)
+{
+    const int rows = Editor.RowsShown();
+    if (rows <= 0)
+        return;
+    Editor.SetWindowLine(std::max(0, Line - rows / 2));
 }
 
 std::shared_ptr<TAgentDocuments> MakeDocumentWindows()

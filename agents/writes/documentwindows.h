@@ -10,6 +10,9 @@
 namespace documents {
 class TChildForm;
 }
+namespace editor {
+class TCustomEasyEdit;
+}
 
 namespace agents {
 
@@ -22,5 +25,8 @@ QString DocumentFileText(const documents::TChildForm &Form);
 // The other way: the text a document takes to read as FileText, every line
 // (the empty one after a final line break too) followed by CR LF.
 QString EditorTextOfFile(const QString &FileText);
+// Scrolls the view so that the 0-based Line stands in its middle; nothing
+// while the view shows no lines.
+void CenterEditorOnLine(editor::TCustomEasyEdit &Editor, int Line);
 
 } // namespace agents

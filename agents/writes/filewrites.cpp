@@ -7,6 +7,7 @@
 #include "ai/frontend/aifrontend.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
+#include "foundation/stringsu.h"
 
 #include <QMutex>
 #include <QSet>
@@ -203,8 +204,7 @@ TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content)
         if (GetToolRootFolder().isEmpty()) {
             out.Result = QStringLiteral("Error: No project is open and no file is currently "
                                         "active. Open a project or file first.");
-            out.Status = QStringLiteral("AI functionality expects a file to work with, but there "
-                                        "are no open files.");
+            out.Status = foundation::strAIOpenFileExpected;
         } else {
             return RefusedWrite(FileName, p.FullPath, p.Refusal);
         }

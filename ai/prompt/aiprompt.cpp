@@ -10,8 +10,12 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/stringsu.h"
+#include "language/index/externalLibraryAPI_scanner.h"
 #include "platform/ConfinedFile.h"
 #include "platform/RegularFile.h"
+#include "shell/layout/toolpanels.h"
+#include "shell/mainwindow/pernolyu.h"
+#include "shell/preferences/frmPreferences.h"
 #include "shell/startup/startup.h"
 
 #include <QDir>
@@ -504,6 +508,20 @@ QString BuildSystemPrompt(int Action, bool ToolsOffered, const TPromptMetaAnalys
             else if (!sel.isEmpty() && qnOk && markupDoc && codeLang)
                 ide += CRLF + QStringLiteral("The code fragment is wrapped in ") + lang +
                        QStringLiteral(" tags.");
+            // A question about the editor itself gets its menus and settings
+            // pages, so the answer names real commands.
+            const QString asked = UserPrompt.toLower();
+            const QString product =
+                QString::fromLatin1(shell::kApplicationTitle).section(u' ', 0, 0).toLower();
+            if (qn == u"how_to_use_ide" || asked.contains(u"editor") || asked.contains(product)) {
+                shell::TMirovel *main = shell::Mirovel();
+                ide += CRLF + QStringLiteral("<main_menu>") + CRLF +
+                       (main ? shell::GetMainMenuText(main->menuBar()) : QString()) + CRLF +
+                       QStringLiteral("</main_menu>");
+                ide += CRLF + QStringLiteral("<preferences_dialog_pages>") + CRLF +
+                       shell::PreferencesPagesText() + CRLF +
+                       QStringLiteral("</preferences_dialog_pages>");
+            }
         }
     }
     const QString project = Project && qn != u"non_technical" && qn != u"how_to_use_ide"
@@ -549,6 +567,13 @@ QString BuildSystemPrompt(int Action, bool ToolsOffered, const TPromptMetaAnalys
                                    "most), you must call status_update with what was "
                                    "done and what") +
                     QChar(0x2019) + QStringLiteral("s next.");
+        // A big project makes unscoped searches slow and their answers long.
+        const int scanned =
+            language::LibraryScanner ? language::LibraryScanner->ScannedFilesCount() : 0;
+        if (perms.Search > 0 && scanned > 500)
+            text += CRLF + QStringLiteral("- Large project (") + QString::number(scanned) +
+                    QStringLiteral("+ files): when searching, narrow scope by specifying "
+                                   "filename_patterns (e.g., *.php) or directories");
         text += CRLF + CRLF + QStringLiteral("Special tags:");
         text += CRLF + QStringLiteral("- <show_file_to_user_button name=\"filepath\" "
                                       "line=\"num\" /> - standard markdown extension, required "

@@ -420,4 +420,20 @@ TEST_F(AIPromptTest, SystemMessageFollowsTheSituation)
                            "CSS\r\nCurrent language: CSS</IDE_Context>"));
     EXPECT_TRUE(s.contains("<User_Preferences>Use tabs.</User_Preferences>\r\nApply contexts "
                            "appropriately:\r\n* User Preferences:"));
+    EXPECT_FALSE(s.contains("<preferences_dialog_pages>"));
+
+    // A question about the editor itself brings its menus and settings pages,
+    // whether the meta-analysis says so or the question names the editor.
+    for (const auto &[nature, prompt] :
+         {std::pair{QString("how_to_use_ide"), QString("where do I set tabs?")},
+          std::pair{QString("programming_general"), QString("How do I fold code in the Editor?")},
+          std::pair{QString(), QString("Does Corvane validate CSS?")}}) {
+        meta.QuestionNature = nature;
+        s = ai::BuildSystemPrompt(ai::aiAsk, false, meta, "", std::nullopt, prompt);
+        EXPECT_TRUE(s.contains("\r\n<main_menu>\r\n")) << prompt.toStdString();
+        const qsizetype pages = s.indexOf("<preferences_dialog_pages>\r\n");
+        ASSERT_GE(pages, 0) << prompt.toStdString();
+        EXPECT_TRUE(s.indexOf("</preferences_dialog_pages>") > pages);
+        EXPECT_TRUE(s.contains("Text Editor")) << prompt.toStdString();
+    }
 }

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 #include <nlohmann/json.hpp>
@@ -67,6 +68,13 @@ TEST_F(InterfaceLanguage, MessagesOfEverySubsystemFollowASwitchMadeWhileTheProgr
              return shell::StatusPanes().Modified->text();
          },
          QStringLiteral("Modified"), QStringLiteral("Geändert")},
+        {"the caption of a new untitled document",
+         [] {
+             documents::NewDocument(QStringLiteral("*.css"), QString(), false);
+             return documents::GetActiveChild()->FCaption.remove(
+                 QRegularExpression(QStringLiteral("\\d")));
+         },
+         QStringLiteral("Untitled.css"), QStringLiteral("Unbenannt.css")},
         {"wizard buttons made when the wizard opens",
          [] {
              shell::TfmWelcome wizard;

@@ -711,6 +711,20 @@ bool FindAutoReplace(const QString &LineBefore, const QString &LineAfter,
     return false;
 }
 
+void UpdateCompletionWordSource(TChildForm &Form)
+{
+    // Other documents keep the editor's own word: nothing is asked of the code at the caret.
+    if (Form.DocType != dtPHP) {
+        Form.Editor->OnGetACWord = nullptr;
+        return;
+    }
+    Form.Editor->OnGetACWord = [&Form](TCustomEasyEdit *Editor, QString &Word) {
+        QString code;
+        const bool php = Form.GetCodeData(code, false) == TLanguageType::ltPhp;
+        Word = Editor->CompletionWordAtCaret(php ? QStringView(u"\\") : QStringView());
+    };
+}
+
 void InstallEditorInput(TChildForm &Form)
 {
     auto *input = new TEditorInput(Form);

@@ -75,6 +75,10 @@ void SetPanelDrop(const QString &Format, TPanelDrop Drop);
 
 // Sets the editor's key, mouse and drop handling of a document window.
 void InstallEditorInput(TChildForm &Form);
+// The word completion starts from follows the document's type: in the PHP code
+// of a PHP document a namespaced name (App\Models\User) is one word. Called
+// when the window's type is set.
+void UpdateCompletionWordSource(TChildForm &Form);
 // Stops that handling. The window calls it before it deletes its editor: the
 // editor's viewport and the editor itself still send events while they are torn
 // down, when the editor is no longer a whole editor to ask about them.

@@ -896,10 +896,14 @@ namespace {
 // from taking its number.
 void noteUntitledCaption(const QString &Caption)
 {
-    static const QRegularExpression re(QStringLiteral("^Untitled(\\d+)"));
-    const QRegularExpressionMatch m = re.match(Caption);
-    if (m.hasMatch())
-        ReserveUntitledNumber(m.captured(1).toInt());
+    // In the language the copy was made in, or the current one.
+    for (const QString &word : {QStringLiteral("Untitled"), foundation::Document}) {
+        const QRegularExpression re(QStringLiteral("^") + QRegularExpression::escape(word) +
+                                    QStringLiteral("(\\d+)"));
+        const QRegularExpressionMatch m = re.match(Caption);
+        if (m.hasMatch())
+            ReserveUntitledNumber(m.captured(1).toInt());
+    }
 }
 
 bool openRecoveryCopy(const QString &Copy, const QString &Name, const QString &Caption)

@@ -61,7 +61,13 @@ TBrowserSite::TBrowserSite(QWidget *Parent) : QWidget(Parent)
     // the way: the whole window would be drawn as dozens of windows.
     FContainer->setAttribute(Qt::WA_DontCreateNativeAncestors);
 
-    FHost = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    // Kept from the window manager: Qt makes the host's window again as a top-level one
+    // when a browser view turns it to composing, and shows it. A window manager takes
+    // the showing of a top-level window on itself (and frames it); moved into the socket
+    // meanwhile, the window stayed hidden for good, or was taken back out onto the
+    // desktop, and the page never showed in its place.
+    FHost =
+        new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     FHost->setAttribute(Qt::WA_QuitOnClose, false);
     FHost->setProperty(kSiteProperty, QVariant::fromValue(static_cast<QObject *>(this)));
     bareLayout(FHost);

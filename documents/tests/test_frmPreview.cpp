@@ -11,6 +11,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QTest>
 
@@ -266,5 +268,95 @@ TEST(PreviewWindowOnX11, FirstOpensMaximised)
         "SeparatePreview.FirstOpensMaximisedUnderAWindowManagerInner",
         "CORVANE_X11_PREVIEW_MAXIMISED_CHILD", 120000, true);
     ASSERT_TRUE(run.Started) << "needs Xvfb, xprop and openbox (tools/packages.txt)";
+    EXPECT_TRUE(run.Passed()) << run.Output.toStdString();
+}
+
+namespace {
+
+class PreviewPane : public DocFixture {
+protected:
+    void TearDown() override
+    {
+        DocFixture::TearDown();
+        ResetPreviewEngineFactory();
+    }
+};
+
+// Where the X server has a window: its map state and its place on the screen.
+struct TXWindow {
+    bool Viewable = false;
+    QPoint At{-1, -1};
+};
+TXWindow xWindow(WId Id)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(Id)});
+    info.waitForFinished(5000);
+    const QString out = QString::fromLocal8Bit(info.readAllStandardOutput());
+    const auto number = [&out](const char *Label) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QLatin1String(Label) + QStringLiteral(":\\s*(-?\\d+)")).match(out);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    return {out.contains(QLatin1String("IsViewable")),
+            QPoint(number("Absolute upper-left X"), number("Absolute upper-left Y"))};
+}
+
+} // namespace
+
+// The page beside the code draws in a window of its own inside the preview pane. A window
+// manager, which takes the showing of top-level windows on itself, must not leave that
+// window hidden (a blank preview) or put it elsewhere on the desktop, for the first
+// document's page or the next one's.
+TEST_F(PreviewPane, ThePageShowsInItsPaneUnderAWindowManagerInner)
+{
+    if (qEnvironmentVariable("CORVANE_X11_PREVIEW_PANE_CHILD") != "1")
+        GTEST_SKIP() << "runs inside PreviewPaneOnX11.ThePageShowsInItsPane";
+    ResetPreviewEngineFactory();
+    for (const char *name : {"one.html", "two.html"}) {
+        TChildForm *f = openShown(QString::fromLatin1(name), "<p id=\"t\">page</p>\n");
+        ASSERT_TRUE(f);
+        f->resize(900, 700);
+        f->TabSetChange(kTabHSplit);
+        auto *view = dynamic_cast<QWebEngineView *>(
+            f->PreviewEngine() ? f->PreviewEngine()->Widget() : nullptr);
+        ASSERT_TRUE(view) << name;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return eval(view, QStringLiteral("document.getElementById('t')?'1':''"))
+                           .toString() == QStringLiteral("1");
+            },
+            20000))
+            << name;
+        QWidget *own = view->window();
+        ASSERT_NE(own, f->window()) << name << ": the page has a window of its own";
+        // The site the window belongs to says where the pane is.
+        auto *site =
+            qobject_cast<QWidget *>(own->property("corvaneBrowserSite").value<QObject *>());
+        ASSERT_TRUE(site) << name;
+        // Placed as the X server has it, against the document window as the X server has
+        // it: the page's window lies where the pane is in that window.
+        const QPoint inWindow = site->mapTo(f->window(), QPoint(0, 0));
+        TXWindow x, outer;
+        const bool placed = waitUntil(
+            [&] {
+                x = xWindow(own->winId());
+                outer = xWindow(f->window()->winId());
+                return x.Viewable && x.At - outer.At == inWindow;
+            },
+            5000);
+        EXPECT_TRUE(placed) << name << ": viewable " << x.Viewable << " at "
+                            << (x.At - outer.At).x() << "," << (x.At - outer.At).y()
+                            << " in the window, the pane at " << inWindow.x() << ","
+                            << inWindow.y();
+    }
+}
+
+TEST(PreviewPaneOnX11, ThePageShowsInItsPane)
+{
+    const testing_support::ChildRun run = testing_support::runChildTestOnX11(
+        "PreviewPane.ThePageShowsInItsPaneUnderAWindowManagerInner",
+        "CORVANE_X11_PREVIEW_PANE_CHILD", 120000, true);
+    ASSERT_TRUE(run.Started) << "needs Xvfb, xwininfo and openbox (tools/packages.txt)";
     EXPECT_TRUE(run.Passed()) << run.Output.toStdString();
 }

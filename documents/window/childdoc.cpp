@@ -8,6 +8,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
+#include "foundation/stringsu.h"
 
 #include <algorithm>
 
@@ -125,7 +126,8 @@ QString NextUntitledCaption(const QString &NamePattern)
 {
     const qsizetype dot = NamePattern.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot >= 0 ? NamePattern.mid(dot) : QString();
-    return QStringLiteral("Untitled") + QString::number(++untitledCounter) + ext;
+    // The word follows the interface language ("Untitled" in English).
+    return foundation::Document + QString::number(++untitledCounter) + ext;
 }
 
 void ResetUntitledCounter()

@@ -14,6 +14,7 @@
 #include "documents/save/filewatch.h"
 #include "documents/smart/frmSmart.h"
 #include "documents/state/frmSaveConfirm.h"
+#include "documents/typing/typingaids.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
@@ -484,6 +485,7 @@ void TChildForm::SetTabVisibility()
 void TChildForm::DocTypeChanged(int OldType)
 {
     (void)OldType;
+    UpdateCompletionWordSource(*this);
     SetTabVisibility();
     bool visible[4];
     if (TabsForDocType(DocType, visible))
@@ -746,6 +748,10 @@ void TChildForm::EditorSelectionChanged()
     // The per-file state (the caret) changed: the crash-recovery step stores it.
     FlagIsDirty = true;
     ResetCodeDataCache();
+    // A pair typed earlier is no longer the one at the caret: the next quote
+    // typed elsewhere gets its pair again.
+    if (FCompletion->ACType0 >= kPairDoubleQuote && FCompletion->ACType0 <= kPairCurly)
+        FCompletion->ACType0 = -1;
     UpdateSelectedWordMarks();
     const auto &hooks = ShellHooks();
     const bool active = FormManager().ActiveChild() == this;
@@ -757,6 +763,10 @@ void TChildForm::EditorSelectionChanged()
     }
     if (PauseTimer.isActive())
         return;
+    // A colour swatch belongs to the place it was shown for.
+    if (editor::TEasyHint *hint = Editor->PopupHint();
+        hint && hint->Visible() && hint->GetMode() == editor::ehwmColor)
+        Editor->HidePopupHint();
     if (active) {
         // The states a command reads without the code (undo, a selection) stay exact
         // at once: a command may run before the loop comes round.

@@ -87,8 +87,11 @@ void TChildForm::RefreshEditor(bool InitDType)
 
     applyColors(dynamicOff);
 
+    // Turned off, the marks go; turned on, a selection made meanwhile is marked now.
     if (!s.HighlightSelectedWord && !Editor->HighlightedWord().isEmpty())
-        Editor->UnHighlightFindWords();
+        DoUnHighlightSelectedWords(FlagSelectionHighlighted);
+    else if (s.HighlightSelectedWord)
+        UpdateSelectedWordMarks();
     Editor->SetBlockIndent(s.BlockIndent);
     EditSource().SetTabStops(QString::number(s.TabSize > 0 ? s.TabSize : 4));
     Editor->SetWordWrap(s.WordWrap && !HugeDisableWordWrap);

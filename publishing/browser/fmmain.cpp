@@ -3,6 +3,7 @@
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/prompts.h"
+#include "foundation/registryAPI.h"
 #include "foundation/stringsu.h"
 #include "platform/Seams.h"
 #include "publishing/dialogs/ftpdialogs.h"
@@ -14,6 +15,7 @@
 #include "publishing/remote/listview.h"
 #include "publishing/remote/remotecmds.h"
 #include "publishing/sites/ftp_lib.h"
+#include "shell/common/mz_scaling.h"
 #include "shell/datamodule/mz_messages.h"
 #include "shell/mainwindow/mainservices.h"
 
@@ -26,6 +28,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +39,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -766,6 +770,8 @@ void TfrmMain::SetOperation(TFtpDialogOperation Operation)
         btnOK->setText(*okCaptions[Operation]);
     lbFileName->setText(Operation == fdoFolders ? shell::strFtpDirectory
                                                 : QStringLiteral("&File name:"));
+    Remote->OpenSelectedCaption = manage ? QStringLiteral("Edit File") : QString();
+    Remote->OpenSelectedIsDefault = manage;
     Remote->MyListHelper->DirectoriesOnly = Operation == fdoFolders;
     Remote->RemoteFileList->setSelectionMode(Operation == fdoFolders
                                                  ? QAbstractItemView::SingleSelection
@@ -1180,8 +1186,22 @@ void TfrmMain::updateRemotePathBar()
 
 // --- showing and closing --------------------------------------------------------------
 
+namespace {
+
+// Where the window was and how big, kept with the FTP options.
+const QString kPlacementKey = kFtpOptionsKey + QStringLiteral("\\Main Form");
+const QString kPlacementValue = QStringLiteral("Placement");
+
+} // namespace
+
 void TfrmMain::showEvent(QShowEvent *Event)
 {
+    if (!FPlacementRestored) {
+        FPlacementRestored = true;
+        foundation::TRegistryAPI reg(foundation::PortableMode);
+        if (reg.OpenKey(kPlacementKey, false) && reg.ValueExists(kPlacementValue))
+            restoreGeometry(QByteArray::fromBase64(reg.ReadString(kPlacementValue).toLatin1()));
+    }
     QDialog::showEvent(Event);
     // The manager works on both sides; the dialogs start with the remote
     // side alone and the local one a click away.
@@ -1192,7 +1212,21 @@ void TfrmMain::showEvent(QShowEvent *Event)
     if (!FProjectStarted) {
         FProjectStarted = true;
         applyProjectStart();
+        // Once laid out, the remote Name column takes the room the others
+        // leave, within sensible bounds.
+        QTimer::singleShot(0, this, [this] { FitRemoteNameColumn(); });
     }
+}
+
+void TfrmMain::FitRemoteNameColumn()
+{
+    QTreeWidget *list = Remote->RemoteFileList;
+    int others = 0;
+    for (int i = 1; i < list->columnCount(); ++i)
+        if (!list->isColumnHidden(i))
+            others += list->columnWidth(i);
+    const int fit = list->viewport()->width() - shell::ScaleForDPI(20) - others;
+    list->setColumnWidth(0, qBound(shell::ScaleForDPI(170), fit, shell::ScaleForDPI(2 * 170)));
 }
 
 void TfrmMain::applyProjectStart()
@@ -1220,6 +1254,17 @@ void TfrmMain::closeEvent(QCloseEvent *Event)
     if (!LocalList->isHeaderHidden())
         foundation::Options.General.ftpMainLocalFirstColWidth = LocalList->header()->sectionSize(0);
     QDialog::closeEvent(Event);
+}
+
+void TfrmMain::hideEvent(QHideEvent *Event)
+{
+    // Closed, accepted or cancelled: the next window opens where this one was.
+    if (!Event->spontaneous() && FPlacementRestored) {
+        foundation::TRegistryAPI reg(foundation::PortableMode);
+        if (reg.OpenKey(kPlacementKey, true))
+            reg.WriteString(kPlacementValue, QString::fromLatin1(saveGeometry().toBase64()));
+    }
+    QDialog::hideEvent(Event);
 }
 
 void TfrmMain::remoteConnected()

@@ -208,11 +208,15 @@ public:
     QToolBar *LeftBar = nullptr;
     QWidget *LocalPane = nullptr;
     QSplitter *Splitter = nullptr;
+    // The remote Name column fills what the other columns leave (170 to 340
+    // pixels at 96 dpi).
+    void FitRemoteNameColumn();
 
 protected:
     void reject() override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    void hideEvent(QHideEvent *Event) override;
     bool FClosing = false;
     void resizeEvent(QResizeEvent *Event) override;
 
@@ -245,6 +249,7 @@ private:
     QList<TPathBarItem> FRemotePathItems, FLocalPathItems;
     int RememberedDetailsColWidth = 180;
     bool FProjectStarted = false;
+    bool FPlacementRestored = false;
     QAction *FBack = nullptr, *FForward = nullptr;
     QAction *FLocalBack = nullptr, *FLocalForward = nullptr;
     QMenu *FRemoteBookmarks = nullptr;

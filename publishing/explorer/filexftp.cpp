@@ -462,14 +462,22 @@ void TFilexFtpPage::ApplyFilter(const QString &Text)
 
 bool TFilexFtpPage::Connect()
 {
-    QTreeWidgetItem *node = lvConnections->currentItem();
-    if (!node || MyFtp->Connected())
+    if (MyFtp->Connected())
         return false;
-    const TFtpLibMessages &m = FtpLibMessages();
+    QTreeWidgetItem *node = lvConnections->currentItem();
+    const int connectionsRoot = FtpTreeHasProjectNode() ? 2 : 1;
     TFtpConnectionData data;
     QString initial;
     QString name;
-    if (node->parent()) {
+    if (node && !node->parent() && lvConnections->indexOfTopLevelItem(node) == connectionsRoot) {
+        // An empty site list has nothing to connect to: Connect offers to add one.
+        if (node->childCount() > 0 || !AddFtpSite(lvConnections, FtpSettings))
+            return false;
+        SaveFtpSettings(FtpSettings, foundation::PortableMode);
+        lvConnections->expandAll();
+        return false;
+    }
+    if (node && node->parent()) {
         const int index = node->parent()->indexOfChild(node);
         bool cancelled = false;
         GetSiteConnectionData(index, this, MyFtp, cancelled, data);
@@ -478,7 +486,7 @@ bool TFilexFtpPage::Connect()
         const TFtpSite &site = FtpSettings.FtpSites[index];
         initial = site.InitialDir;
         name = site.Name;
-    } else if (node->text(0) == m.QuickConnectNode) {
+    } else if (!node || lvConnections->indexOfTopLevelItem(node) == 0) {
         TFtpSiteFormValues v;
         if (!ShowQuickConnect(this, v))
             return false;
@@ -1003,8 +1011,12 @@ void TFilexFtpPage::FillListMenu(QMenu &menu)
         QAction *a = menu.addAction(Caption, this, std::move(Run));
         a->setEnabled(connected && Enabled);
     };
-    item(QStringLiteral("&Open Selected"), !MyListHelper->SelectedFiles.isEmpty(),
-         [this] { OpenSelected(); });
+    if (!OpenSelectedCaption.isEmpty()) {
+        item(OpenSelectedCaption, !MyListHelper->SelectedFiles.isEmpty(),
+             [this] { OpenSelected(); });
+        if (OpenSelectedIsDefault)
+            menu.setDefaultAction(menu.actions().constLast());
+    }
     item(QStringLiteral("&Level Up"), true, [this] { LevelUp(); });
     item(QStringLiteral("&Create Directory"), true, [this] { FtpMakeDirPrompt(MyFtp); });
     if (CopyLocationAction)

@@ -131,6 +131,10 @@ public:
     std::function<QList<QAction *>()> TreeUploadActions;
     // The FTP window's list offers Copy Location (the item's address) too.
     QAction *CopyLocationAction = nullptr;
+    // The FTP window's manager names the open item "Edit File" and makes it
+    // the menu's default; its modal dialogs leave it out (OK opens there).
+    QString OpenSelectedCaption = QStringLiteral("&Open Selected");
+    bool OpenSelectedIsDefault = false;
     // True when the owner shows the local folder transfers go to, so a
     // folder download need not ask for a target.
     std::function<bool()> TransferWithoutAsking;

@@ -16,6 +16,7 @@
 // it is pinned in the known-hosts file, and from then on exactly that
 // certificate is accepted for the host and port, and no other.
 
+#include "foundation/stringsu.h"
 #include "publishing/ftp/ftplisting.h"
 #include "publishing/ftp/remoteclient.h"
 #include "publishing/ftp/remotepaths.h"
@@ -552,7 +553,7 @@ CURLcode TCurlFtpClient::performOnce(const TRequest &R)
     if (!FCurl) {
         FCurl = curl_easy_init();
         if (!FCurl)
-            throw EFtpFailure(EFtpFailure::Other, QStringLiteral("Out of memory."));
+            throw EFtpFailure(EFtpFailure::Other, foundation::OutOfMem);
     }
     CURL *h = FCurl;
     curl_easy_reset(h);
@@ -681,7 +682,7 @@ CURLcode TCurlFtpClient::run(CURL *Handle)
     if (!FMulti) {
         FMulti = curl_multi_init();
         if (!FMulti)
-            throw EFtpFailure(EFtpFailure::Other, QStringLiteral("Out of memory."));
+            throw EFtpFailure(EFtpFailure::Other, foundation::OutOfMem);
     }
     curl_multi_add_handle(FMulti, Handle);
     int running = 1;

@@ -272,36 +272,36 @@ void DeleteSelectedItems(TFtpThread *Thread, TFileListViewHelper *View, const QS
         foundation::ShowMessage(QStringLiteral("Please select a file or directory to delete."));
         return;
     }
-    // One question for the whole selection, naming what goes: a mixed
-    // selection is not asked about twice, and nobody confirms a folder
-    // without seeing its name.
-    QString text;
-    if (dirs.isEmpty()) {
-        text = files.size() == 1
-                   ? QStringLiteral("Are you sure you want to delete the selected file %1?")
-                         .arg(quoted(files.first()))
-                   : QStringLiteral("Are you sure you want to delete selected %1 files?\r\n\r\n%2")
-                         .arg(files.size())
-                         .arg(listed(files));
-    } else if (files.isEmpty() && dirs.size() == 1) {
-        text = QStringLiteral("Are you sure you want to delete the selected directory %1?\r\n\r\n"
-                              "Warning: All the contents of the selected directory will be "
-                              "deleted.")
-                   .arg(quoted(dirs.first()));
-    } else {
-        QStringList names;
-        for (const QString &d : std::as_const(dirs))
-            names << d + QStringLiteral("/ (with all its contents)");
-        names << files;
-        text = QStringLiteral("Are you sure you want to delete these %1 items?\r\n\r\n%2\r\n\r\n"
-                              "Warning: All the contents of the selected directories will be "
-                              "deleted.")
-                   .arg(names.size())
-                   .arg(listed(names));
-    }
-    if (foundation::AskQuestion(text, foundation::PromptButtons::YesNo,
-                                foundation::MessageKind::Question,
-                                foundation::PromptAnswer::No) != foundation::PromptAnswer::Yes)
+    // Files and folders are asked about apart, so a mixed selection can keep
+    // one kind and lose the other; several names are listed, so nobody
+    // confirms what they cannot see.
+    const auto confirmed = [](const QString &Text) {
+        return foundation::AskQuestion(
+                   Text, foundation::PromptButtons::YesNo, foundation::MessageKind::Question,
+                   foundation::PromptAnswer::No) == foundation::PromptAnswer::Yes;
+    };
+    if (!files.isEmpty() &&
+        !confirmed(files.size() == 1
+                       ? QStringLiteral("Are you sure you want to delete the selected file %1?")
+                             .arg(quoted(files.first()))
+                       : QStringLiteral("Are you sure you want to delete selected %1 files?"
+                                        "\r\n\r\n%2")
+                             .arg(files.size())
+                             .arg(listed(files))))
+        files.clear();
+    if (!dirs.isEmpty() &&
+        !confirmed(dirs.size() == 1
+                       ? QStringLiteral("Are you sure you want to delete the selected directory "
+                                        "%1?\r\n\r\nWarning: All the contents of the selected "
+                                        "directory will be deleted.")
+                             .arg(quoted(dirs.first()))
+                       : QStringLiteral("Are you sure you want to delete selected %1 directories?"
+                                        "\r\n\r\n%2\r\n\r\nWarning: All the contents of "
+                                        "the selected directories will be deleted.")
+                             .arg(dirs.size())
+                             .arg(listed(dirs, QStringLiteral("/")))))
+        dirs.clear();
+    if (files.isEmpty() && dirs.isEmpty())
         return;
     // Tree deletions name full paths, so the current folder does not matter;
     // changing it first would be a second command in the one-slot mailbox.

@@ -8,6 +8,7 @@
 // The session runs in blocking mode with a time-out; transfers go in large
 // blocks, which libssh2 splits into many requests in flight.
 
+#include "foundation/stringsu.h"
 #include "publishing/ftp/ftplisting.h"
 #include "publishing/ftp/remoteclient.h"
 #include "publishing/ftp/remotepaths.h"
@@ -259,7 +260,7 @@ void TSshSftpClient::openSession(bool AllAlgorithms)
     FSock = OpenTcpConnection(FData.Server, FPort, FSettings, kTimeoutMs, FCancelled);
     FSession = libssh2_session_init_ex(nullptr, nullptr, nullptr, this);
     if (!FSession)
-        throw EFtpFailure(EFtpFailure::Other, QStringLiteral("Out of memory."));
+        throw EFtpFailure(EFtpFailure::Other, foundation::OutOfMem);
     libssh2_session_set_blocking(FSession, 1);
     libssh2_session_set_timeout(FSession, kTimeoutMs);
     // Pages and style sheets shrink well; zlib is offered ahead of none.

@@ -572,6 +572,36 @@ TEST_F(FilexFtpTest, SiteFilterListsMatchesInAnyCase)
     EXPECT_EQ(p->lvConnections->currentItem()->text(0), "DevBox 3");
 }
 
+// Connect on the empty "FTP Connections" root has nothing to connect to: it
+// offers the site dialog, and the new site lands in the tree and the settings.
+TEST_F(FilexTest, ConnectOnAnEmptySiteListAddsASite)
+{
+    panel->cmdLocalClick(TpnFilex::pgFtp, true);
+    TFilexFtpPage *p = panel->FtpPage();
+    QTreeWidgetItem *root =
+        p->lvConnections->topLevelItem(p->lvConnections->topLevelItemCount() - 1);
+    ASSERT_EQ(root->childCount(), 0);
+    p->lvConnections->setCurrentItem(root);
+    int asked = 0;
+    SetFtpSiteDialog([&](QWidget *, TFtpSiteFormValues &V, bool Editing) {
+        ++asked;
+        EXPECT_FALSE(Editing);
+        V.Label = QStringLiteral("staging");
+        V.Host = QStringLiteral("staging.example.invalid");
+        return true;
+    });
+    EXPECT_FALSE(p->Connect());
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(FtpSettings.FtpSites.size(), 1);
+    ASSERT_EQ(root->childCount(), 1);
+    EXPECT_EQ(root->child(0)->text(0), QStringLiteral("staging"));
+    EXPECT_FALSE(p->MyFtp->Connected());
+
+    // With a site in it, Connect on the root does nothing.
+    EXPECT_FALSE(p->Connect());
+    EXPECT_EQ(asked, 1);
+}
+
 TEST(ConnectForm, PortRulesAndQuickMemory)
 {
     ForgetQuickConnect();

@@ -969,6 +969,13 @@ TEST_F(FtpBrowserTest, LocalSideShowsInTheManagerAndOnAsk)
         EXPECT_EQ(captions.contains(QStringLiteral("&Upload Selected Here")), Shown) << Why;
         EXPECT_EQ(captions.contains(QStringLiteral("&Upload Files...")), !Shown) << Why;
         EXPECT_TRUE(captions.contains(QStringLiteral("D&ownload..."))) << Why;
+        // The manager opens a remote file for editing from its default item;
+        // the modal dialogs open with their OK button.
+        const bool manager = W->FOperation == fdoManage || W->FOperation == fdoManageProject;
+        EXPECT_EQ(captions.contains(QStringLiteral("Edit File")), manager) << Why;
+        EXPECT_FALSE(captions.contains(QStringLiteral("&Open Selected"))) << Why;
+        EXPECT_EQ(menu.defaultAction() && menu.defaultAction()->text() == "Edit File", manager)
+            << Why;
     };
     const struct {
         TFtpDialogOperation operation;
@@ -1071,6 +1078,40 @@ TEST_F(FtpBrowserTest, CopyLocationPutsTheSelectedItemsAddressOnTheClipboard)
     page.FillListMenu(other);
     for (const QAction *a : other.actions())
         EXPECT_NE(a->text(), "&Copy Location");
+}
+
+TEST_F(FtpBrowserTest, TheWindowOpensWhereItWasClosed)
+{
+    const QRect placed(140, 90, 720, 480);
+    {
+        TfrmMain first;
+        first.SetOperation(fdoManage);
+        first.show();
+        first.setGeometry(placed);
+        QCoreApplication::processEvents();
+        first.close();
+    }
+    // A modal dialog of another operation takes the same place.
+    TfrmMain second;
+    second.SetOperation(fdoFolders);
+    second.resize(900, 560);
+    second.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second.geometry(), placed);
+
+    // The remote Name column takes what the others leave, within 170 to 340.
+    QTreeWidget *list = second.Remote->RemoteFileList;
+    for (const int width : {500, 900, 2000}) {
+        second.resize(width, 480);
+        QCoreApplication::processEvents();
+        second.FitRemoteNameColumn();
+        int others = 0;
+        for (int i = 1; i < list->columnCount(); ++i)
+            if (!list->isColumnHidden(i))
+                others += list->columnWidth(i);
+        const int expected = std::clamp(list->viewport()->width() - 20 - others, 170, 340);
+        EXPECT_EQ(list->columnWidth(0), expected) << width;
+    }
 }
 
 TEST_F(FtpBrowserTest, WithTheLocalSideHiddenTransfersUseTheProjectsFolder)

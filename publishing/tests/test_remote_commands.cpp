@@ -230,7 +230,7 @@ protected:
             [this](const QString &Text, foundation::MessageKind, foundation::PromptButtons,
                    foundation::PromptAnswer, const QString &) {
                 questions << Text;
-                return answer;
+                return answers.isEmpty() ? answer : answers.takeFirst();
             });
         oldInput = foundation::SetInputHandler(
             [this](const QString &, const QString &Prompt, QString &Value) {
@@ -276,6 +276,7 @@ protected:
     foundation::InputHandler oldInput;
     QStringList messages, questions, inputs, inputPrompts, proposals;
     foundation::PromptAnswer answer = foundation::PromptAnswer::Yes;
+    QList<foundation::PromptAnswer> answers; // taken first, one per question
 };
 
 TEST_F(RemoteCommandsTest, NewFolderAndNewFileAppearInTheView)
@@ -388,17 +389,19 @@ TEST_F(RemoteCommandsTest, PermissionsAreSetFromTheTypedNumber)
     EXPECT_EQ(T->CommandsDone(), done);
 }
 
-TEST_F(RemoteCommandsTest, DeletingAFolderAndAFileAsksOnceNamingBoth)
+TEST_F(RemoteCommandsTest, DeletingAFolderAndAFileAsksForEachKind)
 {
+    // No to the file, Yes to the folder: only the folder goes.
     selectNames(view, {"full", "b.css"});
+    answers = {foundation::PromptAnswer::No, foundation::PromptAnswer::Yes};
     run([&] { FtpDeleteSelected(T.get(), &view); });
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].contains("full/ (with all its contents)"))
-        << questions[0].toStdString();
-    EXPECT_TRUE(questions[0].contains("b.css"));
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_EQ(questions[0], "Are you sure you want to delete the selected file \"b.css\"?");
+    EXPECT_TRUE(questions[1].startsWith(
+        "Are you sure you want to delete the selected directory \"full\"?\r\n\r\nWarning:"))
+        << questions[1].toStdString();
     EXPECT_FALSE(served("/www/full"));
-    EXPECT_FALSE(served("/www/b.css"));
-    EXPECT_EQ(view.ShownNames(), QStringList{"a.css"});
+    EXPECT_TRUE(served("/www/b.css"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
     // No: nothing goes.

@@ -3,7 +3,9 @@
 #include "documents/codedata/neartext.h"
 #include "documents/css/mz_cssedit.h"
 #include "documents/editing/editprocs.h"
+#include "documents/editing/mz_editor.h"
 #include "documents/hooks/dochooks.h"
+#include "documents/input/editorinput.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childdoc.h"
 #include "documents/window/childu.h"
@@ -39,6 +41,8 @@
 namespace search {
 
 namespace {
+
+constexpr char kExplorerNodeMime[] = "application/x-corvane-code-explorer-node";
 
 QPointer<TpnExplorer> thePanel;
 
@@ -82,6 +86,9 @@ protected:
             return nullptr;
         auto *data = new QMimeData;
         data->setText(texts.join(u'\n'));
+        // Dropped on a document, the names go in at the drop point, indented as the line
+        // there is, and the editor keeps the keys.
+        data->setData(QString::fromLatin1(kExplorerNodeMime), texts.join(u'\n').toUtf8());
         return data;
     }
 };
@@ -169,6 +176,16 @@ QString documentText(editor::TCustomEasyEdit *Edit)
 
 TpnExplorer::TpnExplorer(QWidget *Parent) : QWidget(Parent)
 {
+    static const bool dropRegistered = [] {
+        documents::TPanelDrop drop;
+        drop.Drop = [](const QMimeData &Data) {
+            documents::InsertTextIndented(
+                QString::fromUtf8(Data.data(QString::fromLatin1(kExplorerNodeMime))));
+        };
+        documents::SetPanelDrop(QString::fromLatin1(kExplorerNodeMime), drop);
+        return true;
+    }();
+    (void)dropRegistered;
     setObjectName(QStringLiteral("pnExplorer"));
     setWindowTitle(foundation::Caption_CodeExplorer);
     buildControls();
@@ -273,6 +290,8 @@ void TpnExplorer::buildControls()
     cmdHTML = langButton(QStringLiteral("HTML"), elHTML);
     cmdCSS = langButton(QStringLiteral("CSS"), elCSS);
     cmdMarkdown = langButton(QStringLiteral("Markdown"), elMarkdown);
+    // A language is offered once a document offers it.
+    showLanguageButtons(false, false, false);
     layout->addWidget(BottomBar);
 
     PopupMenu = new QMenu(this);

@@ -365,13 +365,10 @@ void TfmFindInFiles::AlignControls(TSearchDialogLayout Layout)
     btnReplace->setVisible(replace);
     btnReplaceAll->setVisible(replace);
     cbPresCase->setVisible(replace);
-    btnFind->setVisible(!replace);
-    btnReplace->setDefault(replace);
-    btnFind->setDefault(!replace);
+    // Find stays in both modes and is the default, as Enter in a field is Find.
     btnMulti->setText(multi ? foundation::strBtnSingleLine : foundation::strBtnMultiLine);
     tbFindInFiles->setChecked(!replace);
     tbReplaceInFiles->setChecked(replace);
-    setWindowTitle(replace ? strReplaceInFilesCaption() : strFindInFilesCaption());
     ReEnable();
     adjustSize();
 }

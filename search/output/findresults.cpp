@@ -1,8 +1,10 @@
 #include "search/output/findresults.h"
 #include "foundation/stringsu.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QStyle>
 
 namespace search {
 
@@ -240,6 +242,12 @@ QVariant TFindResultsModel::data(const QModelIndex &Index, int Role) const
         return h->Text;
     case Qt::ToolTipRole:
         return Index.column() == 0 && !h ? QVariant(f.Name) : QVariant();
+    case Qt::DecorationRole:
+        // A file to be replaced in looks different from a file with hits.
+        if (!h && Index.column() == 0)
+            return QApplication::style()->standardIcon(
+                f.IsItemToBeReplaced ? QStyle::SP_FileDialogContentsView : QStyle::SP_FileIcon);
+        return {};
     case Qt::FontRole:
         if (!h && Index.column() == 1) {
             QFont font;

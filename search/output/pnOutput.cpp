@@ -14,6 +14,7 @@
 #include "foundation/prompts.h"
 #include "foundation/stringprocs.h"
 #include "foundation/stringsu.h"
+#include "shell/mainwindow/mz_themes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -70,6 +71,16 @@ class THitDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
+protected:
+    void initStyleOption(QStyleOptionViewItem *Option, const QModelIndex &Index) const override
+    {
+        QStyledItemDelegate::initStyleOption(Option, Index);
+        const QColor color = FindResultTextColor(Index, Option->palette, shell::DarkInterface);
+        if (color.isValid())
+            Option->palette.setColor(QPalette::Text, color);
+    }
+
+public:
     void paint(QPainter *Painter, const QStyleOptionViewItem &Option,
                const QModelIndex &Index) const override
     {
@@ -109,6 +120,18 @@ public:
 };
 
 } // namespace
+
+QColor FindResultTextColor(const QModelIndex &Index, const QPalette &Palette, bool Dark)
+{
+    // Only the find results answer whether a row is a file; the to-do list
+    // keeps the view's colours.
+    const QVariant file = Index.data(TFindResultsModel::IsFileRole);
+    if (!file.isValid() || Index.column() != 0)
+        return {};
+    if (file.toBool())
+        return Dark ? QColor(0xBA, 0xBA, 0xBA) : QColor(0x53, 0x53, 0x53);
+    return Palette.color(QPalette::Disabled, QPalette::WindowText);
+}
 
 TLastFileSearch &LastFileSearch()
 {

@@ -7,8 +7,11 @@
 
 #include "foundation/SearchUtils.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QList>
+#include <QModelIndex>
+#include <QPalette>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
@@ -56,6 +59,10 @@ QList<TOutputLocation> ParseOutputLocations(const QString &Caption);
 // The line and column of an HTML Tidy line ("line 12 column 5 - ..."); false
 // when the caption is not of that form.
 bool ParseTidyLocation(const QString &Caption, int &Line, int &Column);
+// The text colour of the first column of a find-results row: a file name in
+// its own grey (lighter with the dark theme), a hit's place in the grey text
+// colour; invalid for every other cell, the to-do list's included.
+QColor FindResultTextColor(const QModelIndex &Index, const QPalette &Palette, bool Dark);
 
 // What the last search in files was, so that its results can be replaced
 // hit by hit; filled by the find-in-files search.

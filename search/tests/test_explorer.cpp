@@ -9,6 +9,8 @@
 #include "foundation/constants.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -251,6 +253,32 @@ TEST_F(ExplorerPanelTest, TheFilterShowsMatchesWithTheirCategoriesOnly)
     ASSERT_TRUE(item);
     EXPECT_EQ(item->text(), ".navbar");
     EXPECT_EQ(model->mimeData({classes}), nullptr);
+
+    // Dropped on a page, the names go in where they fall, the second one indented as the
+    // line there, and the page's editor has the keys.
+    std::unique_ptr<QMimeData> two(
+        model->mimeData({model->index(0, 0, classes), model->index(1, 0, classes)}));
+    ASSERT_TRUE(two);
+    const QStringList names = two->text().split(u'\n');
+    ASSERT_EQ(names.size(), 2);
+    documents::TChildForm *page = doc("page.html", "<style>\r\n    \r\n</style>\r\n");
+    page->show();
+    QApplication::setActiveWindow(page);
+    QLineEdit elsewhere(page); // the keys are somewhere else than in the editor
+    elsewhere.show();
+    elsewhere.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &elsewhere);
+    QWidget *viewport = page->Editor->viewport();
+    const QPoint at = page->Editor->TextToPixelPoint(QPoint(4, 1)) + QPoint(1, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, two.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(at, Qt::CopyAction, two.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(
+        page->TextWithBreaks().toStdString(),
+        ("<style>\r\n    " + names[0] + "\r\n    " + names[1] + "\r\n</style>\r\n").toStdString());
+    EXPECT_EQ(QApplication::focusWidget(), page->Editor);
 }
 
 TEST_F(ExplorerPanelTest, AClickMovesTheCaretAndTheTreeFollowsTheCaret)
@@ -306,6 +334,10 @@ TEST_F(ExplorerPanelTest, SassDocumentsAreOutlinedInTheirOwnSyntax)
 
 TEST_F(ExplorerPanelTest, APageOffersHtmlAndCssAndAScriptNoTree)
 {
+    // Before any document there is no language to offer.
+    EXPECT_FALSE(panel->cmdHTML->isVisible());
+    EXPECT_FALSE(panel->cmdCSS->isVisible());
+    EXPECT_FALSE(panel->cmdMarkdown->isVisible());
     doc("index.html", "<html><style>.card { }</style><img src=\"a.png\"></html>");
     panel->FollowActiveDocument();
     EXPECT_EQ(panel->CurrentLang, search::elHTML);

@@ -844,6 +844,24 @@ TEST_F(FindInFilesWindowTest, FindListsTheFilesWithHitsInTheOutputPanelAndCounts
     EXPECT_EQ(window->btnClose->text(), "Close");
 }
 
+// Enter in the find field is Find in either mode: the hits are listed, not
+// marked for replacement.
+TEST_F(FindInFilesWindowTest, EnterFindsInEitherMode)
+{
+    put("a.css", ".nav { }\n");
+    window->Replace = true;
+    window->AlignControls(search::TSearchDialogLayout::sdlSingleReplace);
+    window->show();
+    window->edFind->setCurrentText("nav");
+    window->edReplace->setCurrentText("menu");
+    window->edDirectory->setCurrentText(root());
+    QTest::keyClick(window->edFind->lineEdit(), Qt::Key_Return);
+    waitForEnd();
+    ASSERT_EQ(panel->Results()->FileCount(), 1);
+    EXPECT_FALSE(panel->Results()->File(0).IsItemToBeReplaced);
+    EXPECT_TRUE(window->btnFind->isVisible());
+}
+
 // Rows name files as the searched folder holds them, wide enough to read;
 // the tip and a copied row keep the whole path.
 TEST_F(FindInFilesWindowTest, FileRowsShowPathsWithinTheSearchedFolder)
@@ -869,6 +887,8 @@ TEST_F(FindInFilesWindowTest, ReplaceAllAsksFirstAndReportsTheCount)
     const QString a = put("a.css", ".old { } .old { }");
     window->Replace = true;
     window->AlignControls(search::TSearchDialogLayout::sdlSingleReplace);
+    // The window keeps its one caption in either mode.
+    EXPECT_EQ(window->windowTitle(), "Find in Files");
     window->edReplace->setCurrentText("new");
 
     answers.push_back(foundation::PromptAnswer::No);

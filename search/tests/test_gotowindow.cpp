@@ -68,6 +68,15 @@ protected:
         QCoreApplication::processEvents();
         return window;
     }
+    // A document of 300 lines, each Line with its number, opened.
+    void openNumberedLines(const QString &Name, const QString &Line)
+    {
+        QStringList lines;
+        for (int i = 1; i <= 300; ++i)
+            lines << Line.arg(i);
+        write("site/" + Name, lines.join(u'\n').toUtf8());
+        openDoc(Name);
+    }
     // Types the whole text and lets the pause pass.
     void typeText(const QString &Text)
     {
@@ -213,11 +222,7 @@ TEST_F(GotoWindow, WordsOfTheCurrentFile)
 
 TEST_F(GotoWindow, LineNumbers)
 {
-    QString text;
-    for (int i = 1; i <= 300; ++i)
-        text += QString(i > 1 ? "\nline %1" : "line %1").arg(i);
-    write("site/long.txt", text.toUtf8());
-    openDoc("long.txt");
+    openNumberedLines("long.txt", "line %1");
 
     struct Case {
         const char *typed;
@@ -247,6 +252,31 @@ TEST_F(GotoWindow, LineNumbers)
     EXPECT_EQ(window->SelectedFile, root + "/css/theme/main-dark.css");
     key(Qt::Key_Return);
     EXPECT_EQ(activeName(), root + "/css/theme/main-dark.css");
+}
+
+// The document stays as it was while the user types, moves through the rows or
+// leaves with Esc: only Enter or a double-click jumps.
+TEST_F(GotoWindow, NothingMovesBeforeEnterAndEscapeLeavesTheDocumentAsItWas)
+{
+    openNumberedLines("long.css", "line %1 .c%1 {}");
+    editor::TCustomEasyEdit *e = documents::GetActiveEditor();
+    for (const char *typed : {":250", "#line 2", "@c1", "long"}) {
+        e->SetCurrentPosition(QPoint(3, 7));
+        const int top = e->EmGetFirstVisibleLine();
+        open();
+        QTest::keyClicks(window->edSearch, typed);
+        window->ChangesEnded();
+        key(Qt::Key_Down);
+        key(Qt::Key_PageDown);
+        EXPECT_EQ(caret(), QPoint(3, 7)) << typed;
+        EXPECT_EQ(e->EmGetFirstVisibleLine(), top) << typed;
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(window && window->isVisible()) << typed;
+        EXPECT_EQ(caret(), QPoint(3, 7)) << typed;
+        EXPECT_EQ(e->EmGetFirstVisibleLine(), top) << typed;
+        EXPECT_EQ(activeName(), root + "/long.css") << typed;
+        delete window.data();
+    }
 }
 
 TEST_F(GotoWindow, ProjectsAndTheKindSelector)

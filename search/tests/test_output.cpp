@@ -4,6 +4,7 @@
 #include "search/output/pnOutput.h"
 
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QMenu>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -140,6 +141,22 @@ TEST_F(OutputTest, FindAllFillsTheTreeWithHitsAndTheStatus)
 
     panel->SearchStatus.Ommited = 3;
     EXPECT_TRUE(panel->StatusText().endsWith(" (3 files excluded by filters)"));
+
+    // File rows carry their picture, another for a file to be replaced in, and
+    // their names and the hits' places are drawn in their greys.
+    const QIcon found = m->FileIndex(0).data(Qt::DecorationRole).value<QIcon>();
+    EXPECT_FALSE(found.isNull());
+    EXPECT_TRUE(hit.data(Qt::DecorationRole).isNull());
+    panel->vstAddLoadTree_FindResults("b.css", "red\r\n", 5, {1, 3, 1, 1}, true, true);
+    const QIcon replaced = m->FileIndex(1).data(Qt::DecorationRole).value<QIcon>();
+    EXPECT_NE(replaced.cacheKey(), found.cacheKey());
+    const QPalette palette;
+    EXPECT_EQ(search::FindResultTextColor(m->FileIndex(0), palette, false), QColor(0x535353));
+    EXPECT_EQ(search::FindResultTextColor(m->FileIndex(0), palette, true), QColor(0xBABABA));
+    EXPECT_EQ(search::FindResultTextColor(hit, palette, false),
+              palette.color(QPalette::Disabled, QPalette::WindowText));
+    EXPECT_FALSE(
+        search::FindResultTextColor(m->index(1, 1, m->FileIndex(0)), palette, false).isValid());
 }
 
 TEST_F(OutputTest, DoubleClickingAHitSelectsItAndAStaleHitIsReported)

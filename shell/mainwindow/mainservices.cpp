@@ -172,8 +172,9 @@ QString LoadCSSColors(int Scope)
     if (!form || !form->Editor || !withCss.count(form->DocType))
         return QString();
     QStringList colors;
-    // A big document offers the colours written around the caret.
-    language::CollectCssColors(form->CodeData().NearSelection().Text, colors);
+    // Every colour of the document, wherever the caret is: the picker is
+    // opened on purpose, and a long sheet's colours are what it is for.
+    language::CollectCssColors(form->TextWithBreaks(), colors);
     colors.sort();
     colors.removeDuplicates();
     return colors.join(QLatin1Char('\n'));

@@ -126,6 +126,11 @@ private:
     bool FShowTabClose = true;
 };
 
+// The dialog's page tree, as its navigator shows it: one page per line, four
+// blanks per level.
+void FillPreferencesNavigator(QTreeWidget *Navigator);
+QString PreferencesPagesText();
+
 // Opens the dialog modally, on Page when given (the remembered page is then
 // forgotten), else on the page it was last closed on; FocusControl (an object
 // name) then takes the focus.

@@ -61,6 +61,11 @@ constexpr char kDictionariesAddress[] = "https://github.com/LibreOffice/dictiona
 
 void TfmPreferences::buildNavigator()
 {
+    FillPreferencesNavigator(Navigator);
+}
+
+void FillPreferencesNavigator(QTreeWidget *Navigator)
+{
     for (const auto &[group, items] : navigatorTree()) {
         auto *top = new QTreeWidgetItem(Navigator, {translated(group)});
         top->setData(0, Qt::UserRole, group);
@@ -757,6 +762,17 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
     }
     layout->addStretch(0);
     return page;
+}
+
+QString PreferencesPagesText()
+{
+    // The navigator alone: building every page to list their names would
+    // cost what opening the dialog costs.
+    QTreeWidget tree;
+    FillPreferencesNavigator(&tree);
+    QString text;
+    TreeViewToText(&tree, text);
+    return text;
 }
 
 } // namespace shell

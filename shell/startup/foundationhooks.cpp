@@ -11,6 +11,7 @@
 #include "shell/common/mz_scaling.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/childformmanager.h"
+#include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 #include "shell/smallwindows/frmSplash.h"
 #include "shell/startup/startup.h"
@@ -47,6 +48,18 @@ QString captionOr(const QString &Caption)
     return Caption.isEmpty() ? QString::fromLatin1(kApplicationTitle) : Caption;
 }
 
+// The window a message belongs to. While the program starts no window is active yet,
+// yet the main window is already on screen: a box without it as parent can open behind
+// it and wait there unseen, holding the start-up (a file named on the command line that
+// cannot be opened, or whose window came back from crash recovery with other text).
+QWidget *promptParent()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    TMirovel *main = Mirovel();
+    return main && main->isVisible() ? main : nullptr;
+}
+
 // Dialogs belong to the GUI thread; a worker's message waits for one there.
 template <typename F> auto onGuiThread(F &&Call)
 {
@@ -63,8 +76,7 @@ void showMessage(const QString &Text, foundation::MessageKind Kind, const QStrin
 {
     onGuiThread([&] {
         HideSplash();
-        QMessageBox box(iconOf(Kind), captionOr(Caption), Text, QMessageBox::Ok,
-                        QApplication::activeWindow());
+        QMessageBox box(iconOf(Kind), captionOr(Caption), Text, QMessageBox::Ok, promptParent());
         box.exec();
         return 0;
     });
@@ -79,7 +91,7 @@ foundation::PromptAnswer askQuestion(const QString &Text, foundation::MessageKin
     return onGuiThread([&] {
         HideSplash();
         QMessageBox box(iconOf(Kind), captionOr(Caption), Text, QMessageBox::NoButton,
-                        QApplication::activeWindow());
+                        promptParent());
         QList<QPair<QAbstractButton *, PromptAnswer>> buttons;
         auto add = [&](QMessageBox::StandardButton Button, PromptAnswer Answer) {
             buttons << qMakePair(static_cast<QAbstractButton *>(box.addButton(Button)), Answer);
@@ -131,9 +143,8 @@ bool inputQuery(const QString &Caption, const QString &Prompt, QString &Value)
     return onGuiThread([&] {
         HideSplash();
         bool ok = false;
-        const QString answer =
-            QInputDialog::getText(QApplication::activeWindow(), captionOr(Caption), Prompt,
-                                  QLineEdit::Normal, Value, &ok);
+        const QString answer = QInputDialog::getText(promptParent(), captionOr(Caption), Prompt,
+                                                     QLineEdit::Normal, Value, &ok);
         if (ok)
             Value = answer;
         return ok;

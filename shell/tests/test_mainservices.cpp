@@ -194,6 +194,11 @@ TEST_F(MainServices, TitleColoursAndWebServerAddress)
     const QStringList colours = LoadCSSColors(1).split('\n');
     EXPECT_EQ(colours, (QStringList{"#0000FF", "#FF0000"}));
     EXPECT_EQ(LoadCSSColors(0), "");
+    // A long sheet offers every colour it uses, not only those near the caret.
+    const QString filler = "/*" + QString(1'200'000, u'x') + "*/\r\n";
+    openAt("long.css", "a { color: #111111 }|\r\n" + filler + "b { color: #222222 }\r\n" + filler +
+                           "c { color: #333333 }\r\n");
+    EXPECT_EQ(LoadCSSColors(1), "#111111\n#222222\n#333333");
     open("notes.txt", "red #fff\r\n");
     EXPECT_EQ(LoadCSSColors(1), "");
 

@@ -5,11 +5,13 @@
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mz_layout.h"
 #include "shell/mainwindow/pernolyu.h"
+#include "shell/startup/foundationhooks.h"
 #include "shell/startup/startup.h"
 
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -345,4 +347,39 @@ TEST(MainWindowPlacement, FirstStartsFitTheScreenAndLostPlacesComeBack)
     };
     for (const auto &c : cases)
         EXPECT_EQ(MainWindowPlacement(c.Stored, c.Available), c.Expected) << c.Case;
+}
+
+// While the program starts no window is active yet: a question or message opened then
+// belongs to the main window, so it comes up in front of it instead of waiting unseen
+// behind it (a file named on the command line whose window crash recovery brought back).
+TEST_F(MainWindow, BoxesOpenedBeforeAnyWindowIsActiveBelongToTheMainWindow)
+{
+    TMirovel w;
+    w.show();
+    QApplication::processEvents();
+    InstallFoundationHooks();
+    struct Seen {
+        QWidget *Parent = nullptr;
+        bool Found = false;
+    };
+    const auto answerNext = [](Seen &Into) {
+        QTimer::singleShot(0, [&Into] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                Into = {box->parentWidget(), true};
+                box->reject();
+            }
+        });
+    };
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    Seen question, message;
+    answerNext(question);
+    foundation::AskQuestion(QStringLiteral("Revert?"), foundation::PromptButtons::YesNo,
+                            foundation::MessageKind::Question, foundation::PromptAnswer::No);
+    answerNext(message);
+    foundation::ShowMessage(QStringLiteral("Not opened."), foundation::MessageKind::Error);
+    RemoveFoundationHooks();
+    EXPECT_TRUE(question.Found && message.Found);
+    EXPECT_EQ(question.Parent, &w);
+    EXPECT_EQ(message.Parent, &w);
 }

@@ -39,6 +39,21 @@ TRowEditor editorOf(const QModelIndex &Index)
 }
 
 // The "..." of a row whose value a dialog can pick.
+QIcon colourIcon()
+{
+    // Four colours in a square: no desktop theme names a colour value.
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.fillRect(2, 2, 6, 6, QColor(0xE5, 0x39, 0x35));
+    p.fillRect(8, 2, 6, 6, QColor(0x43, 0xA0, 0x47));
+    p.fillRect(2, 8, 6, 6, QColor(0x1E, 0x88, 0xE5));
+    p.fillRect(8, 8, 6, 6, QColor(0xFD, 0xD8, 0x35));
+    p.setPen(QColor(0x60, 0x60, 0x60));
+    p.drawRect(1, 1, 13, 13);
+    return QIcon(pixmap);
+}
+
 QIcon ellipsisIcon(const QPalette &Palette)
 {
     QPixmap pixmap(16, 16);
@@ -58,6 +73,35 @@ QColor dimmed(const QPalette &Palette)
 }
 
 // The compatibility icons: supported, partly supported, not supported.
+} // namespace
+
+QIcon InspectorRowIcon(int IconIndex)
+{
+    if (IconIndex == 3) {
+        static const QIcon colour = colourIcon();
+        return colour;
+    }
+    static const struct {
+        int Index;
+        const char *Theme;
+        QStyle::StandardPixmap Fallback;
+    } icons[] = {
+        {0, "view-list-text", QStyle::SP_FileDialogListView},
+        {1, "checkbox", QStyle::SP_DialogApplyButton},
+        {2, "system-run", QStyle::SP_MediaPlay},
+        {4, "emblem-symbolic-link", QStyle::SP_DirLinkIcon},
+        {5, "image-x-generic", QStyle::SP_FileIcon},
+        {7, "preferences-desktop-font", QStyle::SP_FileDialogDetailedView},
+    };
+    for (const auto &i : icons)
+        if (i.Index == IconIndex)
+            return QIcon::fromTheme(QLatin1String(i.Theme),
+                                    QApplication::style()->standardIcon(i.Fallback));
+    return {};
+}
+
+namespace {
+
 void drawCompatIcon(QPainter &P, const QRect &R, const QString &Value)
 {
     P.save();

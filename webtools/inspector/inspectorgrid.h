@@ -19,6 +19,11 @@ namespace webtools {
 
 class TpnInspector;
 
+// The picture of a tag attribute's row by the kind of its value (the icon
+// index of its value-type definition): 0 a list or a keyword, 1 a switch,
+// 2 an event, 3 a colour, 4 an address, 5 a picture, 7 a font; none for -1.
+QIcon InspectorRowIcon(int IconIndex);
+
 class TInspectorGrid : public QTreeView {
     Q_OBJECT
 public:

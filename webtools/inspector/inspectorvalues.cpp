@@ -373,9 +373,12 @@ QString ValueTypeCaption(const QString &Token, const TNumberTypes &Types)
         {"<color>", "Select Color..."},    {"<url>", "Select File..."},
         {"<imageurl>", "Select Image..."}, {"<text-shadow>", "Text Shadow..."},
         {"<box-shadow>", "Box Shadow..."}, {"<gradient>", "Gradient..."},
-        {"<percentage>", "Percentage..."}};
+        {"<percentage>", "Percentage..."}, {"<font>", "Choose Font..."}};
     if (const auto it = captions.find(Token); it != captions.end())
         return it.value();
+    // A whole number is chosen with the number editor.
+    if (Token == QLatin1String("<integer>") && !Types.empty())
+        return Types.front().Title;
     for (const TNumberType &t : Types)
         if (t.Name == Token)
             return t.Title;

@@ -483,6 +483,9 @@ QStandardItem *TpnInspector::AddPropertyRow(const TRowDef &Def, QStandardItem *P
     caption->setData(Def.Vendor, RoleVendor);
     caption->setData(Def.Color, RoleColorRow);
     caption->setToolTip(Def.Definition);
+    // A tag's rows show the kind of their value; a rule's rows have none.
+    if (Inspector->IconsShown())
+        caption->setIcon(InspectorRowIcon(Def.Icon));
     auto *value = new QStandardItem;
     value->setEditable(Def.Editor != TRowEditor::Boolean);
     if (Parent) {
@@ -966,7 +969,7 @@ std::vector<TListEntry> TpnInspector::ListEntriesFor(const QModelIndex &Index)
         }
         // A chooser whose dialog is not there is not offered.
         const QString &t = e.Token;
-        const bool number = t == QLatin1String("<percentage>") ||
+        const bool number = t == QLatin1String("<percentage>") || t == QLatin1String("<integer>") ||
                             std::any_of(NumberTypes.begin(), NumberTypes.end(),
                                         [&](const TNumberType &n) { return n.Name == t; });
         if ((t == QLatin1String("<color>") && d.PickColor) ||
@@ -974,7 +977,7 @@ std::vector<TListEntry> TpnInspector::ListEntriesFor(const QModelIndex &Index)
             (t == QLatin1String("<text-shadow>") && d.EditTextShadow) ||
             (t == QLatin1String("<box-shadow>") && d.EditBoxShadow) ||
             (t == QLatin1String("<gradient>") && d.EditCssGradient) ||
-            (number && d.EditNumberValue))
+            (t == QLatin1String("<font>") && d.SelectFontFamily) || (number && d.EditNumberValue))
             entries.push_back(e);
     }
     return entries;
@@ -1004,6 +1007,10 @@ bool TpnInspector::RunChooser(const QModelIndex &Index, const QString &Token, QS
         ok = d.EditCssGradient(window(), value);
     } else if (Token == QLatin1String("<percentage>") && d.EditNumberValue) {
         ok = d.EditNumberValue(window(), value, 2, QString());
+    } else if (Token == QLatin1String("<font>") && d.SelectFontFamily) {
+        ok = d.SelectFontFamily(window(), value);
+    } else if (Token == QLatin1String("<integer>") && d.EditNumberValue) {
+        ok = d.EditNumberValue(window(), value, 0, QString());
     } else if (d.EditNumberValue) {
         for (size_t i = 0; i < NumberTypes.size(); ++i)
             if (NumberTypes[i].Name == Token) {

@@ -1,5 +1,7 @@
 #include "webtools/pickers/frmSelectFont.h"
 
+#include "shell/mainwindow/mz_themes.h"
+
 #include "foundation/constants.h"
 #include "foundation/datafiles.h"
 #include "foundation/global_folders.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -189,7 +192,8 @@ TfmCssSelectFont::TfmCssSelectFont(QWidget *Owner) : QDialog(Owner)
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
     for (const QString &f : families) {
-        if (QFontDatabase::isPrivateFamily(f))
+        // Outline fonts only: a bitmap face has no size a page could ask for.
+        if (QFontDatabase::isPrivateFamily(f) || !QFontDatabase::isScalable(f))
             continue;
         auto *item = new QListWidgetItem(f, cbxFonts);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -206,6 +210,10 @@ TfmCssSelectFont::TfmCssSelectFont(QWidget *Owner) : QDialog(Owner)
     connect(cbxFonts, &QListWidget::itemChanged, this, [this](QListWidgetItem *Item) {
         if (FFilling)
             return;
+        {
+            const QSignalBlocker block(cbxFonts);
+            markChecked(Item);
+        }
         if (Item->checkState() == Qt::Checked)
             AddFontToStack(Item->text());
         else
@@ -225,8 +233,10 @@ TfmCssSelectFont::TfmCssSelectFont(QWidget *Owner) : QDialog(Owner)
     });
     connect(btnAdd, &QPushButton::clicked, this, [this] {
         const QString stack = edFonts->text().trimmed();
-        if (!stack.isEmpty() && cbxPresets->findItems(stack, Qt::MatchExactly).isEmpty())
+        if (!stack.isEmpty() && cbxPresets->findItems(stack, Qt::MatchExactly).isEmpty()) {
             cbxPresets->addItem(stack);
+            showInItsFont(cbxPresets->item(cbxPresets->count() - 1));
+        }
         edFontsChange();
     });
     connect(btnDelete, &QPushButton::clicked, this, [this] {
@@ -301,14 +311,8 @@ void TfmCssSelectFont::FormShow()
             for (const QString &line : ini.SectionLines(i))
                 if (!line.trimmed().isEmpty())
                     cbxPresets->addItem(line.trimmed());
-    for (int i = 0; i < cbxPresets->count(); ++i) {
-        // Each favourite in the first of its fonts the machine has.
-        for (const QString &f : FontStackEntries(cbxPresets->item(i)->text()))
-            if (QFontDatabase::hasFamily(f)) {
-                cbxPresets->item(i)->setFont(QFont(f));
-                break;
-            }
-    }
+    for (int i = 0; i < cbxPresets->count(); ++i)
+        showInItsFont(cbxPresets->item(i));
     edFonts->setText(FCode);
     edFonts->deselect();
     ReadFonts();
@@ -319,10 +323,37 @@ void TfmCssSelectFont::FormShow()
 void TfmCssSelectFont::ReadFonts()
 {
     FFilling = true;
-    for (int i = 0; i < cbxFonts->count(); ++i)
+    for (int i = 0; i < cbxFonts->count(); ++i) {
         cbxFonts->item(i)->setCheckState(
             StackHasFont(edFonts->text(), cbxFonts->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
+        markChecked(cbxFonts->item(i));
+    }
     FFilling = false;
+}
+
+QColor TfmCssSelectFont::CheckedFontColor()
+{
+    // Pure blue reads badly on the dark look: a lighter blue there.
+    return shell::DarkInterface ? QColor(0x66, 0xAC, 0xE9) : QColor(0, 0, 255);
+}
+
+void TfmCssSelectFont::markChecked(QListWidgetItem *Item)
+{
+    if (Item->checkState() == Qt::Checked)
+        Item->setForeground(CheckedFontColor());
+    else
+        Item->setData(Qt::ForegroundRole, QVariant());
+}
+
+void TfmCssSelectFont::showInItsFont(QListWidgetItem *Item)
+{
+    // A favourite is drawn in the first of its fonts the machine has.
+    for (const QString &f : FontStackEntries(Item->text()))
+        if (QFontDatabase::hasFamily(f)) {
+            Item->setFont(QFont(f));
+            return;
+        }
+    Item->setFont(font());
 }
 
 void TfmCssSelectFont::AddFontToStack(const QString &Font)

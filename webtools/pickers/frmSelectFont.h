@@ -6,6 +6,7 @@
 
 #include "webtools/pickers/fontstack.h"
 
+#include <QColor>
 #include <QDialog>
 
 class QCheckBox;
@@ -44,6 +45,8 @@ public:
     void AddFontToStack(const QString &Font);
     void RemoveFontFromStack(const QString &Font);
     void ReadFonts();
+    // The colour checked installed fonts are listed in.
+    static QColor CheckedFontColor();
     void LoadWebFontList();
 
     QLineEdit *edFonts;
@@ -60,6 +63,8 @@ protected:
     void done(int Result) override;
 
 private:
+    void markChecked(QListWidgetItem *Item);
+    void showInItsFont(QListWidgetItem *Item);
     void edFontsChange();
     void writeFavourites();
     QStringList favourites() const;

@@ -30,6 +30,8 @@ TEST_F(Inspector, RowsForARule)
     EXPECT_EQ(captions(category("Box")),
               (QStringList{"-moz-box-sizing", "margin", "margin-top", "transition"}));
     EXPECT_TRUE(row("-moz-box-sizing")->data(webtools::RoleVendor).toBool());
+    EXPECT_TRUE(row("color")->data(Qt::DecorationRole).isNull())
+        << "a rule's rows have no pictures";
     EXPECT_EQ(captions(row("margin")),
               (QStringList{"margin-top", "margin-right", "margin-bottom", "margin-left"}));
     // The declared values; the declaration at the caret is focused with its
@@ -50,6 +52,16 @@ TEST_F(Inspector, RowsForARule)
     QStandardItem *before = row("color");
     caretAt(documents::GetActiveChild(), 5);
     EXPECT_EQ(row("color"), before);
+    EXPECT_EQ(panel->FocusedRow(), row("color"));
+}
+
+TEST_F(Inspector, ARepeatedPropertyShowsItsFirstValue)
+{
+    documents::TChildForm *f = openAt("site.css", "a { color: red; margin: 0; color: gr|een }\r\n");
+    EXPECT_EQ(value("color"), "red");
+    // The caret's declaration is not the one the row shows: no row is focused.
+    EXPECT_NE(panel->FocusedRow(), row("color"));
+    caretAt(f, 13);
     EXPECT_EQ(panel->FocusedRow(), row("color"));
 }
 
@@ -151,6 +163,15 @@ TEST_F(Inspector, RowsForATag)
               webtools::TRowEditor::List);
     EXPECT_EQ(webtools::TRowEditor(row("title")->data(webtools::RoleEditor).toInt()),
               webtools::TRowEditor::Text);
+    // Each row shows the kind of its value.
+    const auto icon = [&](const char *Name) {
+        return row(Name)->data(Qt::DecorationRole).value<QIcon>();
+    };
+    EXPECT_FALSE(icon("href").isNull());
+    EXPECT_FALSE(icon("target").isNull());
+    EXPECT_FALSE(icon("onclick").isNull());
+    EXPECT_NE(icon("href").cacheKey(), icon("target").cacheKey());
+    EXPECT_NE(icon("onclick").cacheKey(), icon("target").cacheKey());
 
     const QString before = text(f);
     set("target", "_self");
@@ -435,9 +456,11 @@ TEST_F(InspectorEditors, ButtonsAndChoosersWriteWhatTheDialogReturns)
     scriptDialogs();
     // A profile with a picture property, written beside the test's own.
     writeFile("defs/cssdefs/Pictures.ini", "[%groups]\nbg=Background\n\n[%properties]\n"
-                                           "background-image\ncolor\n\n"
+                                           "background-image\ncolor\nfont-family\nz-index\n\n"
                                            "[background-image]\nvalue=none|<imageurl>\ngroup=bg\n\n"
-                                           "[color]\nvalue=<color>\ngroup=bg\n");
+                                           "[color]\nvalue=<color>\ngroup=bg\n\n"
+                                           "[font-family]\nvalue=<font>|<string>\ngroup=bg\n\n"
+                                           "[z-index]\nvalue=auto|<integer>\ngroup=bg\n");
     foundation::Options.CSS.CSSSpec = "Pictures";
     documents::TChildForm *f =
         openAt("site.css", "a { color: red !important; back|ground-image: none }\r\n");
@@ -458,6 +481,24 @@ TEST_F(InspectorEditors, ButtonsAndChoosersWriteWhatTheDialogReturns)
     EXPECT_EQ(text(f), before) << "a cancelled dialog writes nothing";
     EXPECT_EQ(asked, (QStringList{"colour red", "image none", "colour #0af",
                                   "image url(img/a%20b%281%29.png)"}));
+
+    // A font list's entry opens the font picker; a whole number the number editor.
+    ok = true;
+    webtools::TInspectorDialogs &d = webtools::InspectorDialogs();
+    d.SelectFontFamily = [](QWidget *, QString &Value) {
+        Value = "Georgia, serif";
+        return true;
+    };
+    d.EditNumberValue = [this](QWidget *, QString &Value, int Mode, const QString &Units) {
+        asked << QStringLiteral("number %1 %2").arg(Mode).arg(Units);
+        Value = "3";
+        return true;
+    };
+    choose(row("font-family"), "Choose Font...");
+    EXPECT_TRUE(text(f).contains("font-family: Georgia, serif")) << qPrintable(text(f));
+    choose(row("z-index"), "Number...");
+    EXPECT_TRUE(text(f).contains("z-index: 3")) << qPrintable(text(f));
+    EXPECT_EQ(asked.last(), "number 0 ");
 
     // A tag's address takes the path as it is.
     ok = true;
@@ -500,3 +541,23 @@ TEST_F(InspectorEditors, AChosenFileIsNamedAsTheDocumentWouldNameIt)
 }
 
 } // namespace
+
+// The support strip writes a version after a browser's code and wraps its
+// labels onto further lines when the panel is narrow, growing to hold them.
+TEST(InspectorCompatStrip, LabelsAndWrapping)
+{
+    webtools::TCompatStrip strip(nullptr);
+    webtools::TCompatStatus status;
+    const char *values[6] = {"4+", "@", "1", "0", "9", "1"};
+    for (int i = 0; i < 6; ++i)
+        status.Values[i] = QLatin1String(values[i]);
+    strip.SetStatus(status);
+    EXPECT_TRUE(strip.Filled());
+    EXPECT_EQ(strip.Labels(), (QStringList{"CH4+", "IE", "FF", "SF", "iP9", "OP"}));
+    const int oneLine = strip.HeightFor(2000);
+    EXPECT_EQ(strip.HeightFor(1000), oneLine);
+    EXPECT_GT(strip.HeightFor(60), oneLine);
+    EXPECT_GE(strip.HeightFor(30), strip.HeightFor(60));
+    strip.Clear();
+    EXPECT_FALSE(strip.Filled());
+}

@@ -2,6 +2,7 @@
 // joined back, and the entries of a row's drop-down.
 
 #include "InspectorPrint.h"
+#include "webtools/inspector/inspectordefs.h"
 #include "webtools/inspector/inspectorvalues.h"
 
 #include "testing/TestSupport.h"
@@ -181,3 +182,36 @@ TEST_F(InspectorValues, ListEntriesFollowTheDefinition)
 }
 
 } // namespace
+
+// Every drop-down the shipped profile gives offers values and dialogs only,
+// never a grammar token of the definition file ("<lp>", "<integer>").
+TEST(ShippedCssProfile, ListsOfferNoRawValueTypes)
+{
+    const QString dir = testing_support::dataDir() + "/cssdefs/";
+    const TCssRows rows = ReadCssRows(dir + "CSS Actual.ini", dir + "compat.ini");
+    ASSERT_GT(rows.Rows.size(), 100u);
+    std::vector<const TRowDef *> all;
+    for (const TRowDef &r : rows.Rows) {
+        all.push_back(&r);
+        for (const TRowDef &s : r.Subs)
+            all.push_back(&s);
+    }
+    for (const TRowDef *r : all) {
+        if (r->Editor != TRowEditor::List)
+            continue;
+        for (const TListEntry &e : ListEntries(r->Resolved, rows.NumberTypes))
+            EXPECT_FALSE(e.Caption.startsWith(u'<'))
+                << qPrintable(r->Name) << ": " << qPrintable(e.Caption);
+    }
+}
+
+TEST_F(InspectorValues, WholeNumbersAndFontsAreChosenInTheirDialogs)
+{
+    const std::vector<TListEntry> entries =
+        ListEntries("none|<integer>|<number>|<font>|<string>", units());
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].Caption, "Number...");
+    EXPECT_EQ(entries[1].Token, "<integer>");
+    EXPECT_EQ(entries[2].Caption, "Choose Font...");
+    EXPECT_TRUE(entries[1].Chooser() && entries[2].Chooser());
+}

@@ -323,6 +323,18 @@ TEST_F(PickerDialogs, FontStackFromGenericsAndWebFonts)
     emit form.cbxGeneric->itemClicked(form.cbxGeneric->item(4)); // monospace
     EXPECT_EQ(form.edFonts->text(), "Georgia, monospace");
 
+    // The installed fonts of the stack are listed in blue, the others as usual;
+    // checking one adds it and colours it.
+    ASSERT_GT(form.cbxFonts->count(), 0);
+    QListWidgetItem *font = form.cbxFonts->item(0);
+    EXPECT_FALSE(font->data(Qt::ForegroundRole).isValid());
+    font->setCheckState(Qt::Checked);
+    EXPECT_TRUE(form.edFonts->text().contains(font->text()));
+    EXPECT_EQ(font->foreground().color(), TfmCssSelectFont::CheckedFontColor());
+    font->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(font->data(Qt::ForegroundRole).isValid());
+    EXPECT_EQ(form.edFonts->text(), "Georgia, monospace");
+
     form.edFonts->setText("");
     form.PickWebFont("Open Sans");
     EXPECT_EQ(form.edFonts->text(), "\"Open Sans\"");

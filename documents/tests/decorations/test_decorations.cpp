@@ -38,6 +38,17 @@ TEST_F(EditingFixture, SelectedWordMarksEveryWholeWordOccurrence)
     foundation::Options.Settings.HighlightSelectedWord = false;
     select(f, 1, 0, 4, 0);
     EXPECT_FALSE(f->FlagSelectionHighlighted);
+
+    // Switched on in the preferences while a word is selected: the word is marked at once,
+    // and switched off again the marks go.
+    foundation::Options.Settings.HighlightSelectedWord = true;
+    f->RefreshEditor(false);
+    EXPECT_TRUE(f->FlagSelectionHighlighted);
+    EXPECT_EQ(f->Editor->HighlightedWord(), "div");
+    foundation::Options.Settings.HighlightSelectedWord = false;
+    f->RefreshEditor(false);
+    EXPECT_FALSE(f->FlagSelectionHighlighted);
+    EXPECT_TRUE(f->Editor->HighlightedWord().isEmpty());
 }
 
 TEST(FormattingMarks, LineEndsShowOnlyWhenPluginsAskForThem)

@@ -164,6 +164,26 @@ TEST_F(EditorInput, ClipboardKeysRunOnce)
     EXPECT_EQ(clipboard, "abXY");
 }
 
+// The word completion starts from: a namespaced name is one word in PHP code, not in the
+// page around it nor in other documents.
+TEST_F(EditorInput, CompletionWordKeepsPhpNamespacesWhole)
+{
+    struct Case {
+        const char *Name, *Text, *Word;
+    };
+    for (const Case &c : {Case{"a.php", "<?php\nuse App\\Models\\Us|", "App\\Models\\Us"},
+                          Case{"b.php", "<?php\n$x = new \\Foo\\Bar|;", "\\Foo\\Bar"},
+                          Case{"c.php", "<p>a\\bc|</p>", "bc"}, Case{"d.js", "a\\bc|", "bc"}}) {
+        TChildForm *f = typed(QString::fromLatin1(c.Name), QString::fromLatin1(c.Text));
+        const bool php = QString::fromLatin1(c.Name).endsWith(QLatin1String(".php"));
+        EXPECT_EQ(bool(f->Editor->OnGetACWord), php) << c.Name;
+        QString word = f->Editor->CompletionWordAtCaret();
+        if (f->Editor->OnGetACWord)
+            f->Editor->OnGetACWord(f->Editor, word);
+        EXPECT_EQ(word, QString::fromLatin1(c.Word)) << c.Name;
+    }
+}
+
 TEST_F(EditorInput, DroppedFilesOpen)
 {
     TChildForm *f = typed("a.html", "|");

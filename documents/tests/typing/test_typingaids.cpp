@@ -136,6 +136,15 @@ TEST_F(TypingFixture, PairCodeIsKeptForTheInsertedPair)
     EXPECT_EQ(f->Completion().ACType0, documents::kPairDoubleQuote);
     keys(f, "a\"");
     EXPECT_EQ(withCaret(f), "x = \"a\"|");
+
+    // Once the caret has left the pair, the next quote of that kind is paired again.
+    documents::TChildForm *g = typed("b.js", "x = |");
+    keys(g, "'");
+    ASSERT_EQ(withCaret(g), "x = '|'");
+    QTest::keyClick(g->Editor, Qt::Key_End);
+    EXPECT_EQ(g->Completion().ACType0, -1);
+    keys(g, " + '");
+    EXPECT_EQ(withCaret(g), "x = '' + '|'");
 }
 
 } // namespace
