@@ -1551,6 +1551,8 @@ void TCustomEasyEdit::paintEvent(QPaintEvent *event)
     // painted on its own rather than the rectangle that spans both.
     FPaintingEvent = true;
     FMinimapPaintedInEvent = false;
+    FPaintEventHasText =
+        event->region().boundingRect().left() < viewport()->width() - FMiniMap->GetFullWidth();
     for (const QRect &r : event->region()) {
         p.save();
         p.setClipRect(r);

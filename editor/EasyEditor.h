@@ -769,6 +769,12 @@ private:
     // Within a paint event, and whether its minimap is painted yet.
     bool FPaintingEvent = false;
     bool FMinimapPaintedInEvent = false;
+    // The paint event draws text rows too, not the minimap's strip alone.
+    bool FPaintEventHasText = false;
+    // A minimap picture left for the frame after the text's is asked for.
+    bool FMinimapLaterPosted = false;
+    // Paints the minimap in the next frame (its strip keeps the old picture until then).
+    void paintMinimapLater();
     bool FCursorIsUrl = false;
     QPoint FLastMouse{-1, -1};
     QPoint FDragPressPos{-1, -1};

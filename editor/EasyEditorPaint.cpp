@@ -10,11 +10,18 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
 namespace editor {
+
+namespace {
+// Minimap rows drawn in the same frame as the text; a picture with more to redraw (some
+// 350 rows after a jump, a third of the frame's work) is drawn in the next frame.
+constexpr int kMinimapRowsWithText = 64;
+} // namespace
 
 using platform::toQColor;
 
@@ -140,8 +147,27 @@ void TCustomEasyEdit::paintContent(QPainter &p, const QRect &area)
     if (mw > 0 && !FMinimapPaintedInEvent &&
         area.right() >= viewport()->width() - FMiniMap->GetFullWidth()) {
         FMinimapPaintedInEvent = FPaintingEvent;
-        paintMinimap(p);
+        // A jump or a long scroll redraws the whole picture, several hundred rows, more
+        // than the text shown: the text reaches the screen first, the picture a frame later.
+        if (FPaintingEvent && FPaintEventHasText &&
+            FMiniMap->StaleRows(MinimapFirstRow()) > kMinimapRowsWithText)
+            paintMinimapLater();
+        else
+            paintMinimap(p);
     }
+}
+
+void TCustomEasyEdit::paintMinimapLater()
+{
+    if (FMinimapLaterPosted)
+        return;
+    FMinimapLaterPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        FMinimapLaterPosted = false;
+        const int full = FMiniMap->GetFullWidth();
+        const int w = viewport()->width();
+        viewport()->update(QRect(std::max(0, w - full), 0, full, viewport()->height()));
+    });
 }
 
 int TCustomEasyEdit::foldButtonLeft() const

@@ -102,6 +102,15 @@ void TEasyEditorMinimap::ScrollPicture(int top, int &firstStale, int &endStale)
     }
 }
 
+int TEasyEditorMinimap::StaleRows(int top) const
+{
+    // Lines invalidated by an edit are left out: they are painted with the edit's rows.
+    const int rows = PictureRows();
+    if (FPictureTop < 0 || (FInvalidatedLinesStart <= 0 && FInvalidatedLinesEnd == INT32_MAX))
+        return rows;
+    return std::min(rows, std::abs(top - FPictureTop));
+}
+
 int TEasyEditorMinimap::PixelYToLine(int y) const
 {
     return y / 2 - 1 + FTopLine;

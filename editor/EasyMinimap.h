@@ -50,6 +50,9 @@ public:
     // what is still in view; [firstStale, endStale) are the picture rows left to redraw
     // (everything when the picture held nothing usable).
     void ScrollPicture(int top, int &firstStale, int &endStale);
+    // How many picture rows a redraw with its first row at `top` paints again for the
+    // scroll (all of them when the picture is dropped); lines an edit invalidated aside.
+    int StaleRows(int top) const;
     // The picture's rows no longer match any display row (width, height or everything
     // invalidated).
     void DropPicture() { FPictureTop = -1; }

@@ -234,7 +234,10 @@ void TChildDocument::WriteDocumentPreviewFile()
     QString text = TextWithBreaks();
     if (DocType == dtHTML || DocType == dtPHP)
         text = LinkUnsavedSheetCopies(text);
-    if (DocType == dtHTML || DocType == dtSVG)
+    // Every address the mending reads has "=\"//" or "='//": a page without one (most)
+    // is not scanned letter by letter at every refresh.
+    if ((DocType == dtHTML || DocType == dtSVG) &&
+        (text.contains(u"=\"//") || text.contains(u"='//")))
         text = language::FixProtocolRelativeUrls(text);
     // Copies of unsaved sheets change beside the page, not in it: the browser
     // has to load those again.

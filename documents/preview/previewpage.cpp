@@ -221,7 +221,15 @@ bool WriteGeneratedFile(const QString &Path, const QString &Text,
         // Beside a document a file keeps the usual mode, so a local web server
         // can serve it; in the temporary folder it is the user's alone.
         const int mode = folder == PreviewTempFolder() ? 0600 : -1;
-        return platform::writeFileChecked(Path, bytes, nullptr, mode);
+        // Still written whole and checked, but not flushed to disk: the page is made
+        // again from the editor at every refresh, and waiting for the disk here (three
+        // flushes a refresh, tens of milliseconds on a busy disk) held the keys typed
+        // beside the preview.
+        platform::CheckedFile file(Path);
+        file.setNewFileMode(mode);
+        file.setSyncDeferred(true);
+        return file.open(QIODevice::WriteOnly) &&
+               file.write(bytes.constData(), bytes.size()) == bytes.size() && file.commit();
     } catch (const std::exception &) {
         return false;
     }

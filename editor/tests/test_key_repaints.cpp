@@ -169,3 +169,50 @@ TEST(KeyRepaints, TheScreenMatchesAWholeRepaintAfterKeysThatMoveTheMinimap)
         ASSERT_EQ(v.onScreen(), v.repainted()) << "after key " << k;
     }
 }
+
+// A jump redraws the whole minimap picture (more rows than the text shown): the text
+// reaches the screen in a paint that leaves the picture as it was, the picture follows in
+// the next, and the screen then matches a whole repaint. A key's few minimap rows stay in
+// the key's own paint.
+TEST(KeyRepaints, AJumpPaintsItsTextFirstAndTheMinimapInTheNextFrame)
+{
+    MarkedView v;
+    TEasyEdit &e = v.e;
+    // Per paint event, its region and where the minimap's picture started before it.
+    struct TEvents : QObject {
+        TEasyEdit *Edit = nullptr;
+        QList<QRegion> Regions;
+        QList<int> MapTops;
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::Paint) {
+                Regions << static_cast<QPaintEvent *>(Event)->region();
+                MapTops << Edit->MiniMap().TopLine();
+            }
+            return false;
+        }
+    } events;
+    events.Edit = &e;
+    e.viewport()->installEventFilter(&events);
+    for (const QKeyCombination jump : {Qt::CTRL | Qt::Key_End, Qt::CTRL | Qt::Key_Home}) {
+        v.settle();
+        events.Regions.clear();
+        events.MapTops.clear();
+        const int before = e.MiniMap().TopLine();
+        QTest::keyClick(&e, jump.key(), jump.keyboardModifiers());
+        v.settle();
+        ASSERT_NE(e.MiniMap().TopLine(), before) << "the document must be taller than the map";
+        ASSERT_GE(events.Regions.size(), 2);
+        EXPECT_EQ(events.MapTops[1], before) << "the jump's first paint drew the picture";
+        EXPECT_TRUE(events.Regions.last().contains(v.minimapStrip().boundingRect()));
+        EXPECT_EQ(v.onScreen(), v.repainted());
+    }
+    // A letter typed changes one row of the picture: painted with its row, in one event.
+    v.settle();
+    events.Regions.clear();
+    QTest::keyClick(&e, Qt::Key_Q);
+    v.settle();
+    ASSERT_EQ(events.Regions.size(), 1);
+    EXPECT_TRUE(events.Regions.first().intersects(v.minimapStrip()));
+    EXPECT_EQ(v.onScreen(), v.repainted());
+}
