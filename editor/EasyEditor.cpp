@@ -724,12 +724,16 @@ void TCustomEasyEdit::DoSourceChanged(TEasyEditSourceStates state)
 
 void TCustomEasyEdit::SelectionChanged()
 {
+    // A selection hidden by the toggle comes back only if nothing changed in between.
+    FSelectionStored = false;
     // The tag-block match first: it sets the intervals the bracket match pairs within.
     if (FOptions2.has(TEasyEditorOption2::eoHighlightSpecialWords) ||
         FOptions.has(TEasyEditorOption::eoHighlightBrackets))
         UpdateSpecialWordMatch();
     if (FOptions.has(TEasyEditorOption::eoHighlightBrackets))
         UpdateBracketMatch();
+    // The rulers show the page the caret is on now.
+    UpdateRulers();
     if (OnSelectionChanged)
         OnSelectionChanged(this);
 }

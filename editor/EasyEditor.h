@@ -796,6 +796,7 @@ private:
     void showFoundText(TEasySearchScope scope, TEasySearchDirection dir, bool caretAtEnd, int len,
                        QPoint pt);
     bool replaceStep(int &count, bool wrap, QPoint &lastEmpty);
+    QPoint promptPlace(QPoint caret, int len, bool forward) const;
     bool replaceRun(int &count, bool wrap);
     void invalidateCell(QPoint textPoint, int width);
     // The bracket pair and the special words around the caret worked out again, without

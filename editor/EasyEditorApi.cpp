@@ -253,7 +253,7 @@ void TCustomEasyEdit::SetSelLength(int value)
     const QPoint anchor =
         FSelType != TEasySelType::slNone ? QPoint(FSelRect.Left, FSelRect.Top) : CurrentPosition();
     const QPoint end = PosToTextPoint(TextPointToPos(anchor) + value);
-    EnsureCaretVisible();
+    EnsureVisible(end);
     SetSelection(TRect{anchor.x(), anchor.y(), end.x(), end.y()}, TEasySelType::slStream);
 }
 

@@ -1,7 +1,7 @@
 // Find, replace and incremental search on the program-wide search settings.
 
-#include "editor/EasyEditor.h"
 #include "editor/EasyEditSourceScopes.h"
+#include "editor/EasyEditor.h"
 
 #include "foundation/prompts.h"
 
@@ -12,7 +12,7 @@
 
 namespace editor {
 
-using foundation::AskQuestion;
+using foundation::AskQuestionAt;
 using foundation::MessageKind;
 using foundation::PromptAnswer;
 using foundation::PromptButtons;
@@ -216,6 +216,17 @@ bool TCustomEasyEdit::Replace()
     return ReplaceEx(count);
 }
 
+// The question about a match stands left-aligned with the match, on the line below it, so
+// that the match stays in sight.
+QPoint TCustomEasyEdit::promptPlace(QPoint caret, int len, bool forward) const
+{
+    const int at = GetRealChar(caret.y(), caret.x());
+    const int start = forward ? std::max(0, at - len) : at;
+    const QPoint left = TextToPixelPoint(QPoint(GetRelativeChar(caret.y(), start), caret.y()));
+    const QPoint end = TextToPixelPoint(QPoint(GetRelativeChar(caret.y(), start + len), caret.y()));
+    return viewport()->mapToGlobal(QPoint(left.x(), end.y() + rowHeight()));
+}
+
 bool TCustomEasyEdit::replaceStep(int &count, bool wrap, QPoint &lastEmpty)
 {
     TEasySearchSettings &ss = EasySearchSettings();
@@ -237,8 +248,9 @@ bool TCustomEasyEdit::replaceStep(int &count, bool wrap, QPoint &lastEmpty)
     PromptAnswer answer = PromptAnswer::Yes;
     if (ss.PromptOnReplace)
         answer =
-            AskQuestion(QStringLiteral("Replace this occurence of '%1'?").arg(ss.TextToFind),
-                        PromptButtons::YesNoCancelAll, MessageKind::Question, PromptAnswer::Yes);
+            AskQuestionAt(promptPlace(caret, len, forward),
+                          QStringLiteral("Replace this occurence of '%1'?").arg(ss.TextToFind),
+                          PromptButtons::YesNoCancelAll, MessageKind::Question, PromptAnswer::Yes);
     if (answer == PromptAnswer::Cancel)
         return false;
     if (answer == PromptAnswer::No)

@@ -368,7 +368,21 @@ void TCustomEasyEdit::ToggleBookMark(std::uint8_t number)
 
 void TCustomEasyEdit::GoToBookMark(std::uint8_t number)
 {
+    const int oldTop = TopRow();
     EditSource()->GoToBookmark(number);
+    EnsureCaretVisible();
+    if (PageLayoutShown())
+        return; // the view scrolls in pixels there
+    // A bookmark reached by scrolling keeps a quarter of the window between it and the
+    // edge it came in from; one already in view does not scroll.
+    const int newTop = TopRow();
+    const int rows = RowsShown();
+    const int quarter = rows / 4;
+    const int row = RowOfPoint(CurrentPosition(), false);
+    if (newTop < oldTop && row - newTop < quarter)
+        SetTopRow(std::max(0, row - quarter));
+    else if (newTop > oldTop && newTop + rows - row < quarter)
+        SetTopRow(std::max(0, row + quarter - rows));
 }
 
 void TCustomEasyEdit::ExecuteDialog(std::uint8_t code)

@@ -55,7 +55,7 @@ TEasySelType AdjustSelType(TEasySelType requested, TEasyBlockSelMode mode, bool 
         return requested;
     switch (mode) {
     case TEasyBlockSelMode::bsStream:
-        return requested == TEasySelType::slStream ? requested : TEasySelType::slNone;
+        return TEasySelType::slStream;
     case TEasyBlockSelMode::bsBlock:
         return wordWrap ? TEasySelType::slNone : TEasySelType::slBlock;
     case TEasyBlockSelMode::ebsNone:

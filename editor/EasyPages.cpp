@@ -302,7 +302,7 @@ void TEasyPage::ResetLayout()
     FRows = 0;
 }
 
-QString TEasyPage::ExpandMacros(const QString &text) const
+QString ExpandPageMacros(const QString &text, int pageNumber, int pageCount)
 {
     static const QRegularExpression re(QStringLiteral("\\[[a-zA-Z_0-9]+\\]"));
     QString s = text;
@@ -315,9 +315,9 @@ QString TEasyPage::ExpandMacros(const QString &text) const
         QString value;
         bool known = true;
         if (name == QLatin1String("page"))
-            value = QString::number(Index() + 1);
+            value = QString::number(pageNumber);
         else if (name == QLatin1String("pages"))
-            value = QString::number(FPages ? FPages->Count() : 1);
+            value = QString::number(pageCount);
         else if (name == QLatin1String("date"))
             value = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
         else if (name == QLatin1String("time"))
@@ -331,10 +331,38 @@ QString TEasyPage::ExpandMacros(const QString &text) const
             from = m.capturedEnd();
             continue;
         }
+        // The value is not scanned again.
         s.replace(m.capturedStart(), m.capturedLength(), value);
         from = m.capturedStart() + value.size();
     }
     return s;
+}
+
+void PaintHeaderLine(QPainter &canvas, const QRect &textArea, int top, const QString &l,
+                     const QString &c, const QString &r)
+{
+    const QFontMetrics fm = canvas.fontMetrics();
+    const int lw = l.isEmpty() ? 0 : fm.horizontalAdvance(l);
+    const int cw = c.isEmpty() ? 0 : fm.horizontalAdvance(c);
+    const int rw = r.isEmpty() ? 0 : fm.horizontalAdvance(r);
+    const THeaderWidths allowed = HeaderTextWidths(textArea.width(), lw, cw, rw);
+    const int th = fm.height();
+    // Positions come from the unshortened widths.
+    auto draw = [&](QString t, int w, int maxW, int x) {
+        if (t.isEmpty())
+            return;
+        if (w > maxW)
+            t = fm.elidedText(t, Qt::ElideMiddle, std::max(0, maxW));
+        canvas.drawText(QRect(x, top, std::max(w, 1), th), Qt::AlignLeft | Qt::AlignTop, t);
+    };
+    draw(l, lw, allowed.Left, textArea.left() + 2);
+    draw(r, rw, allowed.Right, textArea.right() + 1 - rw - 2);
+    draw(c, cw, allowed.Center, (textArea.left() + textArea.right() + 1 - cw) / 2);
+}
+
+QString TEasyPage::ExpandMacros(const QString &text) const
+{
+    return ExpandPageMacros(text, Index() + 1, FPages ? FPages->Count() : 1);
 }
 
 void TEasyPage::PaintHeaderFooter(QPainter &canvas, bool footer) const
@@ -344,28 +372,13 @@ void TEasyPage::PaintHeaderFooter(QPainter &canvas, bool footer) const
     canvas.setFont(hf.Font());
     canvas.setPen(QColor(0x80, 0x80, 0x80));
     // Measured on the canvas: a printer or a picture has its own resolution.
-    const QFontMetrics fm = canvas.fontMetrics();
-    QString l = ExpandMacros(hf.LeftText()), c = ExpandMacros(hf.CenterText()),
-            r = ExpandMacros(hf.RightText());
-    const int lw = l.isEmpty() ? 0 : fm.horizontalAdvance(l);
-    const int cw = c.isEmpty() ? 0 : fm.horizontalAdvance(c);
-    const int rw = r.isEmpty() ? 0 : fm.horizontalAdvance(r);
+    const int th = canvas.fontMetrics().height();
     const QRect pr = PageRect();
     const QRect outer = PaintRect(false);
-    const THeaderWidths allowed = HeaderTextWidths(pr.width(), lw, cw, rw);
-    const int th = fm.height();
     const int y = footer ? (pr.bottom() + 1 + outer.bottom() + 1 - th) / 2
                          : (outer.top() + pr.top() - th) / 2;
-    auto draw = [&](QString t, int w, int maxW, int x) {
-        if (t.isEmpty())
-            return;
-        if (w > maxW)
-            t = fm.elidedText(t, Qt::ElideMiddle, std::max(0, maxW));
-        canvas.drawText(QRect(x, y, std::max(w, 1), th), Qt::AlignLeft | Qt::AlignTop, t);
-    };
-    draw(l, lw, allowed.Left, pr.left() + 2);
-    draw(r, rw, allowed.Right, pr.right() + 1 - rw - 2);
-    draw(c, cw, allowed.Center, (pr.left() + pr.right() + 1 - cw) / 2);
+    PaintHeaderLine(canvas, pr, y, ExpandMacros(hf.LeftText()), ExpandMacros(hf.CenterText()),
+                    ExpandMacros(hf.RightText()));
     canvas.restore();
 }
 

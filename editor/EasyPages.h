@@ -67,6 +67,16 @@ struct THeaderWidths {
 };
 THeaderWidths HeaderTextWidths(int W, int leftWidth, int centerWidth, int rightWidth);
 
+// The header and footer macros ([page], [pages], [date], [time], [username], any case)
+// replaced by their values; an unknown name stays as written.
+QString ExpandPageMacros(const QString &text, int pageNumber, int pageCount);
+
+// Draws one header or footer line: the left text at the text area's left, the right one at
+// its right and the centre one between, each cut in the middle with an ellipsis when it is
+// wider than the others leave it. Top is the line's top; the canvas font and pen are used.
+void PaintHeaderLine(QPainter &canvas, const QRect &textArea, int top, const QString &left,
+                     const QString &center, const QString &right);
+
 // The end of the stretch of text that a number of display rows from a start position
 // covers: the last character (INT_MAX when the stretch ends with a whole line) and line,
 // and how many rows it really took (fewer at the document's end).
@@ -132,6 +142,8 @@ public:
     void SetTopGutterHeight(int v);
     TEasyHeader &Header() { return *FHeader; }
     TEasyHeader &Footer() { return *FFooter; }
+    const TEasyHeader &Header() const { return *FHeader; }
+    const TEasyHeader &Footer() const { return *FFooter; }
     void SetHeader(const TEasyHeader &h) { FHeader->Assign(h); }
     void SetFooter(const TEasyHeader &f) { FFooter->Assign(f); }
     bool PaintHeader() const { return FPaintHeader; }

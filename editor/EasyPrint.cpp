@@ -130,34 +130,6 @@ int mulDiv(long long a, long long b, long long c)
 // new editor starts with.
 constexpr int kPageWidthMm = 216, kPageHeightMm = 279, kIndent = 24;
 
-QString expandMacros(const QString &text, int page, int pages)
-{
-    QString out;
-    int i = 0;
-    while (i < text.size()) {
-        const int open = text.indexOf(QLatin1Char('['), i);
-        const int close = open < 0 ? -1 : text.indexOf(QLatin1Char(']'), open);
-        if (open < 0 || close < 0) {
-            out += text.mid(i);
-            break;
-        }
-        out += text.mid(i, open - i);
-        const QString name = text.mid(open + 1, close - open - 1).toLower();
-        if (name == QLatin1String("page"))
-            out += QString::number(page);
-        else if (name == QLatin1String("pages"))
-            out += QString::number(pages);
-        else if (name == QLatin1String("date"))
-            out += QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
-        else if (name == QLatin1String("time"))
-            out += QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
-        else
-            out += text.mid(open, close - open + 1);
-        i = close + 1;
-    }
-    return out;
-}
-
 } // namespace
 
 // ---- the grid of shown pages -----------------------------------------------------------
@@ -311,15 +283,25 @@ void TEasyPrintPreview::takeSetups(bool selection)
     }
     for (int i = first; i <= last && i < pages.Count(); ++i) {
         const TEasyPage &page = *pages.Items(i);
-        FSetups.push_back(
-            {page.GetRealPageSize(dpi), QMargins(page.LeftIndent(), page.TopIndent(),
-                                                 page.RightIndent(), page.BottomIndent())});
+        TEasyPrintSetup setup;
+        setup.Paper = page.GetRealPageSize(dpi);
+        setup.Margins =
+            QMargins(page.LeftIndent(), page.TopIndent(), page.RightIndent(), page.BottomIndent());
+        const TEasyHeader &h = page.Header(), &f = page.Footer();
+        setup.Header = {h.LeftText(), h.CenterText(), h.RightText()};
+        setup.Footer = {f.LeftText(), f.CenterText(), f.RightText()};
+        setup.PaintHeader = page.PaintHeader();
+        setup.PaintFooter = page.PaintFooter();
+        FSetups.push_back(setup);
     }
     // None: the set-up a new editor's page has.
-    if (FSetups.empty())
-        FSetups.push_back({QSize(mulDiv(kPageWidthMm * 10, dpi.width(), 254),
-                                 mulDiv(kPageHeightMm * 10, dpi.height(), 254)),
-                           QMargins(kIndent, kIndent, kIndent, kIndent)});
+    if (FSetups.empty()) {
+        TEasyPrintSetup setup;
+        setup.Paper = QSize(mulDiv(kPageWidthMm * 10, dpi.width(), 254),
+                            mulDiv(kPageHeightMm * 10, dpi.height(), 254));
+        setup.Margins = QMargins(kIndent, kIndent, kIndent, kIndent);
+        FSetups.push_back(setup);
+    }
 }
 
 void TEasyPrintPreview::layoutPages()
@@ -371,8 +353,10 @@ void TEasyPrintPreview::layoutPages()
     const int rows = std::max(1, ed.DisplayRowCount());
     int y = 0;
     for (int start = 0, i = 0; start < rows; ++i) {
-        const Frame &f = frames[size_t(i) < frames.size() ? size_t(i) : 0];
+        const size_t setup = size_t(i) < frames.size() ? size_t(i) : 0;
+        const Frame &f = frames[setup];
         TEasyPrintPage page;
+        page.Setup = int(setup);
         page.OuterRect = QRect(QPoint(0, y), f.paper);
         page.StartRow = start;
         page.EndRow = std::min(rows, start + f.rows) - 1;
@@ -586,35 +570,28 @@ void TEasyPrintPreview::paintPageContent(int index, QPainter &p, bool printing)
         paintTextLayer(index, p, text);
 
     // Header and footer, each centred in the margin between the page edge and the text.
-    QFont f = ed.Font();
-    p.setFont(f);
-    p.setPen(platform::toQColor(platform::clBtnShadow));
-    const QFontMetrics fm(f);
-    const int pages = PageCount();
-    const QRect header(m.left(), 0, text.width(), page.HeaderHeight);
-    const QRect footer(m.left(), size.height() - m.bottom(), text.width(), m.bottom());
-    auto drawRow = [&](const QRect &r, const QString &left, const QString &centre,
-                       const QString &right) {
-        const int w = r.width();
-        const QString l = expandMacros(left, index + 1, pages);
-        const QString c = expandMacros(centre, index + 1, pages);
-        const QString rt = expandMacros(right, index + 1, pages);
-        const int third = w / 3;
-        if (!c.isEmpty())
-            p.drawText(
-                r, Qt::AlignHCenter | Qt::AlignVCenter,
-                fm.elidedText(c, Qt::ElideMiddle, w - (l.isEmpty() && rt.isEmpty() ? 0 : third)));
-        if (!l.isEmpty())
-            p.drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                       fm.elidedText(l, Qt::ElideMiddle, c.isEmpty() ? w - 8 : third - 8));
-        if (!rt.isEmpty())
-            p.drawText(r.adjusted(0, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter,
-                       fm.elidedText(rt, Qt::ElideMiddle, c.isEmpty() ? w - 8 : third - 8));
-    };
+    // The page's own texts, with the print settings' header as the header's left text
+    // and the page number as the footer's centre text.
+    const TEasyPrintSetup &setup =
+        FSetups[size_t(std::clamp(page.Setup, 0, int(FSetups.size()) - 1))];
+    QStringList head = setup.Header, foot = setup.Footer;
     if (settings.Options.has(TEasyPrintOption::prPrintHeader))
-        drawRow(header, settings.Header, QString(), QStringLiteral("[date]"));
+        head[0] = settings.Header;
     if (settings.Options.has(TEasyPrintOption::prPageNumbers))
-        drawRow(footer, QString(), QStringLiteral("page [page] of [pages]"), QString());
+        foot[1] = QString::number(index + 1);
+    p.setFont(ed.Font());
+    p.setPen(platform::toQColor(platform::clBtnShadow));
+    const int th = p.fontMetrics().height();
+    const int pages = PageCount();
+    auto drawLine = [&](const QStringList &texts, int top) {
+        PaintHeaderLine(p, text, top, ExpandPageMacros(texts[0], index + 1, pages),
+                        ExpandPageMacros(texts[1], index + 1, pages),
+                        ExpandPageMacros(texts[2], index + 1, pages));
+    };
+    if (setup.PaintHeader)
+        drawLine(head, (page.HeaderHeight - th) / 2);
+    if (setup.PaintFooter)
+        drawLine(foot, size.height() - m.bottom() + (m.bottom() - th) / 2);
 }
 
 QRect TEasyPrintPreview::DrawPage(int index, QPoint origin, QPainter &target, bool printing,

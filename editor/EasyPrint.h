@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -100,13 +101,19 @@ struct TEasyPrintPage {
     // margin, at least a text line when a header or page number is printed).
     QMargins Margins;
     int HeaderHeight = 0;
+    // Index of the set-up the page takes (its header and footer texts).
+    int Setup = 0;
 };
 
-// The set-up a printed page takes from a page of the editor: paper size (editor pixels)
-// and text margins.
+// The set-up a printed page takes from a page of the editor: paper size (editor pixels),
+// text margins, and the header and footer texts (left, centre, right) with whether each
+// is painted.
 struct TEasyPrintSetup {
     QSize Paper;
     QMargins Margins;
+    QStringList Header{QString(), QString(), QStringLiteral("[date]")};
+    QStringList Footer{QString(), QStringLiteral("page [page] of [pages]"), QString()};
+    bool PaintHeader = true, PaintFooter = true;
 };
 
 class TEasyPrintPreview : public QAbstractScrollArea {

@@ -18,6 +18,9 @@ MessageHandler messageHandler;
 QuestionHandler questionHandler;
 InputHandler inputHandler;
 
+// The place wanted by the question the thread is asking now.
+thread_local std::optional<QPoint> questionPosition;
+
 const char *kindName(MessageKind kind)
 {
     switch (kind) {
@@ -63,6 +66,21 @@ PromptAnswer AskQuestion(const QString &Text, PromptButtons Buttons, MessageKind
     std::fprintf(stderr, "corvane %s (answered by default): %s\n", kindName(Kind),
                  Text.toLocal8Bit().constData());
     return DefaultAnswer;
+}
+
+PromptAnswer AskQuestionAt(const QPoint &TopLeft, const QString &Text, PromptButtons Buttons,
+                           MessageKind Kind, PromptAnswer DefaultAnswer, const QString &Caption)
+{
+    struct Place {
+        explicit Place(const QPoint &p) { questionPosition = p; }
+        ~Place() { questionPosition.reset(); }
+    } place(TopLeft);
+    return AskQuestion(Text, Buttons, Kind, DefaultAnswer, Caption);
+}
+
+std::optional<QPoint> QuestionPosition()
+{
+    return questionPosition;
 }
 
 bool InputQuery(const QString &Caption, const QString &Prompt, QString &Value)

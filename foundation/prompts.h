@@ -6,9 +6,11 @@
 // questions take their default answer. Handlers may be called from any
 // thread; a handler that shows widgets must hand the call to the GUI thread.
 
+#include <QPoint>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace foundation {
 
@@ -31,6 +33,16 @@ PromptAnswer AskQuestion(const QString &Text, PromptButtons Buttons = PromptButt
                          MessageKind Kind = MessageKind::Question,
                          PromptAnswer DefaultAnswer = PromptAnswer::No,
                          const QString &Caption = QString());
+// A question about a place on screen: its box stands with its top-left corner at TopLeft
+// (screen coordinates) instead of the handler's usual place.
+PromptAnswer AskQuestionAt(const QPoint &TopLeft, const QString &Text,
+                           PromptButtons Buttons = PromptButtons::YesNo,
+                           MessageKind Kind = MessageKind::Question,
+                           PromptAnswer DefaultAnswer = PromptAnswer::No,
+                           const QString &Caption = QString());
+// For question handlers, on the asking thread: where the question being asked wants its
+// box, if anywhere.
+std::optional<QPoint> QuestionPosition();
 
 // A line of text from the user, Value holding the proposal on the way in
 // and the answer on the way out; false when the user cancelled. Without a

@@ -63,7 +63,6 @@ protected:
         DocFixture::TearDown();
     }
 
-
     std::unique_ptr<TfmPrintPrev> showPreview()
     {
         auto w = std::make_unique<TfmPrintPrev>(nullptr);
@@ -177,12 +176,16 @@ TEST_F(PrintPreview, PrintGoesToAPdfWithEveryPageAndTheText)
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(pages))))
         << info.toStdString();
     // The editor's page took the printer's paper: A4.
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+59[0-9](\\.\\d+)? x 8[34][0-9]"))))
+    EXPECT_TRUE(info.contains(
+        QRegularExpression(QStringLiteral("Page size:\\s+59[0-9](\\.\\d+)? x 8[34][0-9]"))))
         << info.toStdString();
     const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("printed line 1\n"))) << text.left(300).toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("printed line 150")));
-    EXPECT_TRUE(text.contains(QStringLiteral("1 of %1").arg(pages)));
+    // Every page's foot carries its bare number, the last one included.
+    EXPECT_TRUE(
+        text.contains(QRegularExpression(QStringLiteral("(^|\\n)%1\\s*(\\n|\\f|$)").arg(pages))))
+        << text.right(300).toStdString();
 }
 
 TEST_F(PrintPreview, APageRangeAndACancelledDialogPrintWhatWasAsked)
@@ -204,7 +207,8 @@ TEST_F(PrintPreview, APageRangeAndACancelledDialogPrintWhatWasAsked)
                     .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))));
     const QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     EXPECT_FALSE(text.contains(QStringLiteral("printed line 1\n")));
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("2 of \\d+"))));
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\n)2\\s*(\\n|\\f|$)"))))
+        << text.right(300).toStdString();
 
     QFile::remove(pdf);
     PrintDialogHook() = [](QPrinter &, TPrintJob &) { return false; };
@@ -221,7 +225,8 @@ TEST_F(PrintPreview, ADarkSchemeAsksBeforePrintingWithoutColour)
     answers.push_back(foundation::PromptAnswer::No);
     PrintDocument(false);
     ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].Text.startsWith(QStringLiteral("You have dark color scheme enabled.")));
+    EXPECT_TRUE(
+        questions[0].Text.startsWith(QStringLiteral("You have dark color scheme enabled.")));
     EXPECT_EQ(dialogs, 0);
 
     // From the preview's Print button the question was asked already.

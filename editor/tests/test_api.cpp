@@ -248,3 +248,21 @@ TEST(EditorApi, BookmarksAndSlots)
     e.OnCodeParamChar = [](TCustomEasyEdit *, QChar &k, bool &stop) { stop = k == u'x'; };
     EXPECT_TRUE(e.IsCodeParamChar(key));
 }
+
+// A selection hidden by the toggle comes back on the next toggle, unless the selection or
+// the caret changed in between.
+TEST(EditorApi, HiddenSelectionComesBackOnlyUnchanged)
+{
+    TEasyEdit e;
+    e.SetText("alpha beta\ngamma");
+    select(e, 0, 0, 5, 0);
+    e.ToggleSelectionVisible(0);
+    EXPECT_EQ(e.SelType(), TEasySelType::slNone);
+    e.ToggleSelectionVisible(0);
+    EXPECT_EQ(e.GetSelText(), "alpha");
+
+    e.ToggleSelectionVisible(0);
+    e.SetCurrentPosition(QPoint(2, 1));
+    e.ToggleSelectionVisible(0);
+    EXPECT_EQ(e.SelType(), TEasySelType::slNone);
+}

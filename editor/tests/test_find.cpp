@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
+#include <vector>
 
 using namespace editor;
 using foundation::PromptAnswer;
@@ -16,11 +18,13 @@ struct SearchFixture {
     QStringList messages;
     std::deque<PromptAnswer> answers;
     int questions = 0;
+    std::vector<std::optional<QPoint>> places; // where each question wanted its box
     foundation::ScopedPromptHandlers handlers{
         [this](const QString &t, foundation::MessageKind, const QString &) { messages << t; },
         [this](const QString &, foundation::MessageKind, foundation::PromptButtons, PromptAnswer,
                const QString &) {
             ++questions;
+            places.push_back(foundation::QuestionPosition());
             if (answers.empty())
                 return PromptAnswer::Cancel;
             const PromptAnswer a = answers.front();
@@ -30,6 +34,15 @@ struct SearchFixture {
     SearchFixture() { EasySearchSettings().Assign(TEasySearchSettings()); }
     ~SearchFixture() { EasySearchSettings().Assign(TEasySearchSettings()); }
     TEasySearchSettings &ss() { return EasySearchSettings(); }
+    // Replace every cat by a dog, asking at each match with these answers.
+    void askingCatsToDogs(std::deque<PromptAnswer> scripted)
+    {
+        ss().TextToFind = "cat";
+        ss().ReplaceWith = "dog";
+        ss().ReplaceAll = true;
+        ss().PromptOnReplace = true;
+        answers = std::move(scripted);
+    }
 };
 
 QStringList lines(const TCustomEasyEdit &e)
@@ -122,17 +135,36 @@ TEST(EditorReplace, PromptAnswersNoNoYes)
     SearchFixture f;
     TEasyEdit e;
     e.SetText("cat cat\ncat");
-    f.ss().TextToFind = "cat";
-    f.ss().ReplaceWith = "dog";
-    f.ss().ReplaceAll = true;
-    f.ss().PromptOnReplace = true;
-    f.answers = {PromptAnswer::No, PromptAnswer::No, PromptAnswer::Yes};
+    f.askingCatsToDogs({PromptAnswer::No, PromptAnswer::No, PromptAnswer::Yes});
     int count = 0;
     EXPECT_TRUE(e.ReplaceEx(count));
     EXPECT_EQ(count, 1);
     EXPECT_EQ(lines(e), (QStringList{"cat cat", "dog"}));
     EXPECT_EQ(f.questions, 3);
     EXPECT_TRUE(f.ss().ShowNotFound) << "restored after the run";
+    EXPECT_FALSE(foundation::QuestionPosition()) << "only while the question is asked";
+}
+
+// Each question stands under its match, left-aligned with it, so the match stays in sight.
+TEST(EditorReplace, QuestionStandsBelowTheMatch)
+{
+    SearchFixture f;
+    TEasyEdit e;
+    e.resize(400, 200);
+    e.SetText("cat xcat\ncat");
+    e.show();
+    f.askingCatsToDogs({PromptAnswer::No, PromptAnswer::No, PromptAnswer::No});
+    int count = 0;
+    e.ReplaceEx(count);
+    ASSERT_EQ(f.places.size(), 3u);
+    auto expected = [&](int x, int y) {
+        const QPoint p = e.TextToPixelPoint(QPoint(x, y));
+        const QPoint below = e.TextToPixelPoint(QPoint(0, y + 1));
+        return e.viewport()->mapToGlobal(QPoint(p.x(), below.y()));
+    };
+    EXPECT_EQ(f.places[0], expected(0, 0));
+    EXPECT_EQ(f.places[1], expected(5, 0));
+    EXPECT_EQ(f.places[2], expected(0, 1));
 }
 
 TEST(EditorReplace, AllReplacesTheRestWithoutAskingAsOneUndoStep)

@@ -308,8 +308,50 @@ TEST(NavEditor, TheEndOfFileMarkRowCountsAndScrollsIntoView)
     }
 }
 
+// A bookmark reached by scrolling keeps a quarter of the window between it and the edge it
+// came in from, whichever way the view went; one already in view does not scroll.
+TEST(NavEditor, GoingToABookmarkLeavesAQuarterOfTheWindow)
+{
+    Nav n(numbered(300));
+    const int rows = n.E.RowsShown();
+    ASSERT_GE(rows, 8);
+    const int quarter = rows / 4;
+    n.at(0, 150);
+    n.E.ToggleBookMark(1);
+    n.at(0, 10);
+    n.E.ToggleBookMark(2);
+    n.at(0, 12);
+    n.E.ToggleBookMark(3);
+
+    n.at(0, 0);
+    n.E.GoToBookMark(1); // downwards: the mark stands a quarter above the bottom edge
+    EXPECT_EQ(n.caret().y(), 150);
+    EXPECT_EQ(n.E.TopRow(), 150 + quarter - rows);
+
+    n.E.GoToBookMark(2); // upwards: a quarter below the top edge
+    EXPECT_EQ(n.caret().y(), 10);
+    EXPECT_EQ(n.E.TopRow(), 10 - quarter);
+
+    const int top = n.E.TopRow();
+    n.E.GoToBookMark(3); // in view already
+    EXPECT_EQ(n.caret().y(), 12);
+    EXPECT_EQ(n.E.TopRow(), top);
+}
+
+// Setting the selection's length scrolls its far end into view, not the caret's place.
+TEST(NavEditor, SelectionLengthScrollsItsEndIntoView)
+{
+    Nav n(numbered(300));
+    n.at(0, 0);
+    n.E.SetSelLength(n.E.TextPointToPos(QPoint(0, 120)));
+    EXPECT_EQ(n.E.SelRect().Bottom, 120);
+    EXPECT_LE(n.E.TopRow(), 120);
+    EXPECT_GE(n.E.TopRow() + n.E.RowsShown() - 1, 120);
+}
+
 // Ctrl+Q n jumps to a bookmark: with eoCenterOnBookmark its line comes to the middle of
-// the window, without it the view moves only as far as needed.
+// the window, without it the line stands a quarter of the window above the edge it came in
+// from.
 TEST(NavEditor, BookmarkJumpCentresWhenAsked)
 {
     for (const bool centre : {false, true}) {
@@ -324,7 +366,8 @@ TEST(NavEditor, BookmarkJumpCentresWhenAsked)
         ASSERT_EQ(n.caret(), QPoint(0, 120)) << centre;
         const int rows = n.E.RowsShown();
         ASSERT_GT(rows, 2);
-        EXPECT_EQ(n.E.WindowLine(), centre ? 120 - (rows - 1) / 2 : 120 - rows + 1) << centre;
+        EXPECT_EQ(n.E.WindowLine(), centre ? 120 - (rows - 1) / 2 : 120 + rows / 4 - rows)
+            << centre;
         // A jump to a line already on screen leaves the view alone.
         const int top = n.E.WindowLine();
         n.at(0, top);

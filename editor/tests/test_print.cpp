@@ -70,6 +70,17 @@ protected:
         preview.SetEditor(&editor);
     }
 
+    // Prints the preview's pages into a PDF file in dir and gives back its text.
+    QString printedText(const QTemporaryDir &dir, const QString &name)
+    {
+        const QString pdf = dir.filePath(name);
+        preview.Printer().setOutputFormat(QPrinter::PdfFormat);
+        preview.Printer().setOutputFileName(pdf);
+        preview.Print();
+        return run(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    }
+
     TEasyPrintOptions saved;
     TEasyEdit editor;
     TEasyPrintPreview preview;
@@ -198,10 +209,52 @@ TEST_F(PrintTest, ThreePagesToPdf)
         << info.toStdString();
     const QString text =
         run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(text.contains(QStringLiteral("1 of 3"))) << text.left(400).toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("3 of 3")));
     // The body's glyph runs carry no text for pdftotext; the header's date does.
     EXPECT_TRUE(text.contains(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
+}
+
+// Each printed page shows its page's header and footer; the print settings put their header
+// text at the header's left and the bare page number in the footer's centre.
+TEST_F(PrintTest, HeaderAndFooterTexts)
+{
+    QTemporaryDir dir;
+    const QString date = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+    auto footerLine = [](const QString &n) {
+        return QRegularExpression(QStringLiteral("^\\s*%1\\s*$").arg(n),
+                                  QRegularExpression::MultilineOption);
+    };
+    auto printed = [&](const QString &name) {
+        preview.SetEditor(nullptr);
+        preview.SetEditor(&editor);
+        return printedText(dir, name);
+    };
+    fillPages(3);
+    EasyPrintSettings().Header = QStringLiteral("Quarterly sheet");
+
+    QString text = printed(QStringLiteral("both.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Quarterly sheet"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(date));
+    EXPECT_TRUE(text.contains(footerLine(QStringLiteral("2")))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("of 3")));
+
+    // Without either option the page's own texts stand: the date, and its footer.
+    EasyPrintSettings().Options -= TEasyPrintOption::prPrintHeader;
+    EasyPrintSettings().Options -= TEasyPrintOption::prPageNumbers;
+    text = printed(QStringLiteral("neither.pdf"));
+    EXPECT_FALSE(text.contains(QStringLiteral("Quarterly sheet")));
+    EXPECT_TRUE(text.contains(date));
+    EXPECT_TRUE(text.contains(QStringLiteral("page 1 of 3"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("page 3 of 3")));
+
+    // A page's own footer text is printed; a page that paints no footer prints none.
+    editor.Pages().Items(0)->Footer().SetRightText(QStringLiteral("Draft [page]"));
+    text = printed(QStringLiteral("own.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Draft 1"))) << text.toStdString();
+    editor.Pages().Items(0)->SetPaintFooter(false);
+    text = printed(QStringLiteral("none.pdf"));
+    EXPECT_FALSE(text.contains(QStringLiteral("Draft")));
+    EXPECT_FALSE(text.contains(QStringLiteral("page 1 of")));
+    EasyPrintSettings().Header.clear();
 }
 
 TEST_F(PrintTest, CopiesRangeAndProgress)
@@ -297,14 +350,7 @@ TEST_F(PrintTest, LongLinesWrapOnThePrintedPage)
                              QStringLiteral("TAILMARK");
     editor.SetText(QStringLiteral("first\r\n") + longLine + QStringLiteral("\r\nlast"));
     QTemporaryDir dir;
-    auto printTo = [&](const QString &name) {
-        const QString pdf = dir.filePath(name);
-        preview.Printer().setOutputFormat(QPrinter::PdfFormat);
-        preview.Printer().setOutputFileName(pdf);
-        preview.Print();
-        return run(QStringLiteral("pdftotext"),
-                   {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    };
+    auto printTo = [&](const QString &name) { return printedText(dir, name); };
 
     EasyPrintSettings().Options += TEasyPrintOption::prWrapLines;
     EasyPrintSettings().Options += TEasyPrintOption::prLineNumbers;
@@ -315,7 +361,7 @@ TEST_F(PrintTest, LongLinesWrapOnThePrintedPage)
     const QString wrapped = printTo(QStringLiteral("wrapped.pdf"));
     EXPECT_TRUE(wrapped.contains(QStringLiteral("TAILMARK"))) << wrapped.toStdString();
     EXPECT_TRUE(wrapped.contains(QStringLiteral("last")));
-    EXPECT_TRUE(wrapped.contains(QStringLiteral("1 of 1")));
+    EXPECT_TRUE(wrapped.contains(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)));
 
     // Without wrapping the line is cut at the page's edge.
     preview.SetEditor(nullptr);

@@ -58,10 +58,14 @@ TEST(SelectionRules, AllowedTypes)
         bool wrap;
         S out;
     } cases[] = {
-        {S::slNone, M::bsBoth, false, S::slNone},      {S::slBlock, M::bsStream, false, S::slNone},
-        {S::slStream, M::bsStream, true, S::slStream}, {S::slStream, M::bsBlock, false, S::slBlock},
-        {S::slStream, M::bsBlock, true, S::slNone},    {S::slBlock, M::bsBlock, true, S::slNone},
-        {S::slStream, M::ebsNone, false, S::slNone},   {S::slBlock, M::bsBoth, false, S::slBlock},
+        {S::slNone, M::bsBoth, false, S::slNone},
+        {S::slBlock, M::bsStream, false, S::slStream},
+        {S::slStream, M::bsStream, true, S::slStream},
+        {S::slStream, M::bsBlock, false, S::slBlock},
+        {S::slStream, M::bsBlock, true, S::slNone},
+        {S::slBlock, M::bsBlock, true, S::slNone},
+        {S::slStream, M::ebsNone, false, S::slNone},
+        {S::slBlock, M::bsBoth, false, S::slBlock},
         {S::slBlock, M::bsBoth, true, S::slStream},
     };
     for (const Case &c : cases)

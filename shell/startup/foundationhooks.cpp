@@ -17,11 +17,15 @@
 #include "shell/startup/startup.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QThread>
+
+#include <algorithm>
 
 namespace shell {
 
@@ -82,12 +86,30 @@ void showMessage(const QString &Text, foundation::MessageKind Kind, const QStrin
     });
 }
 
+// A box placed at TopLeft, moved back inside the screen that holds that point.
+QPoint keptOnScreen(QPoint TopLeft, QWidget &Box)
+{
+    const QScreen *screen = QGuiApplication::screenAt(TopLeft);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return TopLeft;
+    const QRect area = screen->availableGeometry();
+    const QSize size = Box.frameGeometry().size();
+    return QPoint(std::clamp(TopLeft.x(), area.left(),
+                             std::max(area.left(), area.right() + 1 - size.width())),
+                  std::clamp(TopLeft.y(), area.top(),
+                             std::max(area.top(), area.bottom() + 1 - size.height())));
+}
+
 foundation::PromptAnswer askQuestion(const QString &Text, foundation::MessageKind Kind,
                                      foundation::PromptButtons Buttons,
                                      foundation::PromptAnswer DefaultAnswer, const QString &Caption)
 {
     using foundation::PromptAnswer;
     using foundation::PromptButtons;
+    // Read on the asking thread, where the question keeps it.
+    const std::optional<QPoint> place = foundation::QuestionPosition();
     return onGuiThread([&] {
         HideSplash();
         QMessageBox box(iconOf(Kind), captionOr(Caption), Text, QMessageBox::NoButton,
@@ -130,6 +152,13 @@ foundation::PromptAnswer askQuestion(const QString &Text, foundation::MessageKin
         }
         if (!hasCancel)
             escape = Buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::No;
+        if (place) {
+            box.adjustSize();
+            box.move(keptOnScreen(*place, box));
+            // Once shown the box has its final size: kept inside the screen with that.
+            QMetaObject::invokeMethod(
+                &box, [&box, place] { box.move(keptOnScreen(*place, box)); }, Qt::QueuedConnection);
+        }
         box.exec();
         for (const auto &[button, answer] : buttons)
             if (box.clickedButton() == button)

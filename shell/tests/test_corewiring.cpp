@@ -23,7 +23,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -255,3 +258,32 @@ TEST_F(CoreWiring, WithAnsiAsUtf8OnALegacyDocumentIsSavedAsUtf8)
 }
 
 } // namespace
+
+// A question about a place on screen stands where it was asked to, kept inside the screen.
+TEST_F(CoreWiring, AQuestionAtAPlaceStandsThere)
+{
+    prompts.reset();
+    shell::InstallFoundationHooks(); // the program's own question boxes
+    auto ask = [](QPoint At) {
+        QRect shown;
+        // Looked at once the box has settled after showing.
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    shown = box->frameGeometry();
+                    box->reject();
+                }
+            });
+        });
+        foundation::AskQuestionAt(At, QStringLiteral("Replace this occurence of 'a'?"),
+                                  foundation::PromptButtons::YesNoCancelAll);
+        return shown;
+    };
+    EXPECT_EQ(ask(QPoint(40, 50)).topLeft(), QPoint(40, 50));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect far = ask(area.bottomRight() + QPoint(500, 500));
+    EXPECT_TRUE(area.contains(far))
+        << far.x() << "," << far.y() << " " << far.width() << "x" << far.height() << " in "
+        << area.width() << "x" << area.height();
+    EXPECT_FALSE(foundation::QuestionPosition());
+}
