@@ -675,7 +675,10 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
         if (FEndOfLineUpdateCount <= 0)
             FLineEnd.FPos = false;
         if (active) {
-            EnsureCaretVisible();
+            if (s->JumpingToBookMark() && FOptions.has(TEasyEditorOption::eoCenterOnBookmark))
+                CenterCurrentLine(true);
+            else
+                EnsureCaretVisible();
             UpdateCaret();
         }
         recomputeLineNumberWidth();
@@ -688,7 +691,7 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
     if ((st & csParserChanged)) {
         TCustomEasyParser *p = Parser();
         const TColor dc = p ? SourceApi::ParserDefaultColor(p) : clNone;
-        if (p && dc != clNone && dc != FColor) {
+        if (p && dc != clNone && dc != FColor && !FNeedPrint) {
             FColor = dc;
             FPainter->FontChanged();
         }
@@ -875,6 +878,7 @@ void TCustomEasyEdit::DoFontChange()
     recomputeLineNumberWidth(true);
     rewrapKeepingTop(); // EasyEditorWrap.cpp
     updateScrollBars();
+    UpdateRulers(); // the text area may start elsewhere with wider line numbers
     invalidateAll();
 }
 

@@ -296,11 +296,14 @@ public:
     virtual void DoScroll(bool vertical, int code);
     virtual void DoScrollHint(int line, int page, QString &s);
     virtual bool IsCodeParamChar(QChar &key);
+    // Whether a typed character may open the popup list after the pause.
+    virtual bool IsPopupChar(QChar key);
 
     std::function<void(TCustomEasyEdit *, int line, int index, TShiftState shift)> OnGutterClick;
     std::function<void(TCustomEasyEdit *, int line, int index, TShiftState shift)> OnGutterDblClick;
     std::function<void(TCustomEasyEdit *, int line, int page, QString &s)> OnScrollHint;
     std::function<void(TCustomEasyEdit *, QChar &key, bool &isStopChar)> OnCodeParamChar;
+    std::function<void(TCustomEasyEdit *, QChar key, bool &isPopupKey)> OnQueryPopupChar;
     // === end of document interface ==================================================
 
     // === Find, replace and incremental search =======================================
@@ -468,6 +471,9 @@ public:
     // no colours, so text prints in the font's colour.
     bool ColorPrinting() const { return FColorPrinting; }
     void SetColorPrinting(bool value);
+    // A copy made for printing keeps its own (paper) colour when a highlighter is set.
+    bool NeedPrint() const { return FNeedPrint; }
+    void SetNeedPrint(bool value) { FNeedPrint = value; }
     // --- end pages and rulers ---
     // ==== end of pages and rulers ========================================================
 
@@ -697,6 +703,7 @@ private:
     QPointer<TEasyRuler> FOwnHorzRuler, FOwnVertRuler;
     bool FInPageChanged = false;
     bool FColorPrinting = true;
+    bool FNeedPrint = false;
     // Creates or frees the rulers the ruler settings ask for, and gives them their units.
     void applyRulerSettings();
     // Places the rulers made here beside the text and keeps room for them.
@@ -738,6 +745,7 @@ private:
     void selectionTimerTick();
     void minimapTimerTick();
     void wordSnap();
+    void selectWholeLine(int line);
     void startTextDrag();
     int linearOffset(QPoint p) const;
     QPoint pointFromOffset(int offset) const;
@@ -944,6 +952,7 @@ private:
     // The document replays recorded macro steps through this editor.
     void bindMacroReplay();
     void replaySelection(std::uint8_t code, const TEasyUndoData *data);
+    void selectByKeys(std::uint8_t code, TEasySelType type); // EasyEditorBlocks.cpp
     std::unique_ptr<TEasyKeyList> makeKeyList();
     void navWordLeft();
     void navWordRight();

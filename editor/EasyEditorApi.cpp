@@ -415,4 +415,12 @@ bool TCustomEasyEdit::IsCodeParamChar(QChar &key)
     return stop;
 }
 
+bool TCustomEasyEdit::IsPopupChar(QChar key)
+{
+    bool popup = key.unicode() >= 32;
+    if (OnQueryPopupChar)
+        OnQueryPopupChar(this, key, popup);
+    return popup;
+}
+
 } // namespace editor

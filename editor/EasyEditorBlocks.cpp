@@ -1,7 +1,7 @@
 // Keyboard selection, the block commands, and the clipboard.
 
-#include "editor/EasyEditor.h"
 #include "editor/EasyEditSourceScopes.h"
+#include "editor/EasyEditor.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -63,19 +63,30 @@ std::function<bool(const QString &)> TCustomEasyEdit::ClipboardWriter = writeSys
 
 void TCustomEasyEdit::SelectStreamBlock(std::uint8_t code)
 {
+    selectByKeys(code, TEasySelType::slStream);
+}
+
+void TCustomEasyEdit::SelectSquareBlock(std::uint8_t code)
+{
+    selectByKeys(code, TEasySelType::slBlock);
+}
+
+void TCustomEasyEdit::selectByKeys(std::uint8_t code, TEasySelType type)
+{
     TCustomEasyEditSource *s = EditSource();
     const bool rec = s->MacroState() == TEasyEditSourceMacroState::csRecordingMacro;
     if (rec)
         s->SetMacroState(TEasyEditSourceMacroState::csRecordingMacroBlock);
     const QPoint caret = CurrentPosition();
     bool lineEnd = FLineEnd.FPos;
-    // The selection record the replay rebuilds the step from: the types before and
-    // after, the anchor, the navigation code and the line-end flag.
+    // One record per step, which the replay rebuilds the step from: the types before and
+    // after, the anchor, the navigation code and the line-end flag. The move inside the
+    // step is not recorded again.
     struct Finish {
         TCustomEasyEditSource *S;
         bool Rec;
         std::uint8_t Code;
-        TEasySelType OldType;
+        TEasySelType OldType, NewType;
         QPoint Anchor;
         bool LineEnd;
         ~Finish()
@@ -88,35 +99,25 @@ void TCustomEasyEdit::SelectStreamBlock(std::uint8_t code)
             d->DeltaY = LineEnd ? 1 : 0;
             d->Pt = Anchor;
             d->Len = int(OldType);
-            d->Sel = int(TEasySelType::slStream);
+            d->Sel = int(NewType);
             S->AddMacroRecord(oprMacroSelectBlock, d, 0, 0);
         }
-    } finish{s, rec, code, FSelType,
+    } finish{s,
+             rec,
+             code,
+             FSelType,
+             type,
              FSelType == TEasySelType::slNone || FOptions.has(TEasyEditorOption::eoPersistentBlocks)
                  ? caret
                  : FSelStart,
              lineEnd};
     auto nav = [this, code] { Navigate(code); };
     if (FOptions.has(TEasyEditorOption::eoPersistentBlocks)) {
-        SelectBlock(FSelType != TEasySelType::slNone, TEasySelType::slStream, &lineEnd, nav, caret);
+        SelectBlock(FSelType != TEasySelType::slNone, type, &lineEnd, nav, caret);
     } else {
         if (FSelType == TEasySelType::slNone)
             FSelStart = caret;
-        SelectBlock(false, TEasySelType::slStream, &lineEnd, nav, FSelStart);
-    }
-}
-
-void TCustomEasyEdit::SelectSquareBlock(std::uint8_t code)
-{
-    const QPoint caret = CurrentPosition();
-    bool lineEnd = FLineEnd.FPos;
-    auto nav = [this, code] { Navigate(code); };
-    if (FOptions.has(TEasyEditorOption::eoPersistentBlocks)) {
-        SelectBlock(FSelType != TEasySelType::slNone, TEasySelType::slBlock, &lineEnd, nav, caret);
-    } else {
-        if (FSelType == TEasySelType::slNone)
-            FSelStart = caret;
-        SelectBlock(false, TEasySelType::slBlock, &lineEnd, nav, FSelStart);
+        SelectBlock(false, type, &lineEnd, nav, FSelStart);
     }
 }
 
@@ -323,6 +324,25 @@ void TCustomEasyEdit::deleteStreamLines(const TRect &r)
     s->JumpTo(r.Left, r.Top);
 }
 
+// A stream that ends in the "..." shown after a folded line takes the lines hidden under
+// it along: they were part of what was selected on screen.
+static void deleteFoldUnderMark(TCustomEasyEditSource *s, const TRect &r)
+{
+    const TEasyStrings &strings = s->Strings();
+    const int head = std::max(r.Top, r.Bottom);
+    const int right = r.Top <= r.Bottom ? r.Right : r.Left;
+    if (!s->HasOption(srAllowHiddenLines) || head < 0 || head + 1 >= strings.Count() ||
+        !strings.GetCollapsed(head) || right <= int(strings[head].size()))
+        return;
+    const int level = strings.GetHiddenLevel(head + 1);
+    int last = head;
+    while (last + 1 < strings.Count() && !strings.GetLineVisible(last + 1) &&
+           strings.GetHiddenLevel(last + 1) >= level)
+        ++last;
+    if (last > head)
+        s->RemoveLines(head + 1, last - head);
+}
+
 void TCustomEasyEdit::DeleteBlock()
 {
     if (FSelType == TEasySelType::slNone)
@@ -335,6 +355,7 @@ void TCustomEasyEdit::DeleteBlock()
         const TEasySelType type = FSelType;
         const int count = s->Strings().Count();
         if (type == TEasySelType::slStream) {
+            deleteFoldUnderMark(s, r);
             if (r.Top == r.Bottom) {
                 DeleteChars(r.Top, std::min(r.Left, r.Right), false, std::abs(r.Right - r.Left));
             } else {
@@ -626,11 +647,12 @@ void TCustomEasyEdit::MarkWord()
     TCustomEasyEditSource *s = EditSource();
     const QPoint c = CurrentPosition();
     int b = 0, e = 0;
-    s->GetWord(QPoint(s->GetRealChar(c.y(), c.x()), c.y()), b, e, TEasyWordSelType::wsWord);
+    // The word finder counts in the caret's columns (tab-expanded on a line with tabs).
+    s->GetWord(c, b, e, TEasyWordSelType::wsWord);
     if (e <= 0)
         return;
-    const int from = s->GetRelativeChar(c.y(), b - 1);
-    const int to = s->GetRelativeChar(c.y(), e);
+    const int from = b - 1;
+    const int to = e;
     CountUp sel(FSelUpdateCount);
     s->JumpTo(to, c.y());
     SetSelection(TRect{from, c.y(), to, c.y()}, TEasySelType::slStream);

@@ -257,7 +257,8 @@ QString TCustomEasyEdit::CompletionWordAtCaret(QStringView Extra) const
     const QPoint caret = CurrentPosition();
     if (caret.y() >= s->Strings().Count() || caret.x() > s->Strings().Borrow(caret.y()).size())
         return {};
-    const QString line = s->Strings().Borrow(caret.y());
+    // Character indexes of the stored line (tabs as tabs), as GetRealChar gives them.
+    const QString line = s->Strings().GetStr(caret.y());
     const int x = std::min(s->GetRealChar(caret.y(), caret.x()), int(line.size()));
     const auto wordChar = [Extra](QChar c) { return IsWordChar(c) || Extra.contains(c); };
     auto wordAt = [&line, &wordChar](int i) {
@@ -448,7 +449,8 @@ void TCustomEasyEdit::AcceptPopupChoice(QWidget *, bool accept)
             const int endCol = FAutoCompletePosEnd.y() == pos.y()
                                    ? std::max(FAutoCompletePosEnd.x(), pos.x())
                                    : pos.x();
-            const QString line = pos.y() < s->Strings().Count() ? s->Strings()[pos.y()] : QString();
+            const QString line =
+                pos.y() < s->Strings().Count() ? s->Strings().GetStr(pos.y()) : QString();
             const int from = s->GetRealChar(pos.y(), pos.x());
             const int to = s->GetRealChar(pos.y(), endCol);
             const QString typed = line.mid(from, std::max(0, to - from));
@@ -483,7 +485,8 @@ void TCustomEasyEdit::SelectWordForTemplate(const QString &Word)
     const QPoint caret = CurrentPosition();
     if (caret.y() >= s->Strings().Count())
         return;
-    const QString line = s->Strings().Borrow(caret.y());
+    // Character indexes of the stored line (tabs as tabs), as GetRealChar gives them.
+    const QString line = s->Strings().GetStr(caret.y());
     const int x = std::min(s->GetRealChar(caret.y(), caret.x()), int(line.size()));
     if (x < int(line.size()) && IsWordChar(line[x]))
         return; // inside a word
@@ -579,7 +582,7 @@ void TCustomEasyEdit::InsertTemplate(int index)
     SetSelection(TRect{}, TEasySelType::slNone);
 
     const QPoint c = CurrentPosition();
-    const QString line = c.y() < s->Strings().Count() ? s->Strings()[c.y()] : QString();
+    const QString line = c.y() < s->Strings().Count() ? s->Strings().GetStr(c.y()) : QString();
     const int realX = std::min(s->GetRealChar(c.y(), c.x()), int(line.size()));
     const QString before = line.left(realX);
     const bool tabsOnly =

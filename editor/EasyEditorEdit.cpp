@@ -126,6 +126,7 @@ void TCustomEasyEdit::ProcessKey(std::uint8_t code)
         break;
     }
     case kcEscape:
+        DoneIncrementalSearch();
         s->EditorActionHook(code);
         break;
     case kcTab:
@@ -227,6 +228,11 @@ void TCustomEasyEdit::DeleteStr(std::uint8_t code)
     if (s->MacroState() == MS::csRecordingMacro)
         s->AddMacroRecordEx2(oprMacroDelete, code, 0);
     MacroHold hold(s, MS::csRecordingMacroBlockingState);
+    // Backspace during an incremental search takes back the last character searched for.
+    if (code == kcLeft && FInIncrementalSearch && !FIncrSearchString.isEmpty()) {
+        IncrementalSearchStep(QString(), true); // EasyEditorFind.cpp
+        return;
+    }
     if (s->ReadOnly())
         return;
     if (FSelType != TEasySelType::slNone && !FOptions.has(TEasyEditorOption::eoPersistentBlocks)) {
@@ -356,7 +362,8 @@ void TCustomEasyEdit::AutoCorrectLastWord()
     const QPoint p = FAutoCorrectPos;
     if (p.y() < 0 || p.y() >= s->Strings().Count())
         return;
-    const int real = s->GetRealChar(p.y(), p.x());
+    // The word finder counts in the caret's columns (tab-expanded on a line with tabs).
+    const int real = p.x();
     int b = 0, e = 0;
     {
         const TCharSet saved = s->Delimiters();
@@ -373,7 +380,10 @@ void TCustomEasyEdit::AutoCorrectLastWord()
     }
     if (e <= 0 || e != real)
         return;
-    const QString word = s->Strings().LineView(p.y()).mid(b - 1, e - b + 1).toString();
+    const QString word =
+        (s->LineTabs(p.y()) ? QStringView(s->Strings().Get(p.y())) : s->Strings().LineView(p.y()))
+            .mid(b - 1, e - b + 1)
+            .toString();
     if (word.isEmpty())
         return;
     if (s->OnWordSpell && s->DoWordSpell(word))
@@ -383,7 +393,7 @@ void TCustomEasyEdit::AutoCorrectLastWord()
         return;
     const QPoint caret = CurrentPosition();
     SourceUpdate u(s, oprOther);
-    s->JumpTo(s->GetRelativeChar(p.y(), b - 1), p.y());
+    s->JumpTo(b - 1, p.y());
     s->DeleteString(int(word.size()));
     s->InsertString(correct, false);
     if (caret.y() == p.y())

@@ -183,18 +183,26 @@ void TCustomEasyEdit::KeyPress(QChar &key)
         return;
     }
     TCustomEasyEditSource *s = EditSource();
-    if (s->ReadOnly())
+    if (s->ReadOnly() && !FInIncrementalSearch)
         return;
     FLastKey = key;
     // Decided before the insert: a list or hint already up for a handler keeps
     // typing from scheduling another one.
     const bool listShows = OnAutoComplete && FPopupFlag && CurrentEasyPopup();
     const bool hintShows = OnDisplayHint && FPopupHint && FPopupHint->Visible();
-    const bool autoPopup = !listShows && !hintShows;
+    const bool autoPopup = IsPopupChar(key) && !listShows && !hintShows;
     StopAutoCompleteTimer();
     if (!FKeepHint) {
         StopHintTimer();
         HidePopupHint();
+    }
+    if (FInIncrementalSearch) {
+        // The characters typed go to the search text, not into the document; nothing
+        // was typed there for the word correction to look at.
+        FLastKey = QChar();
+        IncrementalSearchStep(QString(key), false); // EasyEditorFind.cpp
+        key = QChar();
+        return;
     }
     const QChar typed = key;
     InsertTypedText(QString(key), key);

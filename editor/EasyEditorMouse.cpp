@@ -363,18 +363,9 @@ void TCustomEasyEdit::mousePressEvent(QMouseEvent *event)
         }
     }
     if (FTripleClickSelection && button == Qt::LeftButton && pt == FTripleClickPos) {
-        // The whole line, with its line break.
         FTripleClickSelection = false;
         FTripleClickTimer.stop();
-        const int line = CurrentPosition().y();
-        const TRect r = line + 1 < LineCount() ? TRect{0, line, 0, line + 1}
-                                               : TRect{0, line, ShownLineLength(line), line};
-        BeginSelUpdate();
-        SetCurrentPosition(QPoint(r.Right, r.Bottom));
-        EndSelUpdate();
-        SetSelection(r, TEasySelType::slStream);
-        FSelStart = QPoint(0, line);
-        FSelEnd = QPoint(r.Right, r.Bottom);
+        selectWholeLine(CurrentPosition().y());
         FSelState = TEasySelState::seSel;
     } else if (button == Qt::LeftButton && CanSelect()) {
         if (FSelState == TEasySelState::seNone) {
@@ -416,6 +407,20 @@ void TCustomEasyEdit::mousePressEvent(QMouseEvent *event)
         EditSource()->MacroList().Clear();
 }
 
+// The whole line with its line break (the last line to its end), the caret after it, so
+// that Shift+Down goes on from there.
+void TCustomEasyEdit::selectWholeLine(int line)
+{
+    const TRect r = line + 1 < LineCount() ? TRect{0, line, 0, line + 1}
+                                           : TRect{0, line, ShownLineLength(line), line};
+    BeginSelUpdate();
+    SetCurrentPosition(QPoint(r.Right, r.Bottom));
+    EndSelUpdate();
+    SetSelection(r, TEasySelType::slStream);
+    FSelStart = QPoint(0, line);
+    FSelEnd = QPoint(r.Right, r.Bottom);
+}
+
 void TCustomEasyEdit::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QAbstractScrollArea::mouseDoubleClickEvent(event);
@@ -455,8 +460,7 @@ void TCustomEasyEdit::mouseDoubleClickEvent(QMouseEvent *event)
     const QPoint caret = CurrentPosition();
     EndMouseSelection();
     if (FOptions.has(TEasyEditorOption::eoDblClickLine)) {
-        const int line = caret.y();
-        SetSelection(TRect{0, line, ShownLineLength(line), line}, TEasySelType::slStream);
+        selectWholeLine(caret.y());
         FSelState = TEasySelState::seWord;
     } else {
         int b = 0, e = 0;

@@ -95,6 +95,7 @@ void TCustomEasyEdit::Navigate(std::uint8_t code)
     TCustomEasyEditSource *s = EditSource();
     if (s->MacroState() == TEasyEditSourceMacroState::csRecordingMacro)
         s->AddMacroRecordEx2(oprMacroNavigating, code, 0);
+    CheckIncrementalSearch(); // a move of the user's own ends an incremental search
     const QPoint caret = CurrentPosition();
     switch (code) {
     case kcUp:

@@ -257,6 +257,7 @@ void TEasyPrintPreview::prepareEditor()
     FInternalEditor = std::make_unique<TEasyEdit>();
     TCustomEasyEdit &ed = *FInternalEditor;
     ed.setAttribute(Qt::WA_DontShowOnScreen);
+    ed.SetNeedPrint(true);
     ed.SetBorderStyle(TBorderStyle::bsNone);
     // Pages are recorded as pictures and replayed on devices of other resolutions; a font
     // sized in points would be sized again by each device, so it is pinned in pixels.

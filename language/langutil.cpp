@@ -515,6 +515,9 @@ bool ParseTagDataEx(const QString &text, bool skipSlash, TTagData &data)
     data.TagName = ScanCharsInSet(text, csAlnum, p);
     if (data.TagName.isEmpty())
         return false;
+    // A custom element's name goes on over its hyphens: <img-slider> is
+    // no img, and <a-scene> no hyperlink.
+    data.TagName += ScanCharsInSet(text, csNameChars, p);
     while (p <= n) {
         const int attrStart = p;
         ScanCharsInSet(text, csTagBlanks, p);

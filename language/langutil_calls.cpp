@@ -9,7 +9,8 @@ namespace {
 constexpr TCharSet csJsName = csAlnum + TCharSet("_");
 constexpr TCharSet csPhpName = csAlnum + TCharSet("_\\");
 constexpr TCharSet csRubyName = csAlnum + TCharSet("!$?@_");
-constexpr TCharSet csStops("\"'(),/;[]");
+// Backticks too: template literals (JavaScript), shell strings (PHP, Ruby).
+constexpr TCharSet csStops("\"'(),/;[]`");
 constexpr TCharSet csLabelBlanks("\n\r ");
 constexpr TCharSet csLetters = TCharSet::range('A', 'Z') + TCharSet::range('a', 'z');
 
@@ -183,7 +184,7 @@ bool GetMemberAccessContext(const QString &text, int pos, bool inString, TFuncti
         if (p < 1)
             return false;
         const QChar c = at(text, p);
-        if (c == u'"' || c == u'\'') {
+        if (c == u'"' || c == u'\'' || c == u'`') {
             skipBackOverString(text, p, false);
         } else if (c == u')' || c == u']') {
             ++depth;

@@ -89,15 +89,17 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
         boundsFromSelection = true;
     }
 
+    // A ">" inside a quoted value does not end the tag: templates write
+    // `v-if="n > 0"` and `@click="() => open()"` in their tags.
     int t;
     if (at(text, p) == u'>')
-        t = at(text, p - 1) == u'<' ? p - 1 : FindTagStart(text, p - 1);
+        t = at(text, p - 1) == u'<' ? p - 1 : FindTagStartSkipQuotes(text, p - 1);
     else if (at(text, p) == u'<')
         // A "<" right after the caret opens the next tag; the tag being typed
         // (if any) starts before it.
-        t = FindTagStart(text, p - 1);
+        t = FindTagStartSkipQuotes(text, p - 1);
     else
-        t = FindTagStart(text, p);
+        t = FindTagStartSkipQuotes(text, p);
     if (t == 0 || t >= p)
         return false;
 

@@ -99,20 +99,37 @@ void SkipEscapedString(const QString &text, int &pos, QChar quote)
 
 void SkipServerBlock(const QString &text, int &pos, QChar endChar)
 {
+    const bool php = endChar == u'?';
     static constexpr TCharSet stops("\"'/<>");
+    static constexpr TCharSet phpStops("\"'/<>#");
     const int n = text.size();
     pos += 2;
     while (pos <= n) {
-        ScanToCharInSet(text, stops, pos);
+        ScanToCharInSet(text, php ? phpStops : stops, pos);
         if (pos > n)
             return;
         const QChar c = at(text, pos);
         if (c == u'/' && at(text, pos + 1) == u'*') {
             const int e = text.indexOf(QLatin1String("*/"), pos + 1);
             pos = e < 0 ? n + 1 : e + 3;
-        } else if (c == u'/' && at(text, pos + 1) == u'/') {
-            const int e = text.indexOf(QLatin1String("\r\n"), pos + 1);
-            pos = e < 0 ? n + 1 : e + 3;
+        } else if ((c == u'/' && at(text, pos + 1) == u'/') ||
+                   (c == u'#' && at(text, pos + 1) != u'[')) {
+            // A line comment ("#" too in PHP, but not an attribute "#[")
+            // ends at the line's end, and in PHP also at "?>", which closes
+            // the block even there: `<?php // note ?><p class="x">`.
+            // Files read from disk may end their lines with LF alone.
+            int e = pos + 1;
+            ScanToCharInSet(text, TCharSet("\r\n"), e);
+            // Looked for within the line only: a file of many comments
+            // and no "?>" is read once.
+            const qsizetype close =
+                php ? QStringView(text).mid(pos, e - pos - 1).indexOf(QLatin1String("?>")) : -1;
+            if (close >= 0) {
+                pos = pos + int(close) + 3;
+                return;
+            }
+            ScanCharsInSet(text, TCharSet("\r\n"), e);
+            pos = e;
         } else if (c == u'"' || c == u'\'') {
             SkipEscapedString(text, pos, c);
         } else if (c == u'>' && at(text, pos - 1) == endChar) {
@@ -129,14 +146,23 @@ void SkipServerBlock(const QString &text, int &pos, QChar endChar)
             if (at(text, q) == u'"' || at(text, q) == u'\'')
                 ++q;
             if (!id.isEmpty() && (at(text, q) == u'\r' || at(text, q) == u'\n')) {
+                // The closing label begins a line, after blanks since PHP
+                // 7.3, and need not end the statement (`EOT,` in an array,
+                // `EOT)` in a call); a longer word that begins with it is
+                // text.
                 int f = q;
                 for (;;) {
-                    f = text.indexOf(id + QLatin1Char(';'), f);
+                    f = text.indexOf(id, f);
                     if (f < 0) {
                         pos = n + 1;
                         return;
                     }
-                    if (f > 0 && (text.at(f - 1) == u'\n' || text.at(f - 1) == u'\r'))
+                    int b = f; // 1-based: the character before the label
+                    while (b >= 1 && (text.at(b - 1) == u' ' || text.at(b - 1) == u'\t'))
+                        --b;
+                    const QChar after = at(text, f + int(id.size()) + 1);
+                    if (b >= 1 && (text.at(b - 1) == u'\n' || text.at(b - 1) == u'\r') &&
+                        !after.isLetterOrNumber() && after != u'_')
                         break;
                     ++f;
                 }
@@ -300,7 +326,8 @@ void addFormItem(THtmlItems &items, const QString &type, const QString &name, in
 
 void skipScript(const QString &text, const QString &lower, int &pos)
 {
-    static constexpr TCharSet stops("\"'/<");
+    // Template literals too: an apostrophe in `it's` opens no string.
+    static constexpr TCharSet stops("\"'/<`");
     const int n = text.size();
     while (pos <= n) {
         ScanToCharInSet(text, stops, pos);

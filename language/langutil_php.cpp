@@ -580,8 +580,14 @@ void TPhpPass::endClass()
 void TPhpPass::skipLineComment()
 {
     int p = Pos;
-    while (p <= N && T[p - 1] != u'\n' && T[p - 1] != u'\r')
+    while (p <= N && T[p - 1] != u'\n' && T[p - 1] != u'\r') {
+        // "?>" ends PHP even in a line comment: what follows is markup.
+        if (T[p - 1] == u'?' && p < N && T[p] == u'>') {
+            Pos = p;
+            return;
+        }
         ++p;
+    }
     while (p <= N && (T[p - 1] == u'\n' || T[p - 1] == u'\r'))
         ++p;
     Pos = p;

@@ -646,8 +646,10 @@ bool JumpToMatchingTag(editor::TCustomEasyEdit &Editor)
     if (closing)
         ++nameStart;
     qsizetype nameEnd = nameStart;
+    // Hyphens too: custom elements (<my-card>) pair like any other.
     while (nameEnd < text.size() && ((text[nameEnd] >= u'0' && text[nameEnd] <= u'9') ||
-                                     (text[nameEnd] >= u'a' && text[nameEnd] <= u'z')))
+                                     (text[nameEnd] >= u'a' && text[nameEnd] <= u'z') ||
+                                     (text[nameEnd] == u'-' && nameEnd > nameStart)))
         ++nameEnd;
     if (s < nameStart || s >= nameEnd)
         return false;

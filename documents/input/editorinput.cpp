@@ -389,7 +389,8 @@ void TEditorInput::keyPress(QChar &Key)
     FSlashTyped = Key == u'/';
     if (Key.isNull())
         return;
-    if (!E.KeyProcessed() && !macroBusy()) {
+    // Keys typed into an incremental search search; they type nothing to pair or close.
+    if (!E.KeyProcessed() && !macroBusy() && !E.InIncrementalSearch()) {
         const foundation::TSettingsOptions &s = foundation::Options.Settings;
         if ((Key == u'"' || Key == u'\'' || Key == u':' || Key == u'=' || Key == u'>') &&
             E.PopupWindowVisible())

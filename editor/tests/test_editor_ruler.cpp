@@ -110,3 +110,28 @@ TEST(EditorQueries, PagesStylesAndCopiedText)
     copy.AssignText(&ed, false);
     EXPECT_EQ(copy.LineCount(), 3);
 }
+
+// A larger font widens the line numbers, so the text starts further right: the rulers'
+// margins follow at once.
+TEST(EditorRulers, FontChangeMovesTheRulersMargins)
+{
+    QWidget host;
+    host.resize(700, 500);
+    auto *ed = new TEasyEdit(&host);
+    ed->resize(600, 400);
+    ed->SetText(manyLines(20));
+    ed->LineNumbers().SetVisible(true);
+    auto *h = new TEasyRuler(&host);
+    auto *v = new TEasyRuler(&host);
+    v->SetOrientation(TEasyRulerOrientation::roVertical);
+    host.show();
+    ed->SetRulers(h, v);
+    ed->SetPageType(TEasyPageType::ptPageLayout);
+    ed->UpdateRulers();
+    const int before = h->LeftPageIndent();
+    QFont big = ed->font();
+    big.setPointSize(big.pointSize() * 3);
+    ed->SetFont(big);
+    EXPECT_GT(ed->PagesTextLeft(), before - ed->CurrentPage()->LeftIndent());
+    EXPECT_EQ(h->LeftPageIndent(), ed->PagesTextLeft() + ed->CurrentPage()->LeftIndent());
+}

@@ -200,3 +200,35 @@ TEST(EditorFold, ABreakBeforeAHeadersTextTakesTheFoldAlongAndUndoBringsItBack)
     EXPECT_TRUE(f.l().GetCollapsed(2));
     EXPECT_FALSE(f.l().GetLineVisible(3));
 }
+
+// Deleting a selection that ends in the "..." after a folded line deletes the lines hidden
+// under it too; one that ends at the line's own text leaves them in the document. Undo
+// brings the text back.
+TEST(EditorFold, DeletingASelectionOverTheFoldMarkTakesTheHiddenLines)
+{
+    auto text = [](FoldFixture &f) {
+        QStringList now;
+        for (int y = 0; y < f.l().Count(); ++y)
+            now << f.l().GetStr(y);
+        return now;
+    };
+    const QStringList all{"0", "1", "2", "3", "4", "5", "6", "7"};
+    const struct {
+        int Right;
+        QStringList After;
+    } cases[] = {
+        {1, {"0", "", "3", "4", "5", "6", "7"}}, // up to the end of "2"
+        {3, {"0", "", "6", "7"}},                // into the mark
+    };
+    for (const auto &c : cases) {
+        FoldFixture f(8);
+        f.p.toks = {{"{", 1, 2}, {"}", 1, 5}};
+        f.collapse();
+        ASSERT_EQ(f.shown(), "012...67");
+        f.e.SetSelection(TRect{0, 1, c.Right, 2}, TEasySelType::slStream);
+        f.e.DeleteBlock();
+        EXPECT_EQ(text(f), c.After) << c.Right;
+        f.e.Undo();
+        EXPECT_EQ(text(f), all) << c.Right;
+    }
+}

@@ -247,6 +247,22 @@ TEST(KeysClipboard, SelectionCommands)
     EXPECT_EQ(c.lines(), QStringList({"foo", "barsecond line"})); // trailing blank trimmed
 }
 
+// Ctrl+K T marks the word at the caret also after a tab kept as a tab (columns are the
+// tab-expanded ones there).
+TEST(KeysClipboard, MarkWordAfterATab)
+{
+    Clip c("x");
+    c.E.SetSourceOptions(c.E.SourceOptions() | srUseTab);
+    c.E.SetText("\tfoo bar");
+    const int bar = c.E.GetRelativeChar(0, 5); // the column of "b"
+    c.at(bar + 1, 0);
+    c.key(Qt::Key_K, Qt::ControlModifier);
+    c.key(Qt::Key_T);
+    EXPECT_EQ(c.E.SelType(), TEasySelType::slStream);
+    EXPECT_EQ(c.E.SelRect(), (TRect{bar, 0, bar + 3, 0}));
+    EXPECT_EQ(c.E.GetSelText(), "bar");
+}
+
 TEST(KeysClipboard, ShiftSelectionFromTheAnchor)
 {
     Clip c("one\ntwo\nthree");

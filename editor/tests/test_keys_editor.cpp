@@ -208,6 +208,36 @@ TEST(KeysEditor, CharactersTypedInsideAChordAreDropped)
     EXPECT_EQ(ed.lines()[0], "qx");
 }
 
+// Ctrl+E starts an incremental search: the keys typed then search, Backspace takes a
+// character back, Esc ends it; the document is never touched, even a read-only one.
+TEST(KeysEditor, IncrementalSearchTakesTypedKeys)
+{
+    Editor ed("ac ab\nzz\n");
+    ed.E.SetReadOnly(true);
+    ed.at(0, 0);
+    ed.key(Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(ed.E.InIncrementalSearch());
+    ed.type("ab");
+    EXPECT_EQ(ed.E.IncrSearchString(), "ab");
+    EXPECT_EQ(ed.caret(), QPoint(3, 0));
+    ed.key(Qt::Key_Backspace);
+    EXPECT_EQ(ed.E.IncrSearchString(), "a");
+    EXPECT_TRUE(ed.E.InIncrementalSearch());
+    ed.key(Qt::Key_Escape);
+    EXPECT_FALSE(ed.E.InIncrementalSearch());
+    EXPECT_EQ(ed.lines(), (QStringList{"ac ab", "zz"}));
+
+    // An arrow key ends the search too; typing then edits again.
+    ed.E.SetReadOnly(false);
+    ed.key(Qt::Key_E, Qt::ControlModifier);
+    ed.type("z");
+    EXPECT_EQ(ed.caret(), QPoint(0, 1));
+    ed.key(Qt::Key_Right);
+    EXPECT_FALSE(ed.E.InIncrementalSearch());
+    ed.type("q");
+    EXPECT_EQ(ed.lines()[1], "zqz");
+}
+
 // ---------------------------------------------------------------------------
 // Typing
 
@@ -391,6 +421,14 @@ TEST(KeysEditor, AutoCorrectionAfterADelimiter)
     ed.type("teh ");
     EXPECT_EQ(ed.lines()[0], "the ");
     EXPECT_EQ(ed.caret(), QPoint(4, 0));
+
+    // After a tab kept as a tab the word is found by its columns.
+    ed.E.SetSourceOptions(ed.E.SourceOptions() | srUseTab);
+    ed.E.SetText("\t");
+    ed.at(ed.E.GetRelativeChar(0, 1), 0);
+    ed.type("teh ");
+    EXPECT_EQ(ed.lines()[0], "\tthe ");
+    EXPECT_EQ(ed.caret(), QPoint(ed.E.GetRelativeChar(0, 5), 0));
 }
 
 TEST(KeysEditor, KeyPressCharTypesControlCharacters)
@@ -496,6 +534,21 @@ TEST(KeysEditor, ReplayedSelectionStepsGoOnFromTheSelectionWhereTheyPlay)
     ed.at(2, 0);
     ed.E.EditSource()->PlayMacro();
     EXPECT_EQ(ed.E.GetSelText(), "cd");
+
+    // Column selection steps replay as a column block.
+    ed.E.SetSelection(TRect{}, TEasySelType::slNone);
+    ed.at(1, 0);
+    ed.E.EditSource()->StartRecordingMacro();
+    ed.key(Qt::Key_Down, Qt::ShiftModifier | Qt::AltModifier);
+    ed.key(Qt::Key_Right, Qt::ShiftModifier | Qt::AltModifier);
+    ed.E.EditSource()->StopRecordingMacro();
+    EXPECT_EQ(ed.E.SelType(), TEasySelType::slBlock);
+    ed.E.SetSelection(TRect{}, TEasySelType::slNone);
+    ed.at(3, 0);
+    ed.E.EditSource()->PlayMacro();
+    EXPECT_EQ(ed.E.SelType(), TEasySelType::slBlock);
+    EXPECT_EQ(ed.caret(), QPoint(4, 1));
+    EXPECT_TRUE(selIs(ed.E, TEasySelType::slBlock, TRect{3, 0, 4, 1}));
 }
 
 TEST(KeysEditor, EnabledWindowCommandsWinOverKeyMapPrefixesButNotOverAChordsSecondStroke)

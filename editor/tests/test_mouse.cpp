@@ -111,7 +111,8 @@ TEST_F(MouseFixture, DoubleClickWordTripleClickLine)
     click(p);
     EXPECT_EQ(e.EmGetSelText(), "alpha beta gamma\r\n");
 
-    // With eoDblClickLine a double click takes the line.
+    // With eoDblClickLine a double click takes the line, with its break as the triple
+    // click does.
     o += TEasyEditorOption::eoDblClickLine;
     e.SetOptions(o);
     const QPoint q = at(1, 1);
@@ -119,7 +120,7 @@ TEST_F(MouseFixture, DoubleClickWordTripleClickLine)
     send(QEvent::MouseButtonRelease, q);
     send(QEvent::MouseButtonDblClick, q);
     send(QEvent::MouseButtonRelease, q);
-    EXPECT_EQ(e.EmGetSelText(), "one two three");
+    EXPECT_EQ(e.EmGetSelText(), "one two three\r\n");
 }
 
 TEST_F(MouseFixture, DoubleClickTakesTheWordOfTheLanguage)

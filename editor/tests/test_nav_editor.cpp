@@ -307,3 +307,29 @@ TEST(NavEditor, TheEndOfFileMarkRowCountsAndScrollsIntoView)
         EXPECT_EQ(e.verticalScrollBar()->value(), e.TopRow());
     }
 }
+
+// Ctrl+Q n jumps to a bookmark: with eoCenterOnBookmark its line comes to the middle of
+// the window, without it the view moves only as far as needed.
+TEST(NavEditor, BookmarkJumpCentresWhenAsked)
+{
+    for (const bool centre : {false, true}) {
+        Nav n(numbered(200));
+        if (centre)
+            n.E.SetOptions(n.E.Options() + TEasyEditorOption::eoCenterOnBookmark);
+        n.at(0, 120);
+        n.E.ToggleBookMark(4);
+        n.at(0, 0);
+        n.key(Qt::Key_Q, Qt::ControlModifier);
+        n.key(Qt::Key_4);
+        ASSERT_EQ(n.caret(), QPoint(0, 120)) << centre;
+        const int rows = n.E.RowsShown();
+        ASSERT_GT(rows, 2);
+        EXPECT_EQ(n.E.WindowLine(), centre ? 120 - (rows - 1) / 2 : 120 - rows + 1) << centre;
+        // A jump to a line already on screen leaves the view alone.
+        const int top = n.E.WindowLine();
+        n.at(0, top);
+        n.key(Qt::Key_Q, Qt::ControlModifier);
+        n.key(Qt::Key_4);
+        EXPECT_EQ(n.E.WindowLine(), top) << centre;
+    }
+}

@@ -96,6 +96,36 @@ TEST_F(EditorPopup, SingleExactTemplateIsInsertedAtOnce)
     EXPECT_EQ(caret(), QPoint(6, 0));
 }
 
+// A template of several lines at column 8 of a line indented by blanks puts each line at
+// column 8; after an indent of tabs only (tabs kept as tabs), the word typed goes and the
+// lines take the tabs in front. The code-1 marker leaves the caret where it stood.
+TEST_F(EditorPopup, MultiLineTemplateKeepsTheColumn)
+{
+    TEasyCodeTemplate &t = edit.CodeTemplates().Add();
+    t.Name = QStringLiteral("ul");
+    t.Code = QStringList{QStringLiteral("<ul>"), QStringLiteral("  <li>") + QChar(1),
+                         QStringLiteral("</ul>")};
+    edit.OnAutoComplete = [](TCustomEasyEdit *, QStringList &l, QChar, bool &, bool &) {
+        l << QStringLiteral("ul");
+    };
+    setText(QStringLiteral("        ul\nnext"), 10, 0);
+    edit.ShowCodeTemplates(0);
+    EXPECT_EQ(line(0), QStringLiteral("        <ul>"));
+    EXPECT_EQ(line(1), QStringLiteral("          <li>"));
+    EXPECT_EQ(line(2), QStringLiteral("        </ul>"));
+    EXPECT_EQ(line(3), QStringLiteral("next"));
+    EXPECT_EQ(caret(), QPoint(14, 1));
+
+    edit.SetSourceOptions(edit.SourceOptions() | srUseTab);
+    setText(QStringLiteral("\tul"), 0, 0);
+    edit.EditSource()->JumpTo(edit.GetRelativeChar(0, 3), 0);
+    edit.ShowCodeTemplates(0);
+    EXPECT_EQ(edit.Lines()->GetStr(0), QStringLiteral("\t<ul>"));
+    EXPECT_EQ(edit.Lines()->GetStr(1), QStringLiteral("\t  <li>"));
+    EXPECT_EQ(edit.Lines()->GetStr(2), QStringLiteral("\t</ul>"));
+    EXPECT_EQ(caret(), QPoint(edit.GetRelativeChar(1, 7), 1));
+}
+
 TEST_F(EditorPopup, TypingIntoTheListTypesAndAcceptingReplacesTheWord)
 {
     offerProperties(false);
@@ -120,10 +150,23 @@ TEST_F(EditorPopup, AcceptingWhatWasTypedChangesNothing)
     setText(QStringLiteral("a { "), 4, 0);
     edit.ExecAutoCompleteNow(QLatin1Char(' '));
     QTest::keyClicks(list(), QStringLiteral("color"));
+    const int first = edit.EditSource()->UndoList().Count();
     QTest::keyClick(list(), Qt::Key_Tab);
+    const int plainSteps = edit.EditSource()->UndoList().Count() - first;
     EXPECT_EQ(line(0), QStringLiteral("a { color"));
     EXPECT_EQ(caret(), QPoint(9, 0));
     EXPECT_EQ(inserted, 1);
+
+    // The same after a tab kept as a tab: the text typed is read by character.
+    edit.SetSourceOptions(edit.SourceOptions() | srUseTab);
+    edit.EditSource()->SetText(QStringLiteral("\t"));
+    edit.EditSource()->JumpTo(edit.GetRelativeChar(0, 1), 0);
+    edit.ExecAutoCompleteNow(QLatin1Char(' '));
+    QTest::keyClicks(list(), QStringLiteral("color"));
+    const int steps = edit.EditSource()->UndoList().Count();
+    QTest::keyClick(list(), Qt::Key_Tab);
+    EXPECT_EQ(edit.Lines()->GetStr(0), QStringLiteral("\tcolor"));
+    EXPECT_EQ(edit.EditSource()->UndoList().Count() - steps, plainSteps) << "nothing replaced";
 }
 
 TEST_F(EditorPopup, FilterModeNarrowsWidensAndKeepsMarkersOut)
@@ -263,6 +306,13 @@ TEST_F(EditorPopup, TypingSchedulesAutoCompleteAndHidesTransientHints)
     QTest::keyClick(&edit, Qt::Key_C);
     EXPECT_EQ(line(0), QStringLiteral("a { c}"));
     EXPECT_TRUE(edit.AutoCompleteTimerActive());
+    // A handler may keep a character from opening the list; it is typed all the same.
+    edit.StopAutoCompleteTimer();
+    edit.OnQueryPopupChar = [](TCustomEasyEdit *, QChar k, bool &popup) { popup = k != u';'; };
+    QTest::keyClick(&edit, Qt::Key_Semicolon);
+    EXPECT_EQ(line(0), QStringLiteral("a { c;}"));
+    EXPECT_FALSE(edit.AutoCompleteTimerActive());
+    edit.OnQueryPopupChar = nullptr;
 
     const QPoint at = edit.mapToGlobal(QPoint(20, 20));
     struct Row {

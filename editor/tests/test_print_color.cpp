@@ -56,3 +56,25 @@ TEST(PrintColor, StylesLoseTheirColoursOnlyWithoutColourPrinting)
     source.PaintStyleAttributes(coloured, after);
     EXPECT_EQ(after.FontColor, original.FontColor);
 }
+
+// A dark editor prints on white paper: the copy made for printing does not take the
+// highlighter's background colour, and the editor on screen keeps its own.
+TEST(PrintColor, ThePrintedCopyKeepsWhitePaperUnderADarkEditor)
+{
+    TEasyEditorParser css;
+    css.setObjectName(QStringLiteral("CSSParser"));
+    SetParserScriptsDir(testing_support::dataDir() + "/parsers");
+    ASSERT_TRUE(InitParserScript(css));
+    TEasyEdit source;
+    source.SetParser(&css);
+    source.SetText(QStringLiteral("a { color: red; }"));
+    const platform::TColor dark = platform::rgb(30, 30, 30);
+    source.SetColor(dark);
+    ASSERT_EQ(css.GetDefaultColor(), dark);
+    TEasyPrintPreview preview;
+    preview.SetEditor(&source);
+    ASSERT_NE(preview.InternalEditor(), nullptr);
+    EXPECT_EQ(preview.InternalEditor()->Color(), platform::clWhite);
+    EXPECT_EQ(source.Color(), dark);
+    EXPECT_EQ(css.GetDefaultColor(), dark);
+}

@@ -296,6 +296,29 @@ TEST(TagData, ParsesAttributes)
     EXPECT_FALSE(ParseTagData(QStringLiteral("<a title=\"x>"), d));
 }
 
+TEST(TagData, CustomElementNamesKeepTheirHyphens)
+{
+    // The tag commands tell a hyperlink or an image by this name: a custom
+    // element that begins like one is neither.
+    const struct {
+        const char *text;
+        bool skipSlash;
+        const char *name;
+    } cases[] = {
+        {"<a-scene embedded>", false, "a-scene"},
+        {"<img-slider src=\"a.png\">", false, "img-slider"},
+        {"</my-card>", true, "my-card"},
+        {"<h1 class=x>", false, "h1"},
+        {"<a -x>", false, "a"},
+    };
+    for (const auto &c : cases) {
+        TTagData d;
+        d.TagStart = 1;
+        ASSERT_TRUE(ParseTagDataEx(QString::fromLatin1(c.text), c.skipSlash, d)) << c.text;
+        EXPECT_EQ(d.TagName.toStdString(), c.name) << c.text;
+    }
+}
+
 TEST(TagData, AtCaretThroughTheEditor)
 {
     FakeEditor e = FakeEditor::withCaret(QStringLiteral("<p><a href=\"x\" c|lass=y>t</a>"));

@@ -17,6 +17,7 @@ TEST(CallContext, Table)
         {"foo(label: x", "JS", true, "foo", "", "", "", "label", 0},
         {"foo(bar(1, 2), ", "JS", true, "foo", "", "", "", "", 1},
         {"foo('a,b', ", "JS", true, "foo", "", "", "", "", 1},
+        {"log(`a, ${b}`, ", "JS", true, "log", "", "", "", "", 1},
         {"foo(\"a\\\",b\", ", "JS", true, "foo", "", "", "", "", 1},
         {"foo(/* a, b */ 1, ", "JS", true, "foo", "", "", "", "", 1},
         // A quote right after a backslash is escaped, so reading back from

@@ -110,6 +110,30 @@ TEST(HtmlContext, AttributesAndValues)
     EXPECT_EQ(c.acType, 100);
 }
 
+// Script expressions in attribute values hold ">" (comparisons, arrow
+// functions): the caret after them is still in the tag.
+TEST(HtmlContext, QuotedGreaterThanSignsStayInTheTag)
+{
+    const struct {
+        const char *text;
+        int kind;
+        const char *attr;
+    } cases[] = {
+        {"<div v-if=\"n > 0\" |", 2, "v-if"}, // the attribute before the gap
+        {"<button @click=\"() => open()\" cl|", 2, "cl"},
+        {"<p x-show='a > b' title=\"t|\">", 3, "title"},
+        {"<li :class=\"{ on: i > 2 }\">te|xt</li>", 0, ""},
+        {"<p>a \"quoted\" > text |", 0, ""},
+    };
+    for (const auto &c : cases) {
+        const Context r = html(c.text);
+        EXPECT_EQ(r.ok ? r.kind : 0, c.kind) << c.text;
+        if (r.ok) {
+            EXPECT_EQ(r.attr.toStdString(), c.attr) << c.text;
+        }
+    }
+}
+
 // An attribute without a value ends where the next one begins: the caret
 // after it asks for an attribute name, not for its value.
 TEST(HtmlContext, ValuelessAttributes)

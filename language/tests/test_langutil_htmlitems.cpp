@@ -62,6 +62,15 @@ TEST(HtmlItems, ServerBlocksDoNotSwallowThePage)
         "<a href=\"b.html\">b</a>",
         "<h1 <?= $attrs ?> >x's</h1>\n<p class=\"intro\"><img src=\"a.png\"> <a "
         "href=\"b.html\">b</a>",
+        // A line comment ends at "?>" in PHP, and "#" is a line comment there.
+        "<?php // it's done ?><p class=\"intro\"><img src=\"a.png\"> <a href=\"b.html\">b</a>",
+        "<?php # it's done\n$a = 1; ?><p class=\"intro\"><img src=\"a.png\"> <a "
+        "href=\"b.html\">b</a>",
+        "<?php #[Pure] function f() { return '#'; } ?><p class=\"intro\"><img src=\"a.png\"> "
+        "<a href=\"b.html\">b</a>",
+        // An indented heredoc (PHP 7.3) ends the block where PHP ends it.
+        "<?php $t = <<<EOT\n  <b>it's</b>\n  EOT;\n?>\n<p class=\"intro\"><img src=\"a.png\"> <a "
+        "href=\"b.html\">b</a>",
     };
     for (const char *page : pages) {
         THtmlItems items;
@@ -93,11 +102,18 @@ TEST(HtmlItems, FormsAndControls)
 
 TEST(HtmlItems, ScriptContentIsSkipped)
 {
-    const char *html = "<script>x = /\"<a href='no'>/; y = a / 2; s = \"<img src='no'>\";</script>"
-                       "<a href=\"yes\">";
-    EXPECT_EQ(parse(html), QStringLiteral("1:yes@%1")
-                               .arg(QLatin1String(html).indexOf(QLatin1String("yes")) + 1)
-                               .toStdString());
+    const char *pages[] = {
+        "<script>x = /\"<a href='no'>/; y = a / 2; s = \"<img src='no'>\";</script>"
+        "<a href=\"yes\">",
+        // An apostrophe inside a template literal opens no string.
+        "<script>const t = `It's ${n} <a href=\"no\">`;</script><a href=\"yes\">",
+    };
+    for (const char *html : pages) {
+        EXPECT_EQ(parse(html), QStringLiteral("1:yes@%1")
+                                   .arg(QLatin1String(html).indexOf(QLatin1String("yes")) + 1)
+                                   .toStdString())
+            << html;
+    }
 }
 
 TEST(HtmlItems, Scanners)
@@ -123,6 +139,15 @@ TEST(HtmlItems, Scanners)
     pos = 1;
     SkipServerBlock(QStringLiteral("<?php $a = <<<EOT\nx ?> y\nEOT;\n?>z"), pos, u'?');
     EXPECT_EQ(pos, 33);
+    // Today's heredocs: an indented closing label that need not end the
+    // statement; a word that begins with the label is text.
+    for (const char *block : {"<?php f(<<<EOT\n  x ?>\n  EOTX\n  EOT, 1);\n?>z",
+                              "<?php $a = [<<<'EOT'\n\tx ?>\n\tEOT];\n?>z"}) {
+        const QString t = QString::fromLatin1(block);
+        pos = 1;
+        SkipServerBlock(t, pos, u'?');
+        EXPECT_EQ(pos, t.size()) << block;
+    }
 
     pos = 1;
     EXPECT_FALSE(SkipQuotedText(QStringLiteral("\"ab\ncd\""), pos, u'"', true));

@@ -438,6 +438,11 @@ TEST(PhpParser, HtmlWithPhpBlocks)
                     "<?php } ?><p>class Nope {}</p><?php $v = 1; ?>",
                     true),
               "function head contents=head ()\nvar $v");
+    // A line comment ends at "?>" as PHP ends it: the markup after it is no code.
+    EXPECT_EQ(parse("<?php // header ?><p>class Nope { $x }</p>\n"
+                    "<?php # it's ?><p>function fake() {}</p><?php $v = 1; ?>",
+                    true),
+              "var $v");
 }
 
 TEST(PhpParser, NamespacesFunctionsAndConstants)

@@ -276,6 +276,19 @@ TEST_F(EditProcsTest, MatchingTagsSkipNestedElementsAndLeaveMarksToGoBack)
     }
 }
 
+TEST_F(EditProcsTest, MatchingTagJumpPairsCustomElements)
+{
+    // <my-card> must not pair with the "my" of anything, and its end tag is
+    // found by its whole name.
+    TChildForm *f = window("c.html", "<my-card>\n  <my>x</my>\n</my-card>");
+    caret(f, 2, 0); // on "my-card"
+    ASSERT_TRUE(JumpToMatchingTag(ed(f)));
+    EXPECT_EQ(at(f), QPoint(2, 2)) << "the name of the custom element's end tag";
+    caret(f, 5, 2); // on the hyphenated part of the end tag's name
+    ASSERT_TRUE(JumpToMatchingTag(ed(f)));
+    EXPECT_EQ(at(f), QPoint(1, 0));
+}
+
 TEST_F(EditProcsTest, BracketJumpsWithoutAHighlightedPairFindTheNearestBracket)
 {
     foundation::Options.Settings.HighlightBrackets = false;

@@ -148,3 +148,17 @@ TEST_F(TypingFixture, PairCodeIsKeptForTheInsertedPair)
 }
 
 } // namespace
+
+// During an incremental search (Ctrl+E) a bracket or quote typed is searched for: no pair
+// is inserted into the document.
+TEST_F(TypingFixture, IncrementalSearchKeysInsertNoPairs)
+{
+    documents::TChildForm *f = typed("a.js", "|f(1) + \"s\"");
+    f->Editor->InitIncrementalSearch(0);
+    keys(f, "(");
+    EXPECT_EQ(text(f), "f(1) + \"s\"");
+    EXPECT_EQ(f->Editor->IncrSearchString(), "(");
+    keys(f, "1");
+    EXPECT_EQ(f->Editor->IncrSearchString(), "(1");
+    EXPECT_EQ(text(f), "f(1) + \"s\"");
+}
