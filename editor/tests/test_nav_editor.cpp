@@ -124,7 +124,6 @@ TEST(NavEditor, NextWordStartAndLineEnds)
 TEST(NavEditor, DocumentStartLeavesANavigateBackMark)
 {
     Nav n(numbered(300));
-    n.E.EditSource()->ResetNavigateBackMarks(); // as opening a document does
     n.at(4, 250);
     n.key(Qt::Key_Home, Qt::ControlModifier);
     ASSERT_EQ(n.caret(), QPoint(0, 0));
