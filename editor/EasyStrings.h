@@ -110,13 +110,7 @@ public:
     // Marks at or after Line move by Delta (Delta < 0: the lines
     // Line..Line-Delta-1 were deleted and their marks move just above them).
     void LineChanged(int Line, int Delta);
-    // Forgets the last edit line too: with no marks left, an edit on that line
-    // must be able to mark it again.
-    void ResetNavigateBackMarks()
-    {
-        Clear();
-        FCachedAddedLine = -1;
-    }
+    void ResetNavigateBackMarks() { Clear(); }
 
     int CachedAddedLine() const { return FCachedAddedLine; }
     void SetCachedAddedLine(int L) { FCachedAddedLine = L; }
@@ -138,10 +132,7 @@ protected:
 
 private:
     uint32_t FIDCounter = 0;
-    // The line of the last edit mark; -1 before any, so that the first line of a
-    // fresh document is not taken as marked already (Navigate Back could never
-    // return there).
-    int FCachedAddedLine = -1;
+    int FCachedAddedLine = 0;
     bool FAddingLocked = false;
     int FAllowedListLength = 5;
     int FCurPos = 0;

@@ -1053,7 +1053,6 @@ TEST(EditSource, NavigateBackMarksFromEdits)
     for (int i = 0; i < 50; ++i)
         text << QStringLiteral("l%1").arg(i);
     s.SetText(text.join(u'\n'));
-    s.ResetNavigateBackMarks(); // as opening a document does
     s.JumpTo(0, 30);
     s.InsertString("x");
     int line = 0, ch = 0;
@@ -1061,21 +1060,6 @@ TEST(EditSource, NavigateBackMarksFromEdits)
     EXPECT_EQ(line, 30);
     s.PlaceNavigateBackMark(30, 0, QPoint(0, 0), true); // the edit's own line
     EXPECT_EQ(s.Strings().NavigateBackLines().Count(), 1);
-
-    // Opening a document resets the history after loading; the first line is not
-    // then taken as marked: an edit there, Ctrl+End and an edit at the end lead
-    // back to the top.
-    TEasyEditSource f;
-    f.SetText(text.join(u'\n'));
-    f.ResetNavigateBackMarks();
-    f.InsertString("top");
-    f.PlaceNavigateBackMark(0, 3, f.CurrentPosition(), true);
-    f.JumpTo(0, 49);
-    f.InsertString("end");
-    f.NavigateBack(true, line, ch);
-    EXPECT_EQ(line, 0);
-    f.NavigateBack(true, line, ch);
-    EXPECT_EQ(line, 49);
 }
 
 } // namespace

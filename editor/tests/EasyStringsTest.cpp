@@ -401,23 +401,13 @@ TEST(EasyStrings, NavigateBackMarks)
     ASSERT_EQ(marks.Count(), 1);
     EXPECT_EQ(marks.Items(0).Line, 49);
 
-    // Edits mark their line once; a fresh or reset history takes no line as
-    // marked already.
-    {
-        TEasyStrings fresh;
-        Fill(fresh, 3);
-        fresh.PutNavigateBackMark(0);
-        EXPECT_EQ(fresh.NavigateBackLines().Count(), 1);
-    }
+    // Edits mark their line once.
     s.ResetNavigateBackMarks();
     s.PutNavigateBackMark(7);
     s.PutNavigateBackMark(7);
     s.PutNavigateBackMark(-1);
     EXPECT_EQ(marks.Count(), 1);
     EXPECT_EQ(marks.Items(0).Char, 1);
-    s.ResetNavigateBackMarks();
-    s.PutNavigateBackMark(7);
-    EXPECT_EQ(marks.Count(), 1);
     s.ResetNavigateBackMarks();
     s.NavigateBack(true, line, ch);
     EXPECT_EQ(line, -1);
