@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 using namespace editor;
 
 namespace {
@@ -159,14 +157,14 @@ TEST(EasyRegExpr, PathologicalBacktrackingEndsWithNoMatch)
 {
     TEasyRegExpr re(QStringLiteral("{a+}+b"), true);
     const QString line(20000, u'a');
-    const auto t0 = std::chrono::steady_clock::now();
+    // The step budget, not the clock, ends the search, so a loaded machine
+    // cannot fail this.
     int start = 1, len = 0;
     EXPECT_FALSE(re.FindString(line, start, len, true));
+    EXPECT_TRUE(re.BudgetExhausted());
     int alen = 0;
     bool lineEnd = false;
     EXPECT_FALSE(re.StringMatch(line, true, alen, lineEnd));
-    const auto secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(secs, 5.0);
     EXPECT_EQ(start, 0);
     EXPECT_EQ(len, 0);
     // The same pattern still works where a match is cheap.
