@@ -31,6 +31,11 @@ bool isNameChar(QChar c)
            c == u'-' || c == u'_' || c == u'\\';
 }
 
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
 QString loadText(const QString &path)
 {
     const foundation::TEncoding *encoding = nullptr;
@@ -51,7 +56,11 @@ QString cleanSelector(const QString &s)
     const int n = s.size();
     for (int i = 0; i < n; ++i) {
         const QChar c = s.at(i);
-        if (c == u'[') {
+        if (c == u'\\' && i + 1 < n) {
+            // An escaped character belongs to the name ("md\\:flex").
+            out += c;
+            out += s.at(++i);
+        } else if (c == u'[') {
             const int e = s.indexOf(u']', i + 1);
             i = e < 0 ? n : e;
         } else if (c == u'(') {
@@ -104,10 +113,34 @@ void selectorItems(const TStyleSelector &sel, const QString &filePath, bool incl
         const QString context = s.mid(b, i - b);
         while (i < n && (s.at(i) == u'.' || s.at(i) == u'#')) {
             const TCSSItemType type = s.at(i) == u'.' ? citCSSClass : citCSSId;
+            // The name as markup writes it: escapes resolved, letters of
+            // any script (utility frameworks write "md\:flex", "w-1\/2",
+            // a leading digit "\31 0").
+            QString name;
             int e = i + 1;
-            while (e < n && isNameChar(s.at(e)))
-                ++e;
-            items << TCSSItem{type, context, s.mid(i + 1, e - i - 1), filePath, sel.Start};
+            while (e < n) {
+                const QChar c = s.at(e);
+                if (c == u'\\' && e + 1 < n) {
+                    int h = e + 1;
+                    while (h < n && h < e + 7 && isHexDigit(s.at(h)))
+                        ++h;
+                    if (h > e + 1) {
+                        const char32_t code = s.mid(e + 1, h - e - 1).toUInt(nullptr, 16);
+                        name += code > 0 && code <= 0x10FFFF ? QString::fromUcs4(&code, 1)
+                                                             : QString(QChar::ReplacementCharacter);
+                        e = h < n && s.at(h).isSpace() ? h + 1 : h;
+                    } else {
+                        name += s.at(e + 1);
+                        e += 2;
+                    }
+                } else if (isNameChar(c) || c.unicode() >= 0x80) {
+                    name += c;
+                    ++e;
+                } else {
+                    break;
+                }
+            }
+            items << TCSSItem{type, context, name, filePath, sel.Start};
             i = e;
         }
     }

@@ -8,11 +8,13 @@
 #include "ai/preview/frmAIPreview.h"
 #include "ai/prompt/aiprompt.h"
 #include "ai/promptwin/frmAIPrompt.h"
+#include "ai/service/aiprotocol.h"
 #include "ai/tools/aitoolbackend.h"
 #include "documents/open/mz_documents.h"
 #include "documents/preview/MarkdownProcessorLineNumbers.h"
 #include "documents/preview/browsersite.h"
 #include "documents/preview/pagehost.h"
+#include "foundation/colorutils.h"
 #include "foundation/constants.h"
 #include "foundation/global.h"
 #include "foundation/proclib.h"
@@ -421,17 +423,71 @@ void TpnAIChat::SendFileSentInfo(const QString &DisplayPath)
     SendToPage(QStringLiteral("file_sent"), DisplayPath);
 }
 
+QString ChatEditorColorsScript()
+{
+    const auto property = [](const QString &Name, const QString &Value) {
+        return QStringLiteral("document.documentElement.style.setProperty('%1', '%2');")
+            .arg(Name, Value);
+    };
+    // A page that lost its script asks to be loaded again.
+    QString script = QStringLiteral("try { if (typeof Mirovel_OnData !== 'function') { "
+                                    "MirovelData.Send('%1', JSON.stringify({command: "
+                                    "'NeedsReload', text: ''})); } ")
+                         .arg(QLatin1String(kChatChannel));
+    foundation::TShellServices &shell = foundation::ShellServices();
+    const QList<foundation::TParserStylesAccess *> parsers =
+        shell.AllParsers ? shell.AllParsers() : QList<foundation::TParserStylesAccess *>();
+    static const std::pair<const char *, const char *> languages[] = {{"html", "HTMLParser"},
+                                                                      {"php", "PHPParser"},
+                                                                      {"css", "CSSParser"},
+                                                                      {"javascript", "JSParser"}};
+    for (const auto &[language, component] : languages) {
+        foundation::TParserStylesAccess *parser = nullptr;
+        for (foundation::TParserStylesAccess *p : parsers)
+            if (p && p->ComponentName() == QLatin1String(component))
+                parser = p;
+        if (!parser)
+            continue;
+        // Styles exist once the rule script is loaded.
+        if (parser->RuleCount() < 2 && shell.InitParserScript)
+            shell.InitParserScript(*parser);
+        for (const QString &style : parser->TokenNames()) {
+            foundation::TParserStyleColors c;
+            if (!parser->GetStyle(style, c))
+                continue;
+            const QString base =
+                QStringLiteral("--") + QLatin1String(language) + u'-' + style + u'-';
+            script += property(base + QStringLiteral("text"),
+                               foundation::ColorToHexResolved(c.FontColor));
+            script += property(base + QStringLiteral("background"),
+                               foundation::ColorToHexResolved(c.Color));
+            script += property(base + QStringLiteral("bold"), c.FontStyle & foundation::kFontBold
+                                                                  ? QStringLiteral("bold")
+                                                                  : QStringLiteral("normal"));
+            script += property(base + QStringLiteral("italic"),
+                               c.FontStyle & foundation::kFontItalic ? QStringLiteral("italic")
+                                                                     : QStringLiteral("normal"));
+            script +=
+                property(base + QStringLiteral("underline"),
+                         c.FontStyle & foundation::kFontUnderline ? QStringLiteral("underline")
+                                                                  : QStringLiteral("none"));
+            script +=
+                property(base + QStringLiteral("strike"), c.FontStyle & foundation::kFontStrikeOut
+                                                              ? QStringLiteral("line-through")
+                                                              : QStringLiteral("none"));
+        }
+    }
+    QString font = foundation::Options.Font.Name;
+    font.replace(u'\\', QLatin1String("\\\\")).replace(u'\'', QLatin1String("\\'"));
+    script += property(QStringLiteral("--editor-font"),
+                       QStringLiteral("\\'") + font + QStringLiteral("\\',monospace"));
+    return script + QStringLiteral("} catch(e) {}");
+}
+
 void TpnAIChat::sendEditorColors()
 {
-    if (!WebkitBrowser || !CanPreview)
-        return;
-    // A page that lost its script asks to be loaded again.
-    QString script =
-        QStringLiteral("try { if (typeof Mirovel_OnData !== 'function') { MirovelData.Send('%1', "
-                       "JSON.stringify({command: 'NeedsReload', text: ''})); } ")
-            .arg(QLatin1String(kChatChannel));
-    script += QStringLiteral("} catch(e) {}") + EditorFontPageScript();
-    WebkitBrowser->RunScript(script);
+    if (WebkitBrowser && CanPreview)
+        WebkitBrowser->RunScript(ChatEditorColorsScript());
 }
 
 void TpnAIChat::ProcessResponseFileTags(const QString &Text)
@@ -510,7 +566,10 @@ void TpnAIChat::ClearAIChat()
     if (AIToolBackend().StopAllToolSearches)
         AIToolBackend().StopAllToolSearches();
     ChatHistory().Clear();
+    // Stored at once: a crash after clearing must not bring the old
+    // conversation back as the current one at the next start.
     foundation::Options.Tools.AICurrentConversationFile.clear();
+    foundation::SaveAICurrentConversationFile();
     SendToPage(QStringLiteral("clear"), foundation::ShellServices().DarkThemeFlag
                                             ? QStringLiteral("1")
                                             : QStringLiteral("0"));
@@ -563,7 +622,9 @@ void TpnAIChat::SendFileValidationResult(const QString &FileNames)
 
 void TpnAIChat::InitializeHomePanel()
 {
-    QJsonArray buttons;
+    // Ordered members: the page reads them by name, but the text keeps the
+    // order its readers expect.
+    json buttons = json::array();
     for (const auto &[name, commandName] : toolbarItems()) {
         if (name.isEmpty())
             continue;
@@ -576,29 +637,32 @@ void TpnAIChat::InitializeHomePanel()
             hint = hint.mid(bar + 1);
         if (hint.isEmpty())
             hint = a->text().remove(u'&');
-        buttons.append(
-            QJsonObject{{QStringLiteral("name"), hint}, {QStringLiteral("command"), name}});
+        buttons.push_back({{"name", hint.toStdString()}, {"command", name.toStdString()}});
     }
-    QJsonArray models;
+    json models = json::array();
     for (const QString &model : foundation::AIEngineList()) {
         if (model == QLatin1String("Claude Code") || model == QLatin1String("OpenAI Codex"))
             continue;
-        QJsonObject m{{QStringLiteral("name"), ModelWithoutThinking(model)},
-                      {QStringLiteral("description"), AIModelDescription(model)}};
+        json m = {{"name", ModelWithoutThinking(model).toStdString()},
+                  {"description", AIModelDescription(model).toStdString()}};
         if (model == foundation::Options.Tools.AIEngine)
-            m[QStringLiteral("selected")] = 1;
-        models.append(m);
+            m["selected"] = 1;
+        models.push_back(std::move(m));
     }
     QString title = QStringLiteral("AI Chat");
     if (QDockWidget *dock = shell::ToolPanelDock(shell::TToolPanel::AIChat))
         title = FBusyCaptionOn ? FBusyCaptionBase : dock->windowTitle();
-    SendToPage(QStringLiteral("home_init"), jsonText({{QStringLiteral("title"), title},
-                                                      {QStringLiteral("buttons"), buttons},
-                                                      {QStringLiteral("models"), models}}));
+    json home = json::object();
+    home["title"] = title.toStdString();
+    home["buttons"] = std::move(buttons);
+    home["models"] = std::move(models);
+    SendToPage(QStringLiteral("home_init"), QString::fromStdString(home.dump()));
 }
 
 void TpnAIChat::SendTranslations()
 {
+    // The hidden model label's caption, kept only for this list.
+    static const QString selectModelCaption = QStringLiteral("Select AI Model");
     static const struct {
         const char *Key;
         const QString *Text;
@@ -609,6 +673,7 @@ void TpnAIChat::SendTranslations()
         {"conversation_getting_long", &foundation::strConversationGettingLong},
         {"conversation_very_long", &foundation::strConversationVeryLong},
         {"add_source_code", &foundation::strAddSourceCode},
+        {"translate_select_ai_model", &selectModelCaption},
         {"copy", &foundation::strCopy},
         {"insert", &foundation::strInsert},
         {"diff", &foundation::strDiff},
@@ -653,12 +718,10 @@ void TpnAIChat::SendTranslations()
         {"selected", &foundation::strRoundSelected},
         {"unresolved_note", &foundation::strRoundUnresolved},
     };
-    QJsonObject o;
+    json o = json::object();
     for (const auto &t : texts)
-        o[QString::fromLatin1(t.Key)] = *t.Text;
-    o[QStringLiteral("translate_select_ai_model")] = QStringLiteral("Select AI Model");
-    // Qt's objects sort their keys; the page looks them up by name.
-    SendToPage(QStringLiteral("set_translations"), jsonText(o));
+        o[t.Key] = t.Text->toStdString();
+    SendToPage(QStringLiteral("set_translations"), QString::fromStdString(o.dump()));
 }
 
 void TpnAIChat::RestoreConversationHistory()

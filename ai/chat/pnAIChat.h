@@ -138,6 +138,11 @@ void InstallAIChatPanel();
 // A reply's Markdown as HTML with nothing that runs: raw HTML is dropped and
 // links keep only web and mail addresses. The page sanitises once more.
 QString RenderChatMarkdown(const QString &Text);
+
+// The script that hands the editor's colours and font to the chat page as
+// CSS variables ("--html-<style>-text" ...), led by a check that makes a page
+// without its bridge ask to be loaded again.
+QString ChatEditorColorsScript();
 // The file tags of a reply as the chat shows them: a line naming the file
 // and the content (or the diff) as a code block.
 QString ShowFileTags(const QString &Text);

@@ -471,9 +471,11 @@ void LoadCurrentConversation()
         return;
     TAIMessagesHistory history;
     for (const json &e : *messages) {
+        // A damaged message ends the load: half a conversation sent on would
+        // answer questions the service never saw.
         if (!e.is_object() || !e.contains("role") || !e["role"].is_string() ||
             !e.contains("content") || !e["content"].is_string())
-            break;
+            return;
         TAIMessage m;
         m.role = JsonToQString(e["role"]);
         m.content = JsonToQString(e["content"]);

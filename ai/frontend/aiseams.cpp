@@ -38,6 +38,7 @@ TAIDocumentAccess realDocuments()
         if (editor::TCustomEasyEdit *e = documents::GetActiveEditor())
             e->setFocus();
     };
+    d.EditorWidget = []() -> QWidget * { return documents::GetActiveEditor(); };
     return d;
 }
 

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace ai {
 
 // The active document as the requests see it.
@@ -33,6 +35,8 @@ struct TAIDocumentAccess {
     std::function<void(const QString &Text)> ReplaceSelection;
     // The editor takes the keyboard focus when its window agrees.
     std::function<void()> FocusEditor;
+    // The active document's editor, for placing windows over it.
+    std::function<QWidget *()> EditorWidget;
 };
 TAIDocumentAccess &DocumentAccess();
 // Puts the real document windows back (tests call it in teardown).

@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -142,7 +143,7 @@ TfmAIPrompt::TfmAIPrompt(QWidget *Parent) : QDialog(Parent)
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setMinimumSize(480, 120);
-    resize(601, 129 + 70);
+    resize(601, 129);
     setAcceptDrops(true);
 
     SideToolbar = new QToolBar(this);
@@ -244,6 +245,7 @@ TfmAIPrompt::TfmAIPrompt(QWidget *Parent) : QDialog(Parent)
         EditSavedPrompts(PromptStore(), this);
         RebuildPromptMenu();
     });
+    placeOverEditor();
 }
 
 TfmAIPrompt::~TfmAIPrompt()
@@ -298,14 +300,21 @@ void TfmAIPrompt::edQueryChange()
 
 void TfmAIPrompt::placeOverEditor()
 {
+    // Over the editor the request is about: its top edge, centred across it.
+    // Without a document, over the main window's working area below its bars.
     QWidget *main = shell::Mirovel();
-    if (!main)
+    const TAIDocumentAccess &d = DocumentAccess();
+    QWidget *over = hasDocument() && d.EditorWidget ? d.EditorWidget() : nullptr;
+    if (over && !over->isVisible())
+        over = nullptr;
+    if (!over && main) {
+        auto *window = qobject_cast<QMainWindow *>(main);
+        over = window && window->centralWidget() ? window->centralWidget() : main;
+    }
+    if (!over)
         return;
-    QWidget *over = main;
-    if (hasDocument())
-        if (QWidget *editor = main->findChild<QWidget *>(QStringLiteral("EasyEdit")))
-            over = editor->isVisible() ? editor : main;
     const QPoint origin = over->mapToGlobal(QPoint(0, 0));
+    // Integer division truncates toward zero, as the layout rule wants.
     move(origin.x() + (over->width() - width()) / 2, origin.y());
 }
 

@@ -205,16 +205,28 @@ void finishSummary(const TFinalAnswer &Answer)
     system.content = BuildSystemPrompt(aiCustom, false, {}, QString(), project, QString());
     assistant.role = QStringLiteral("assistant");
     assistant.content = Answer.History.isEmpty() ? QString() : Answer.History.last().content;
-    QString S = between(assistant.content, QStringLiteral("<display_summary>"),
-                        QStringLiteral("</display_summary>"), &at, &length);
-    if (length > 0 && !S.isNull()) {
-        assistant.content.remove(at, length);
-    } else {
-        length = 0;
-        S = between(assistant.content, QStringLiteral("&lt;display_summary&gt;"),
-                    QStringLiteral("&lt;/display_summary&gt;"), &at, &length);
-        if (length > 0)
-            assistant.content.remove(at, length);
+    // The display summary is read from the answer text and taken out of the
+    // message the conversation goes on from; an answer text without it
+    // leaves the message's own to be found there.
+    QString S;
+    bool found = false;
+    for (const QString *text : {&R, &assistant.content}) {
+        for (const auto &[open, close] :
+             {std::pair{QStringLiteral("<display_summary>"), QStringLiteral("</display_summary>")},
+              std::pair{QStringLiteral("&lt;display_summary&gt;"),
+                        QStringLiteral("&lt;/display_summary&gt;")}}) {
+            length = 0;
+            S = between(*text, open, close, &at, &length);
+            if (length == 0)
+                continue;
+            const QString tagged = open + S + close;
+            if (const qsizetype i = assistant.content.indexOf(tagged); i >= 0)
+                assistant.content.remove(i, tagged.size());
+            found = true;
+            break;
+        }
+        if (found)
+            break;
     }
     SetAIHistory({system, assistant});
     FilesSent().clear();

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,6 +67,12 @@ void TfmSavedPrompts::showEvent(QShowEvent *Event)
         List->addItem(p.Name);
     EnableButtons();
     QDialog::showEvent(Event);
+    // Centred on the screen, not over the prompt window that owns it.
+    if (QScreen *screen = parentWidget() ? parentWidget()->screen() : this->screen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
 }
 
 void TfmSavedPrompts::EnableButtons()

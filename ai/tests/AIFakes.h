@@ -63,6 +63,7 @@ struct TFakeDocument {
     int DocType = 3;
     int CodeData = 3;
     QStringList Replaced;
+    QWidget *Editor = nullptr;
     void install()
     {
         ai::TAIDocumentAccess &d = ai::DocumentAccess();
@@ -76,6 +77,7 @@ struct TFakeDocument {
         d.OpenFileNames = [this] { return QStringList{FileName}; };
         d.ReplaceSelection = [this](const QString &Text) { Replaced << Text; };
         d.FocusEditor = [] {};
+        d.EditorWidget = [this] { return Editor; };
     }
 };
 

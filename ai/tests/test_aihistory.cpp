@@ -53,6 +53,20 @@ protected:
         ai::ChatHistory().SyncWithAPIMessageCount(3, 1);
     }
 
+    // Loads the current conversation with a chat panel present; true when
+    // the panel was asked to replay it.
+    bool loadCurrentConversation()
+    {
+        struct Replay : aitest::TFakePanel {
+            bool Replayed = false;
+            void RestoreConversationHistory() override { Replayed = true; }
+        } replay;
+        ai::SetAIChatPanelHooks([&replay] { return &replay; }, [](bool) {});
+        ai::LoadCurrentConversation();
+        ai::SetAIChatPanelHooks({}, {});
+        return replay.Replayed;
+    }
+
     QStringList reports;
 };
 
@@ -217,16 +231,7 @@ TEST_F(AIHistoryTest, SaveAndLoadTheCurrentConversation)
     ai::SetAIHistory({});
     ai::FilesSent().clear();
     ai::ChatHistory().Clear();
-    aitest::TFakePanel panel;
-    bool replayed = false;
-    struct Replay : aitest::TFakePanel {
-        bool *Flag;
-        void RestoreConversationHistory() override { *Flag = true; }
-    } replay;
-    replay.Flag = &replayed;
-    ai::SetAIChatPanelHooks([&replay] { return &replay; }, [](bool) {});
-    ai::LoadCurrentConversation();
-    EXPECT_TRUE(replayed);
+    EXPECT_TRUE(loadCurrentConversation()) << "replayed";
     ASSERT_EQ(ai::AIHistory().size(), before.size());
     for (int i = 0; i < before.size(); ++i) {
         EXPECT_EQ(ai::AIHistory()[i].role, before[i].role);
@@ -279,6 +284,23 @@ TEST_F(AIHistoryTest, ADamagedCompanionIsKeptAsideAndTheRestStillLoads)
     EXPECT_EQ(reports.size(), 2);
     ai::LoadConversationIndex(folder + "index.json", index);
     EXPECT_TRUE(index.Entries.isEmpty());
+}
+
+TEST_F(AIHistoryTest, AMessageWithoutTextEndsTheLoadBeforeTheHistoryChanges)
+{
+    converse("Half", "answer");
+    ASSERT_TRUE(ai::SaveCurrentConversation("20250303_090000.json.gz"));
+    const json companion = json::parse(R"({"messages":[{"role":"system","content":"S"},
+        {"role":"user"},{"role":"assistant","content":"late"}],"files_sent":["/site/b.css"]})");
+    ASSERT_TRUE(ai::WriteHistoryText(folder + "20250303_090000.api.json.gz",
+                                     ai::HistoryJsonText(companion)));
+
+    ai::SetAIHistory({msg("user", "current")});
+    ai::FilesSent() = QStringList{"/site/current.css"};
+    EXPECT_FALSE(loadCurrentConversation()) << "nothing replayed";
+    ASSERT_EQ(ai::AIHistory().size(), 1) << "no half conversation to send on";
+    EXPECT_EQ(ai::AIHistory()[0].content, "current");
+    EXPECT_EQ(ai::FilesSent(), QStringList{"/site/current.css"});
 }
 
 TEST_F(AIHistoryTest, OldConversationsGoAfterSixMonths)

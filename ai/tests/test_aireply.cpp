@@ -355,6 +355,27 @@ TEST_F(AIReplyTest, ASummaryReplacesTheConversationAndOffersItsEssentialFiles)
         "{\"path\":\"/a\\\"b.css\",\"reason\":\"Previously attached file\"}]}</context_request>");
 }
 
+TEST_F(AIReplyTest, TheDisplaySummaryComesFromTheAnswerText)
+{
+    const QString R = "Analysis.<display_summary>Menu fixed; footer next.</display_summary>";
+    // As the service sends it: the answer text and the last message agree.
+    const QString last =
+        "Analysis.<display_summary>Menu fixed; footer next.</display_summary> kept";
+    ai::HandleAIResponse(ai::aiCompress, {200, QString::fromUtf8(answer(R, last))}, false);
+    ASSERT_EQ(ai::AIHistory().size(), 2);
+    EXPECT_EQ(ai::AIHistory()[1].content, "Analysis. kept");
+    EXPECT_EQ(panel.Log.last(), "response: Menu fixed; footer next.");
+
+    // Only the answer text holds it: it is still shown.
+    ai::HandleAIResponse(
+        ai::aiCompress,
+        {200, QString::fromUtf8(
+                  answer("<display_summary>From the text.</display_summary>", "Plain summary"))},
+        false);
+    EXPECT_EQ(ai::AIHistory()[1].content, "Plain summary");
+    EXPECT_EQ(panel.Log.last(), "response: From the text.");
+}
+
 TEST(AIReplyPieces, CodeBlocksAndEstimates)
 {
     struct CodeCase {

@@ -16,6 +16,8 @@
 #include "documents/tests/PageWaits.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "foundation/colorutils.h"
+#include "foundation/services.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,6 +125,63 @@ TEST_F(ChatPanel, HostileReplyMarkupStaysInert)
     eval("document.querySelector('.code-bar button.insert').click()");
     ASSERT_TRUE(page_waits::waitUntil([&] { return !doc.Replaced.isEmpty(); }));
     EXPECT_EQ(doc.Replaced, QStringList{"a { color: red }"});
+}
+
+// One highlighter as the options see it, with two styles.
+class TStylesStub : public foundation::TParserStylesAccess {
+public:
+    explicit TStylesStub(QString Name) : FName(std::move(Name)) {}
+    QString ComponentName() const override { return FName; }
+    int RuleCount() const override { return 2; }
+    QStringList TokenNames() const override { return {"Selector", "Comment"}; }
+    bool GetStyle(const QString &Name, foundation::TParserStyleColors &Out) const override
+    {
+        if (Name == "Selector")
+            Out = {foundation::kNoColor, 0x2040C0,
+                   foundation::kFontBold | foundation::kFontUnderline};
+        else
+            Out = {0xF0F0F0, 0x808080, foundation::kFontItalic | foundation::kFontStrikeOut};
+        return true;
+    }
+    void SetStyle(const QString &, const foundation::TParserStyleColors &) override {}
+
+private:
+    QString FName;
+};
+
+TEST_F(ChatPanel, TheEditorsColoursAndFontReachThePageWithEveryResponse)
+{
+    TStylesStub css("CSSParser"), xml("XMLParser");
+    foundation::TShellServices &shell = foundation::ShellServices();
+    const auto saved = shell.AllParsers;
+    shell.AllParsers = [&] { return QList<foundation::TParserStylesAccess *>{&xml, &css}; };
+    const QString savedFont = foundation::Options.Font.Name;
+    foundation::Options.Font.Name = "Test Mono";
+
+    panel->AddAIChatResponse("Colours follow.");
+    const auto var = [&](const QString &Name) {
+        return eval("getComputedStyle(document.documentElement).getPropertyValue('" + Name +
+                    "').trim()")
+            .toString();
+    };
+    ASSERT_TRUE(page_waits::waitUntil([&] { return !var("--css-Selector-text").isEmpty(); }));
+    EXPECT_EQ(var("--css-Selector-text"), foundation::ColorToHex(0x2040C0));
+    EXPECT_EQ(var("--css-Selector-bold"), "bold");
+    EXPECT_EQ(var("--css-Selector-italic"), "normal");
+    EXPECT_EQ(var("--css-Selector-underline"), "underline");
+    EXPECT_EQ(var("--css-Selector-strike"), "none");
+    EXPECT_EQ(var("--css-Comment-background"), foundation::ColorToHex(0xF0F0F0));
+    EXPECT_EQ(var("--css-Comment-italic"), "italic");
+    EXPECT_EQ(var("--css-Comment-strike"), "line-through");
+    // The browser gives the font's quotes back in its own form.
+    EXPECT_EQ(var("--editor-font").replace('"', '\''), "'Test Mono',monospace");
+    EXPECT_TRUE(var("--xml-Selector-text").isEmpty()) << "only the four chat languages";
+
+    const QString script = ai::ChatEditorColorsScript();
+    EXPECT_TRUE(script.startsWith("try { if (typeof Mirovel_OnData !== 'function')"));
+    EXPECT_TRUE(script.endsWith("} catch(e) {}"));
+    shell.AllParsers = saved;
+    foundation::Options.Font.Name = savedFont;
 }
 
 TEST_F(ChatPanel, TwoToolRoundsWithConsentGivenAndRefused)

@@ -125,6 +125,33 @@ TEST_F(PromptWindowTest, ModesFollowTheTypeTheHistoryAndTheSelection)
     EXPECT_FALSE(w->tbFollowup->isChecked());
 }
 
+TEST_F(PromptWindowTest, TheWindowOpensAtTheTopOfTheEditorCentredAcrossIt)
+{
+    QWidget editor;
+    editor.setGeometry(200, 150, 900, 500);
+    editor.show();
+    doc.Editor = &editor;
+    doc.install();
+    ai::ShowAIPrompt(ai::aiAsk);
+    ai::TfmAIPrompt *w = ai::SharedPromptWindow();
+    ASSERT_TRUE(w);
+    const QPoint origin = editor.mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(w->pos(), QPoint(origin.x() + (900 - w->width()) / 2, origin.y()));
+
+    // A narrower editor than the window: the left edge goes past the
+    // editor's, truncating toward zero.
+    delete w;
+    editor.setGeometry(200, 150, 431, 300);
+    ai::ShowAIPrompt(ai::aiAsk);
+    w = ai::SharedPromptWindow();
+    ASSERT_TRUE(w);
+    const QPoint narrow = editor.mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(w->pos().x(), narrow.x() + (431 - w->width()) / 2);
+    EXPECT_LT(w->pos().x(), narrow.x());
+    doc.Editor = nullptr;
+    doc.install();
+}
+
 TEST_F(PromptWindowTest, TheModelBoxShowsPlainNamesAndStoresTheThinkingOne)
 {
     foundation::Options.Tools.AIEngine = "Claude Sonnet thinking";

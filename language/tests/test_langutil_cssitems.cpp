@@ -44,6 +44,16 @@ TEST(CssItems, FromSelectorsOfAFile)
     EXPECT_EQ(items[0].FilePath, path);
     EXPECT_NE(items[1].Start, items[9].Start); // .x in two rules: two items
 
+    // Escaped characters and letters of any script belong to the name, as
+    // the class attribute writes it; an escaped colon starts no pseudo-class.
+    const QString utility = dir.path() + QStringLiteral("/utility.css");
+    testing_support::writeFile(utility, QStringLiteral(".md\\:flex:hover {}\n.w-1\\/2, .\\31 0 {}\n"
+                                                       "p.größe {}\n")
+                                            .toUtf8());
+    TCSSItems escaped;
+    ParseCssItems(utility, escaped, false);
+    EXPECT_EQ(itemsText(escaped).toStdString(), ".:md:flex .:w-1/2 .:10 .p:größe");
+
     // Nothing for a missing file or an empty path.
     TCSSItems none;
     ParseCssItems(path + QStringLiteral(".missing"), none, true);

@@ -455,9 +455,13 @@ void TDataActions::BuildMenus(QWidget *MainWindow)
                 stack.removeLast();
             } else if (item.startsWith(QLatin1Char('*'))) {
                 const QString category = item.mid(1);
+                // The deprecated formatter only answers "Deprecated action": it stays a
+                // command (shortcuts and plug-ins name it) but would sit in the menu
+                // beside the working command of the same caption.
                 for (TActionList *list : {alMarkup, alCSS})
                     for (QAction *a : list->Actions())
-                        if (Category(a) == category)
+                        if (Category(a) == category &&
+                            a->objectName() != QLatin1String("ActCSSFormatterLegacy"))
                             menu->addAction(a);
             } else if (QAction *a = Action(item)) {
                 menu->addAction(a);

@@ -106,6 +106,11 @@ bool OpenFolderAsProject(const QString &Folder)
     // and becomes current the way every project does.
     if (Hooks().Publishing.SetCurrentProject) {
         SwitchProject(openName);
+        // Selecting a project indexes it only when its index asks for it,
+        // and a folder opened for the first time has none: the folder is
+        // indexed now, so completion and Goto Anything know its files.
+        language::ScanProjectFiles(openName, QStringLiteral("*.*"), root, QString(), {}, root,
+                                   false);
         return true;
     }
     chainProjectHook();

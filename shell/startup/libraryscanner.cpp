@@ -33,6 +33,9 @@ void RemoveLibraryScanner()
     Hooks().Language.AbortScanningAndWait = nullptr;
     Hooks().Language.LoadExternalLibraries = nullptr;
     documents::PublishingHooks().RescanProjectFile = nullptr;
+    // The project caches and the framework items go before the worker: the
+    // worker never reads them, and nothing may ask for them any more.
+    language::FreeLibraryItemCaches();
     language::FreeLibraryScanner();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QMap>
 #include <QMenuBar>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -49,6 +50,37 @@ TEST_F(MenuWalk, HelpListsTheWebLinksLoadedAtStart)
 } // namespace
 
 namespace {
+
+// Two items of one menu that read alike leave the user guessing which one
+// works (a deprecated formatter once sat beside the working one).
+TEST_F(MenuWalk, NoMenuOffersTheSameCaptionTwice)
+{
+    QList<QMenu *> menus;
+    for (QAction *top : window->menuBar()->actions())
+        if (top->menu())
+            menus << top->menu();
+    int items = 0;
+    for (int i = 0; i < menus.size(); ++i) {
+        QMenu *menu = menus[i];
+        QSet<QString> seen;
+        for (QAction *a : menu->actions()) {
+            // A submenu beside a command of its name ("New" and "New" with its
+            // arrow) reads apart.
+            if (a->menu()) {
+                menus << a->menu();
+                continue;
+            }
+            if (a->isSeparator() || a->text().isEmpty())
+                continue;
+            ++items;
+            const QString caption = QString(a->text()).remove(u'&');
+            EXPECT_FALSE(seen.contains(caption))
+                << menu->title().toStdString() << ": " << caption.toStdString();
+            seen.insert(caption);
+        }
+    }
+    EXPECT_GT(items, 100) << "the menus were not built";
+}
 
 // Every menu of the bar opens with Alt and its own letter: two menus with
 // one letter leave the second out of reach from the keyboard.

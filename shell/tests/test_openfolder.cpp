@@ -3,6 +3,8 @@
 #include "ShellFixture.h"
 
 #include "foundation/datafiles.h"
+#include "language/index/externalLibraryAPI_db.h"
+#include "language/index/externalLibraryAPI_scanner.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "shell/actions/dmActions.h"
 #include "shell/datamodule/dmMain.h"
@@ -72,6 +74,26 @@ TEST_F(OpenFolder, TheOpenFolderComesBackAtTheNextStart)
     // A project the user made is no open folder.
     foundation::Options.Settings.SelectedProject = "Shop";
     EXPECT_FALSE(shell::ReopenRememberedFolder());
+}
+
+// A folder opened for the first time has no index yet; selecting it as the
+// current project does not start one, so Open Folder does.
+TEST_F(OpenFolder, AnOpenedFolderIsIndexed)
+{
+    const QString site = folder("Indexed");
+    writeFile("Indexed/css/site.css", ".hero { }\n");
+    QString current;
+    shell::Hooks().Publishing.SetCurrentProject = [&](const QString &Name) { current = Name; };
+    language::CreateLibraryScanner();
+    const std::shared_ptr<void> freeScanner(nullptr,
+                                            [](void *) { language::FreeLibraryScanner(); });
+    ASSERT_TRUE(shell::OpenFolderAsProject(site));
+    EXPECT_EQ(current, "\\Indexed");
+    ASSERT_TRUE(language::LibraryScanner->WaitUntilIdle(20000));
+    language::TCSSItems items;
+    language::LoadCssItemsFromDatabase(items, "\\Indexed");
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].Name, "hero");
 }
 
 } // namespace
