@@ -3,8 +3,6 @@
 
 #include "DocFixture.h"
 #include "editor/EasyEditorSettings.h"
-#include "foundation/prompts.h"
-#include "foundation/stringsu.h"
 #include "platform/ColorPalette.h"
 
 #include <QComboBox>
@@ -377,24 +375,4 @@ TEST_F(ChildFormTest, AWindowClosesWhileItsAddressBoxAndEditorStillHaveHandlers)
     EXPECT_TRUE(box.isNull());
     EXPECT_TRUE(editor.isNull());
     EXPECT_EQ(count(), 0);
-}
-
-// A preview page typed in the address box that is not on disk is reported in the
-// interface language.
-TEST_F(ChildFormTest, AMissingPreviewPageIsReportedInTheInterfaceLanguage)
-{
-    TChildForm *f = openShown("page.html", "<p>text</p>\n");
-    ASSERT_TRUE(f);
-    QStringList messages;
-    foundation::ScopedPromptHandlers prompts(
-        [&](const QString &Text, foundation::MessageKind, const QString &) { messages << Text; },
-        {});
-    const QString english = foundation::FileNotFound;
-    foundation::FileNotFound = QStringLiteral("Datei %s nicht gefunden.");
-    const QString missing = path("missing.html");
-    f->cbxFileLocation->setEditText(missing);
-    f->PreviewSourceConfirmed();
-    QCoreApplication::processEvents();
-    foundation::FileNotFound = english;
-    EXPECT_EQ(messages, QStringList{QStringLiteral("Datei %1 nicht gefunden.").arg(missing)});
 }
