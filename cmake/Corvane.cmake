@@ -1,5 +1,4 @@
-# Precompiled headers for the C++ units of a target (not under the sanitizers'
-# fuzzing builds, where the flags differ per unit). The header is named by its
+# Precompiled headers for the C++ units of a target. The header is named by its
 # path under the source root, found through the include path, so the
 # generated wrapper and the precompiled header hold no absolute path and a
 # clone in another folder hits the compiler cache.
@@ -60,18 +59,33 @@ function(corvane_test_optimization target)
     $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<NOT:$<CONFIG:Debug>>>:-Og>)
 endfunction()
 
+# Seconds each test program ran in a CI run on two processors (the test
+# programs' own figures, not a limit). CTest starts the longest first so that
+# the run does not end waiting on one long program started last; on a clean
+# clone it has no figures of its own yet (it keeps them in the build folder
+# after a run).
+set(CORVANE_TEST_COSTS
+  shell=212 publishing=158 webtools=110 app=83 agents=78 search=76 extensibility=50
+  documents=49 editor=20 ai=19 language=17 platform=9 foundation=5)
+
 # A test program as CORVANE_TEST_SHARD_COUNT ctest entries ("<name>/<i>"),
 # each running every n-th case in one process; GoogleTest picks the cases.
 # A failing shard prints only its failures (--gtest_brief); rerun one case
 # with bin/<program> --gtest_filter=Suite.Case.
 function(corvane_test_shards name exe)
+  set(cost 0)
+  foreach(entry ${CORVANE_TEST_COSTS})
+    if(entry MATCHES "^${name}=([0-9]+)$")
+      set(cost ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
   math(EXPR last "${CORVANE_TEST_SHARD_COUNT} - 1")
   foreach(i RANGE 0 ${last})
     add_test(NAME ${name}/${i} COMMAND ${exe} --gtest_brief=1
              WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     set_tests_properties(${name}/${i} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${CORVANE_TEST_SHARD_COUNT};GTEST_SHARD_INDEX=${i}"
-      TIMEOUT 1200)
+      TIMEOUT 1200 COST ${cost})
   endforeach()
 endfunction()
 
@@ -243,21 +257,20 @@ function(corvane_test_program name exe)
   endif()
 endfunction()
 
-# libFuzzer targets (clang only) of a subsystem: its library gets coverage
-# instrumentation, each <folder>/fuzz/*.cpp becomes one fuzzer. Not part of
-# the normal build or tests; call after corvane_subsystem(<folder>).
+# libFuzzer targets (clang only) of a subsystem: each <folder>/fuzz/*.cpp
+# becomes one fuzzer (every unit of a fuzzing build carries the coverage
+# instrumentation). Not part of the normal build or tests; call after
+# corvane_subsystem(<folder>).
 function(corvane_fuzzers name)
   if(NOT CORVANE_FUZZ)
     return()
   endif()
-  target_compile_options(corvane_${name} PRIVATE -fsanitize=fuzzer-no-link)
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
   foreach(src ${fuzzers})
     get_filename_component(fuzzer ${src} NAME_WE)
     add_executable(${fuzzer} ${src})
     target_link_libraries(${fuzzer} PRIVATE corvane_${name})
     target_compile_definitions(${fuzzer} PRIVATE CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    target_compile_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
     target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endfunction()

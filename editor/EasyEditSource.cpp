@@ -478,9 +478,10 @@ void TCustomEasyEditSource::SetText(const QString &Text)
 }
 
 bool TCustomEasyEditSource::LoadDocument(const QString &FileName,
-                                         const foundation::TEncoding *&Encoding, bool &Detected)
+                                         const foundation::TEncoding *&Encoding, bool &Detected,
+                                         bool ServeEvents)
 {
-    return FStrings->LoadDocument(FileName, Encoding, Detected);
+    return FStrings->LoadDocument(FileName, Encoding, Detected, ServeEvents);
 }
 
 void TCustomEasyEditSource::SetTabStops(const QString &Value)
@@ -985,8 +986,7 @@ void TCustomEasyEditSource::BeginLineParse(TLineParse &J, int Line, const TEasyP
     if (Kind == TParseKind::Full || Kind == TParseKind::CodesOnly)
         if (QChar *out = FStrings->MutableData(Line)) // none for a line kept by windows
             std::fill(out, out + len, QChar(EasyNoCode));
-    if (FParser && (Kind == TParseKind::Full || Kind == TParseKind::Far) &&
-        len >= LongLineLength) {
+    if (FParser && (Kind == TParseKind::Full || Kind == TParseKind::Far) && len >= LongLineLength) {
         J.Marks = std::make_shared<TEasyLineParseMarks>();
         J.Marks->StartContext = StartCtx;
         J.Marks->Marks.reserve(size_t(len / ParseMarkStep + 1));

@@ -3,7 +3,9 @@
 #include "editor/EasyLongLine.h"
 
 #include "foundation/myunicode.h"
+#include "foundation/procthread.h"
 #include "foundation/stringprocs.h"
+#include "platform/ConfinedFile.h"
 #include "platform/RegularFile.h"
 
 #include <QApplication>
@@ -2129,7 +2131,7 @@ void TEasyStrings::AdoptLoaded(LineArray &Lines, QString Arena, std::shared_ptr<
 }
 
 bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEncoding *&Encoding,
-                                bool &Detected)
+                                bool &Detected, bool ServeEvents)
 {
     // Records go into a store of their own while the file is read, so that a file that
     // cannot be read leaves the lines as they were.
@@ -2174,123 +2176,102 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
     // that opening a big file writes little more memory than its bytes. A line holding
     // what the filter looks for is decoded at once and filtered as any loaded line.
     const bool filterAllAscii = OnGet && (OnGetOnlyWith == 0 || OnGetOnlyWith >= 0x80);
-    if (!filterAllAscii) {
-        struct LazySink : foundation::TUtf8LineSink {
-            TEasyStrings &S;
-            Records R;
-            std::shared_ptr<TEasyLazyText> Lazy;
-            char16_t *Units = nullptr;
-            qsizetype NextCut = 0;
-            qsizetype UnitEnd = 0;
-            qsizetype PrevUnits = 0;
-            bool CutAfter = false; // the line before was a long one: a chunk of its own
-            std::shared_ptr<const foundation::TByteTable> Table;
-            LazySink(TEasyStrings &s, qint64 size) : S(s), R(size) {}
-            bool SingleByte(const std::shared_ptr<const foundation::TByteTable> &T) override
-            {
-                // The store looks for ASCII text in the bytes it keeps: a code page whose
-                // ASCII bytes are other characters is read the other way.
-                for (char16_t c = 0; c < 0x80; ++c)
-                    if ((*T)[c] != c)
-                        return false;
-                Table = T;
-                return true;
-            }
-            void Begin(const std::shared_ptr<foundation::TLargeBuffer> &Bytes,
-                       qsizetype Start) override
-            {
-                R.Start();
-                Lazy = std::make_shared<TEasyLazyText>();
-                Lazy->Bytes = Bytes;
-                Lazy->Table = Table;
-                NextCut = 0;
-                UnitEnd = 0;
-                PrevUnits = 0;
-                CutAfter = false;
-                const size_t units = Bytes->Size() - size_t(Start);
-                Lazy->Text = std::make_unique<foundation::TLargeBuffer>(units * sizeof(char16_t));
-                Units = reinterpret_cast<char16_t *>(Lazy->Text->Data());
-                Lazy->Begin = Units;
-                Lazy->End = Units + units;
-                Lazy->ByteStart = {Start};
-                Lazy->UnitStart = {0};
-                NextCut = Start + qsizetype(std::max<qint64>(LazyChunkBytes, 1));
-            }
-            void Line(qsizetype ByteStart, qsizetype ByteLength, qsizetype UnitStart,
-                      qsizetype Units_, bool Marked) override
-            {
-                // A very long line is a chunk of its own, which it decodes itself, a block
-                // at a time, however it is edited: a line the filter rewrites is not.
-                const bool isLong = Units_ >= qsizetype(std::max(LongLineUnits, 1)) &&
-                                    Units_ <= INT_MAX && !(Marked && S.OnGet);
-                const auto cut = [&] {
-                    Lazy->ByteStart.push_back(ByteStart);
-                    Lazy->UnitStart.push_back(UnitStart);
-                    NextCut = ByteStart + qsizetype(std::max<qint64>(LazyChunkBytes, 1));
-                };
-                if (isLong || CutAfter) {
-                    if (ByteStart > Lazy->ByteStart.back())
-                        cut();
-                    CutAfter = false;
-                } else if (ByteStart >= NextCut && Units_ > 0 && PrevUnits > 0) {
-                    // Chunks are cut between two lines that hold text: a chunk that starts
-                    // and ends with text is one a save can copy as the file's bytes.
-                    cut();
-                }
-                PrevUnits = Units_;
-                UnitEnd = UnitStart + Units_;
-                LineRec &r = R.Next();
-                const int len = int(std::min<qsizetype>(Units_, INT_MAX));
-                if (isLong) {
-                    Lazy->Foreign.resize(Lazy->ByteStart.size(), 0);
-                    Lazy->Foreign.back() = 1;
-                    Lazy->KeepBytes = true;
-                    CutAfter = true;
-                    auto *e = new TEasyStringExtra;
-                    e->Long = std::make_shared<TEasyLongLine>(
-                        Lazy->Bytes, Table, ByteStart, ByteLength, Units_, LazyResidentBytes);
-                    e->Text = e->Long->Base();
-                    r.Extra = e;
-                    r.Bits |= FlagExtra;
-                    r.Len = len;
-                    return;
-                }
-                if (Marked && S.OnGet && Units_ == len) {
-                    QString t(len, Qt::Uninitialized);
-                    auto *out = reinterpret_cast<char16_t *>(t.data());
-                    Lazy->DecodeLines(Lazy->Bytes->Data() + ByteStart, ByteLength, out,
-                                      out + len);
-                    const QString decoded = t; // an edit in place would detach t from it
-                    S.OnGet(&S, t, true);
-                    if (t.constData() != decoded.constData() || t.size() != len) {
-                        S.SetRecText(r, t);
-                        return;
-                    }
-                }
-                // An empty line too points at its place in the text: a writer tells by the
-                // places that the lines of a chunk are still the chunk's own.
-                r.Text = Units + UnitStart;
-                r.Len = len;
-            }
-        } sink(*this, size);
-        switch (foundation::LoadDocumentUtf8Lines(FileName, Encoding, Detected, &sink,
-                                                  OnGet ? char(OnGetOnlyWith) : 0)) {
-        case foundation::TUtf8Load::Failed:
-            return false;
-        case foundation::TUtf8Load::Loaded: {
-            sink.R.Warm.reset();
-            TEasyLazyText &lazy = *sink.Lazy;
-            lazy.ByteStart.push_back(qsizetype(lazy.Bytes->Size()));
-            lazy.UnitStart.push_back(sink.UnitEnd);
-            lazy.Finish(LazyResidentBytes);
-            AdoptLoaded(sink.R.Lines, QString(), std::move(sink.Lazy));
+    struct LazySink : foundation::TUtf8LineSink {
+        TEasyStrings &S;
+        Records R;
+        std::shared_ptr<TEasyLazyText> Lazy;
+        char16_t *Units = nullptr;
+        qsizetype NextCut = 0;
+        qsizetype UnitEnd = 0;
+        qsizetype PrevUnits = 0;
+        bool CutAfter = false; // the line before was a long one: a chunk of its own
+        std::shared_ptr<const foundation::TByteTable> Table;
+        LazySink(TEasyStrings &s, qint64 size) : S(s), R(size) {}
+        bool SingleByte(const std::shared_ptr<const foundation::TByteTable> &T) override
+        {
+            // The store looks for ASCII text in the bytes it keeps: a code page whose
+            // ASCII bytes are other characters is read the other way.
+            for (char16_t c = 0; c < 0x80; ++c)
+                if ((*T)[c] != c)
+                    return false;
+            Table = T;
             return true;
         }
-        case foundation::TUtf8Load::NotUtf8:
-            break; // decoded as it is read, below
+        void Begin(const std::shared_ptr<foundation::TLargeBuffer> &Bytes, qsizetype Start) override
+        {
+            R.Start();
+            Lazy = std::make_shared<TEasyLazyText>();
+            Lazy->Bytes = Bytes;
+            Lazy->Table = Table;
+            NextCut = 0;
+            UnitEnd = 0;
+            PrevUnits = 0;
+            CutAfter = false;
+            const size_t units = Bytes->Size() - size_t(Start);
+            Lazy->Text = std::make_unique<foundation::TLargeBuffer>(units * sizeof(char16_t));
+            Units = reinterpret_cast<char16_t *>(Lazy->Text->Data());
+            Lazy->Begin = Units;
+            Lazy->End = Units + units;
+            Lazy->ByteStart = {Start};
+            Lazy->UnitStart = {0};
+            NextCut = Start + qsizetype(std::max<qint64>(LazyChunkBytes, 1));
         }
-    }
-
+        void Line(qsizetype ByteStart, qsizetype ByteLength, qsizetype UnitStart, qsizetype Units_,
+                  bool Marked) override
+        {
+            // A very long line is a chunk of its own, which it decodes itself, a block
+            // at a time, however it is edited: a line the filter rewrites is not.
+            const bool isLong = Units_ >= qsizetype(std::max(LongLineUnits, 1)) &&
+                                Units_ <= INT_MAX && !(Marked && S.OnGet);
+            const auto cut = [&] {
+                Lazy->ByteStart.push_back(ByteStart);
+                Lazy->UnitStart.push_back(UnitStart);
+                NextCut = ByteStart + qsizetype(std::max<qint64>(LazyChunkBytes, 1));
+            };
+            if (isLong || CutAfter) {
+                if (ByteStart > Lazy->ByteStart.back())
+                    cut();
+                CutAfter = false;
+            } else if (ByteStart >= NextCut && Units_ > 0 && PrevUnits > 0) {
+                // Chunks are cut between two lines that hold text: a chunk that starts
+                // and ends with text is one a save can copy as the file's bytes.
+                cut();
+            }
+            PrevUnits = Units_;
+            UnitEnd = UnitStart + Units_;
+            LineRec &r = R.Next();
+            const int len = int(std::min<qsizetype>(Units_, INT_MAX));
+            if (isLong) {
+                Lazy->Foreign.resize(Lazy->ByteStart.size(), 0);
+                Lazy->Foreign.back() = 1;
+                Lazy->KeepBytes = true;
+                CutAfter = true;
+                auto *e = new TEasyStringExtra;
+                e->Long = std::make_shared<TEasyLongLine>(Lazy->Bytes, Table, ByteStart, ByteLength,
+                                                          Units_, LazyResidentBytes);
+                e->Text = e->Long->Base();
+                r.Extra = e;
+                r.Bits |= FlagExtra;
+                r.Len = len;
+                return;
+            }
+            if (Marked && S.OnGet && Units_ == len) {
+                QString t(len, Qt::Uninitialized);
+                auto *out = reinterpret_cast<char16_t *>(t.data());
+                Lazy->DecodeLines(Lazy->Bytes->Data() + ByteStart, ByteLength, out, out + len);
+                const QString decoded = t; // an edit in place would detach t from it
+                S.OnGet(&S, t, true);
+                if (t.constData() != decoded.constData() || t.size() != len) {
+                    S.SetRecText(r, t);
+                    return;
+                }
+            }
+            // An empty line too points at its place in the text: a writer tells by the
+            // places that the lines of a chunk are still the chunk's own.
+            r.Text = Units + UnitStart;
+            r.Len = len;
+        }
+    } lazySink(*this, size);
     struct Sink : foundation::TTextLineSink {
         TEasyStrings &S;
         Records R;
@@ -2308,11 +2289,55 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
         }
     } sink(*this, size);
     QString text;
-    if (!foundation::LoadDocumentLines(FileName, text, Encoding, Detected, &sink))
+    enum class TRead { Failed, Lazy, Text };
+    // Reads and splits the file into the sinks' own stores: nothing of this store is
+    // touched, so the reading may run on a worker while the window goes on using it.
+    const auto read = [&] {
+        if (!filterAllAscii) {
+            switch (foundation::LoadDocumentUtf8Lines(FileName, Encoding, Detected, &lazySink,
+                                                      OnGet ? char(OnGetOnlyWith) : 0)) {
+            case foundation::TUtf8Load::Failed:
+                return TRead::Failed;
+            case foundation::TUtf8Load::Loaded: {
+                lazySink.R.Warm.reset();
+                TEasyLazyText &lazy = *lazySink.Lazy;
+                lazy.ByteStart.push_back(qsizetype(lazy.Bytes->Size()));
+                lazy.UnitStart.push_back(lazySink.UnitEnd);
+                lazy.Finish(LazyResidentBytes);
+                return TRead::Lazy;
+            }
+            case foundation::TUtf8Load::NotUtf8:
+                // Decoded as it is read, below; what was kept of the bytes goes first.
+                lazySink.R.Drop();
+                lazySink.Lazy.reset();
+                break;
+            }
+        }
+        if (!foundation::LoadDocumentLines(FileName, text, Encoding, Detected, &sink))
+            return TRead::Failed;
+        sink.R.Warm.reset();
+        return TRead::Text;
+    };
+    TRead got = TRead::Failed;
+    // A file a confined scope holds is read through it, and that scope is the calling
+    // thread's: such a file is read here.
+    QString rel;
+    if (ServeEvents && size >= ServeEventsBytes &&
+        !platform::ConfinedScope::folderFor(FileName, rel))
+        foundation::RunServingEvents([&] { got = read(); });
+    else
+        got = read();
+    switch (got) {
+    case TRead::Failed:
         return false;
-    sink.R.Warm.reset();
-    AdoptLoaded(sink.R.Lines, std::move(text), nullptr);
-    return true;
+    case TRead::Lazy:
+        AdoptLoaded(lazySink.R.Lines, QString(), std::move(lazySink.Lazy));
+        return true;
+    case TRead::Text:
+        AdoptLoaded(sink.R.Lines, std::move(text), nullptr);
+        return true;
+    }
+    return false;
 }
 
 bool TEasyStrings::LoadFromFile(const QString &FileName)

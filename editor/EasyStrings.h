@@ -486,9 +486,13 @@ public:
     // it (encoding detected, one line break added at the end; foundation's
     // LoadDocumentTextEx), the file decoded and split into lines in one pass straight
     // into the text the lines then live in. False, with the loader's message and the
-    // lines left as they were, when the file cannot be read.
+    // lines left as they were, when the file cannot be read. With ServeEvents, a file of
+    // ServeEventsBytes or more is read on a worker while the calling thread serves its
+    // events (foundation::RunServingEvents: keys and clicks wait); these lines are
+    // replaced only once it is all read.
     bool LoadDocument(const QString &FileName, const foundation::TEncoding *&Encoding,
-                      bool &Detected);
+                      bool &Detected, bool ServeEvents = false);
+    static inline qint64 ServeEventsBytes = qint64(4) << 20;
     virtual void SaveToStream(QIODevice *Stream,
                               std::optional<QStringConverter::Encoding> Encoding = std::nullopt);
 

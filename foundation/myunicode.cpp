@@ -8,8 +8,10 @@
 #include "platform/RegularFile.h"
 #include "platform/Seams.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QThread>
 
 #include <unicode/ucnv.h>
 
@@ -261,6 +263,12 @@ public:
         }
         for (int b = 255; b >= 0; --b)
             m_fromUnicode[m_toUnicode[b]] = char(b);
+        // The characters below 256 (ASCII, and all of Latin-1) are looked up in a table: a
+        // save of a 100 MB sheet asks for every character.
+        m_fromLow.fill(-1);
+        for (const auto &[u, b] : m_fromUnicode)
+            if (u < 256)
+                m_fromLow[u] = int16_t(uchar(b));
     }
 
     QString GetString(const char *Data, qsizetype Size) const override
@@ -305,6 +313,11 @@ public:
                 if (QChar::isHighSurrogate(u) && i + 1 < Text.size() &&
                     Text.at(i + 1).isLowSurrogate())
                     ++i;
+                if (u < 256) {
+                    const int16_t low = m_fromLow[u];
+                    b[k++] = low >= 0 ? char(low) : '?';
+                    continue;
+                }
                 const auto it = m_fromUnicode.find(u);
                 b[k++] = it != m_fromUnicode.end() ? it->second : '?';
             }
@@ -335,6 +348,7 @@ private:
     bool m_singleByte;
     std::array<char16_t, 256> m_toUnicode{};
     std::map<char16_t, char> m_fromUnicode;
+    std::array<int16_t, 256> m_fromLow{}; // the byte of a character below 256, or -1
 };
 
 struct Registry {
@@ -1026,6 +1040,14 @@ void applyAnsiUtf8Option(const TEncoding *&Encoding)
 
 void reportUnreadableDocument(const QString &FileName)
 {
+    // A big document is read on a worker while the window serves its events: the
+    // message is shown by the window's thread, and the reader waits for it.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(
+            app, [FileName] { reportUnreadableDocument(FileName); }, Qt::BlockingQueuedConnection);
+        return;
+    }
     ShowMessage(FormatText(OpenError, {GetDisplayFileName(FileName)}), MessageKind::Error);
 }
 

@@ -12,4 +12,12 @@ namespace foundation {
 // timed out (the thread then finishes on its own and frees itself).
 bool CallProcedureInThread(std::function<void()> Procedure, int TimeOutMs);
 
+// Runs Work on a thread of its own while the calling (main) thread goes on
+// serving its events (paints, timers, the window manager's pings, work posted
+// by other threads), and returns once Work is done; an exception Work throws
+// is thrown here. Keys, clicks and close requests wait until then, so nothing
+// the user does acts on a half-made state. Called off the main thread (or
+// without an application), Work simply runs in place.
+void RunServingEvents(const std::function<void()> &Work);
+
 } // namespace foundation

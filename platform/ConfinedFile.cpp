@@ -529,6 +529,17 @@ int ConfinedFolder::openFolderDescriptor(const QString &rel) const
     return openDescriptor(rel, O_RDONLY | O_DIRECTORY);
 }
 
+int ConfinedFolder::openSubfolderDescriptor(int folderFd, const char *name)
+{
+    if (!name[0] || std::strchr(name, '/') || (name[0] == '.' && !name[1]) ||
+        (name[0] == '.' && name[1] == '.' && !name[2])) {
+        errno = EXDEV;
+        return -1;
+    }
+    // A single name: O_NOFOLLOW refuses it when it is a link, and nothing else is resolved.
+    return ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 int ConfinedFolder::openDescriptor(const QString &rel, int flags) const
 {
     if (!isOpen()) {

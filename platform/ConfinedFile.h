@@ -83,6 +83,13 @@ public:
     // A folder opened for listing (fdopendir), or -1 with errno set as for
     // openReadDescriptor; an empty Rel opens the root.
     int openFolderDescriptor(const QString &rel) const;
+    // The entry Name (one name: no "/", not "." or "..") of a folder already opened
+    // beneath the root (by openFolderDescriptor or by this), opened for listing with no
+    // link followed: a link in its place fails (ELOOP or ENOTDIR), so what is opened lies
+    // beneath the root as its folder does. A walk of a whole tree opens each folder so,
+    // one step from its parent, rather than resolving its path from the root again.
+    // The descriptor, or -1 with errno set.
+    static int openSubfolderDescriptor(int folderFd, const char *name);
     // The whole content of a regular file; one larger than MaxSize (when not
     // negative) fails with EFBIG before anything is read.
     ConfinedResult readFile(const QString &rel, QByteArray &bytes, qint64 maxSize = -1) const;

@@ -28,6 +28,10 @@ esac
 git clone -q "$here" "$dir/src"
 cd "$dir/src"
 log="$dir/ci.log"
+# Other work on the machine slows the pinned processors too: the load is
+# printed beside the times, and the processor seconds are what load disturbs
+# least (two processors kept busy take about half of them in wall time).
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 start=$(date +%s.%N)
 status=0
 # Which units hit the compiler cache in this run alone.
@@ -38,6 +42,7 @@ end=$(date +%s.%N)
 
 echo "== .ci/run, $mode ccache, cpus $cpus: exit $status"
 echo "whole run: $(cat "$dir/time.txt")"
+echo "load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
 python3 - "$dir/src/build/.ninja_log" "$log" "$CCACHE_STATSLOG" "$dir/src/build-fuzz/.ninja_log" <<'EOF'
 import os, re, sys
 def steps(log):

@@ -2,7 +2,8 @@
 # Builds every fuzzer (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) in
 # build-fuzz and runs each over its seeds and dictionary for a while:
 #
-#   tools/sanitize-fuzz.sh [SECONDS]   # seconds per fuzzer, default 5
+#   tools/sanitize-fuzz.sh [SECONDS]   # seconds per fuzzer, default 5; as many
+#                                      # fuzzers at a time as there are processors
 #   tools/sanitize-fuzz.sh --build-only
 #
 # Any finding (a crash, a leak, undefined behaviour, a time-out) fails the run; libFuzzer
@@ -63,21 +64,39 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsa
 export QT_QPA_PLATFORM=offscreen
 
 work="$(mktemp -d /tmp/corvane-fuzz.XXXXXX)"
-status=0
-for line in "${fuzzers[@]}"; do
-  read -r name seeds dict maxlen <<< "$line"
-  corpus="$work/$name"
+# run_fuzzer NAME SEEDS DICT MAXLEN: one fuzzer over its seeds; its log goes to
+# $work/NAME.log and its exit status to $work/NAME.status.
+run_fuzzer() {
+  local name=$1 seeds=$2 dict=$3 maxlen=$4
+  local corpus="$work/$name" rc=0
   mkdir -p "$corpus"
   # New inputs go to the first folder, a scratch one; the seeds are only read.
-  dirs=("$corpus")
+  local dirs=("$corpus") more d
   if [ "$seeds" != - ]; then
     IFS=: read -r -a more <<< "$seeds"
     for d in "${more[@]}"; do dirs+=("$ROOT/$d"); done
   fi
+  "$FUZZ/bin/$name" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 \
+    -rss_limit_mb=2048 -dict="$ROOT/$dict" -artifact_prefix="$work/$name-" \
+    -print_final_stats=1 "${dirs[@]}" > "$work/$name.log" 2>&1 || rc=$?
+  echo "$rc" > "$work/$name.status"
+}
+# Each fuzzer is one process on one processor for SECONDS: they run as many at
+# a time as there are processors (CORVANE_JOBS caps it).
+jobs_max="${CORVANE_JOBS:-$(nproc)}"
+for line in "${fuzzers[@]}"; do
+  read -r name seeds dict maxlen <<< "$line"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do
+    wait -n || true
+  done
+  run_fuzzer "$name" "$seeds" "$dict" "$maxlen" &
+done
+wait
+status=0
+for line in "${fuzzers[@]}"; do
+  read -r name _ <<< "$line"
   echo "== $name: $seconds s"
-  if ! "$FUZZ/bin/$name" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 \
-      -rss_limit_mb=2048 -dict="$ROOT/$dict" -artifact_prefix="$work/$name-" \
-      -print_final_stats=1 "${dirs[@]}" > "$work/$name.log" 2>&1; then
+  if [ "$(cat "$work/$name.status")" != 0 ]; then
     status=1
     tail -n 60 "$work/$name.log"
     echo "== $name failed; its log and the input that failed are in $work" >&2

@@ -7,7 +7,10 @@
 #include "agents/workers/ThreadedSearch.h"
 #include "agents/workers/toolworkers.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QSemaphore>
+#include <QStandardPaths>
 
 using namespace agents;
 using agenttest::AgentTest;
@@ -326,6 +329,54 @@ TEST_F(WorkerTest, GlobTakesFilesInTheOrderOfTheirSortedPathsAndCountsUpToTheLim
         EXPECT_EQ(g.Outcome().HitLimit, hitLimit);
         EXPECT_EQ(g.Outcome().TotalFound, expected.size());
     }
+}
+
+// On a tree wide enough that its folders are listed on several threads at once, glob
+// lists what ripgrep lists with the same pattern and filter (ignore files off, as glob has
+// none), but for the differences it has by design: it enters no folder whose name begins
+// with "." (ripgrep with --hidden does), and it lists links that lead to a file (ripgrep
+// passes links over unless it follows them all). Links to folders are entered by neither.
+TEST_F(WorkerTest, GlobListsWhatRipgrepListsOnAWideTree)
+{
+    const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
+    if (rg.isEmpty())
+        GTEST_SKIP() << "ripgrep is not installed (tools/packages.txt)";
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 4; ++j) {
+            const QString folder = QStringLiteral("w/p%1/s%2/").arg(i).arg(j);
+            put(folder + QStringLiteral("f.css"), "x\n");
+            put(folder + QStringLiteral("g.js"), "x\n");
+        }
+    put(QStringLiteral("w/p1/.hid/h.css"), "x\n");
+    put(QStringLiteral("w/p2/.dot.css"), "x\n");
+    put(QStringLiteral("w/p6/a.min.css"), "x\n");
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/w/p0/s0/f.css"),
+                            root + QStringLiteral("/w/p3/lnk.css")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/w/p4"), root + QStringLiteral("/w/p5/dl")));
+
+    QProcess p;
+    p.start(rg, {"--files", "--no-ignore", "--hidden", "-g", "*.css", "-g", "!*.min.css", root});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    QStringList expected;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n'))
+        if (!line.isEmpty() &&
+            !line.mid(root.size()).section(u'/', 0, -2).contains(QLatin1String("/.")))
+            expected << line;
+    ASSERT_TRUE(expected.contains(root + QStringLiteral("/w/p2/.dot.css")));
+    expected << root + QStringLiteral("/w/p3/lnk.css");
+    std::sort(expected.begin(), expected.end());
+
+    TThreadedGlobber::TSettings s;
+    s.Pattern = QStringLiteral("**/*.css");
+    s.Cwd = root;
+    s.Ignore = {QStringLiteral("*.min.css")};
+    s.MaxResults = 100000;
+    TThreadedGlobber g(s);
+    g.start();
+    ASSERT_TRUE(g.wait(30000));
+    EXPECT_EQ(g.Outcome().Results, expected);
+    EXPECT_EQ(g.Outcome().ExcludedFiles, 1);
+    EXPECT_FALSE(g.Outcome().HitLimit);
 }
 
 TEST(GlobMatch, PiecesFitLeftToRight)

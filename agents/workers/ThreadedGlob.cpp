@@ -23,6 +23,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace agents {
 
@@ -151,9 +153,10 @@ bool MatchGlob(const QString &Path, const QString &Pattern, bool CaseSensitive)
 namespace {
 
 struct TEntry {
-    QByteArray Name;
+    QByteArray Name; // its bytes lie in the folder's Names
+    qsizetype At = 0;
     bool Folder = false;
-    bool MayMatch = true; // a file whose name the pattern's last segment may match
+    enum : quint8 { Unmatched, Found, Excluded } Match = Unmatched; // a file's
 };
 
 // Whether folder entry A comes before B in the order of the full paths they
@@ -205,50 +208,77 @@ bool IsAscii(const QByteArray &Name)
     return true;
 }
 
-// The entries of one folder, sorted; false when it cannot be read. Links
-// count as files when they lead to one and are passed over otherwise (a
-// link to a folder may lead out of the project, or round in a circle). The
-// folder is opened beneath Root with no link followed: one swapped for a
-// link since its parent was listed is not read.
-bool ReadFolder(const platform::ConfinedFolder &Root, const QByteArray &Path,
-                std::vector<TEntry> &Entries)
+// A folder's open descriptor, shared by its subfolders until each has been opened from it.
+struct TFolderFd {
+    int Fd = -1;
+    explicit TFolderFd(int F) : Fd(F) {}
+    ~TFolderFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    TFolderFd(const TFolderFd &) = delete;
+    TFolderFd &operator=(const TFolderFd &) = delete;
+};
+
+struct TLinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+// The entries of the folder open at Fd, sorted; false when it cannot be read. Links
+// count as files when they lead to one and are passed over otherwise (a link to a
+// folder may lead out of the project, or round in a circle).
+bool ReadFolder(int Fd, std::vector<TEntry> &Entries, QByteArray &Names)
 {
     Entries.clear();
-    QString rel;
-    const int opened =
-        Root.relativeOf(QFile::decodeName(Path), rel) ? Root.openFolderDescriptor(rel) : -1;
-    DIR *d = opened >= 0 ? ::fdopendir(opened) : nullptr;
-    if (!d) {
-        if (opened >= 0)
-            ::close(opened);
-        return false;
-    }
-    const int fd = ::dirfd(d);
-    while (const dirent *e = ::readdir(d)) {
-        const char *name = e->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        unsigned char type = e->d_type;
-        struct stat st;
-        if (type == DT_UNKNOWN) {
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    Names.clear();
+    // Read straight into a buffer of the thread's own: a listing of a tree's every
+    // folder would otherwise allocate and free a stream's buffer per folder.
+    thread_local std::vector<char> buffer(size_t(64) << 10);
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, Fd, buffer.data(), buffer.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        for (long at = 0; at < n;) {
+            const auto *e = reinterpret_cast<const TLinuxDirent64 *>(buffer.data() + at);
+            at += e->d_reclen;
+            const char *name = e->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
-        }
-        if (type == DT_LNK) {
-            if (::fstatat(fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            unsigned char type = e->d_type;
+            struct stat st;
+            if (type == DT_UNKNOWN) {
+                if (::fstatat(Fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+            }
+            if (type == DT_LNK) {
+                if (::fstatat(Fd, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+                    continue;
+                type = DT_REG;
+            }
+            // Folders whose names begin with "." are not entered.
+            if (type == DT_DIR && name[0] == '.')
                 continue;
-            type = DT_REG;
+            // The names go into one block: a tree's every name allocated and freed on its
+            // own costs more than the listing.
+            TEntry entry;
+            entry.At = Names.size();
+            entry.Folder = type == DT_DIR;
+            Names.append(name, qsizetype(std::strlen(name)));
+            Names.append('\0');
+            Entries.push_back(std::move(entry));
         }
-        TEntry entry;
-        entry.Name = QByteArray(name);
-        entry.Folder = type == DT_DIR;
-        // Folders whose names begin with "." are not entered.
-        if (entry.Folder && name[0] == '.')
-            continue;
-        Entries.push_back(std::move(entry));
     }
-    ::closedir(d);
+    for (TEntry &e : Entries)
+        e.Name = QByteArray::fromRawData(Names.constData() + e.At,
+                                         qsizetype(std::strlen(Names.constData() + e.At)));
     // Nearly every folder of a real tree has ASCII names alone: those sort by their bytes.
     if (std::all_of(Entries.begin(), Entries.end(),
                     [](const TEntry &E) { return IsAscii(E.Name); }))
@@ -263,144 +293,195 @@ bool ReadFolder(const platform::ConfinedFolder &Root, const QByteArray &Path,
 // One folder of the tree as the readers list it.
 struct TGlobFolder {
     QByteArray Native;
+    QByteArray Name;                   // its name in its parent folder
+    QString Path;                      // its full path and "/"
+    std::shared_ptr<TFolderFd> Parent; // the parent's descriptor, until this one is opened
     std::vector<TEntry> Entries;
+    QByteArray Names;
     std::vector<TGlobFolder *> Children; // one per folder entry, in the entries' order
-    bool Taken = false;                  // a thread is listing it
-    bool Read = false;
     bool Readable = false;
 };
 
 namespace {
 
-// Lists the folders of a tree on several threads, ahead of the walk that takes their
-// entries in sorted order: listing a folder (the system calls) is most of a glob's
-// time, while the matching in order is quick. The readers take the folders the walk
-// will reach soonest first, so that it rarely waits.
+// Lists every folder of a tree on several threads and matches each file as its folder
+// is listed, as ripgrep does; the files are then taken in the order of their sorted
+// paths, which costs little once every folder is listed. Listing a folder (the system
+// calls) is most of a glob's time, and no thread waits for a given folder.
 class TGlobReaders {
 public:
-    // Every folder is opened beneath Confined.
+    // Every folder is opened beneath Confined; Prefix is taken off the paths matched.
     TGlobReaders(const platform::ConfinedFolder &Confined, const QByteArray &Root,
-                 const TGlobPattern &Pattern)
-        : FConfined(Confined), FPattern(Pattern)
+                 const QString &RootPath, const QString &Prefix, const TGlobPattern &Pattern,
+                 const std::vector<TGlobPattern> &Ignore)
+        : FConfined(Confined), FPrefix(Prefix), FPattern(Pattern), FIgnore(Ignore)
     {
-        FRoot = add(Root);
+        FFolders.push_back(std::make_unique<TGlobFolder>());
+        FRoot = FFolders.back().get();
+        FRoot->Native = Root;
+        FRoot->Path = RootPath;
         FPending.push_back(FRoot);
-        const int count = std::clamp(QThread::idealThreadCount(), 2, 8);
+        FLeft = 1;
+        const int count = std::clamp(QThread::idealThreadCount(), 2, 8) - 1;
         for (int i = 0; i < count; ++i)
-            FThreads.emplace_back([this] { serve(); });
+            FThreads.emplace_back([this] { serve(nullptr); });
     }
     ~TGlobReaders()
     {
-        {
-            std::lock_guard<std::mutex> lock(FLock);
-            FDone = true;
-        }
-        FWake.notify_all();
+        Stop();
         for (std::thread &t : FThreads)
             t.join();
     }
     TGlobFolder *Root() const { return FRoot; }
-    // Waits until the folder is listed; false when it cannot be read. A folder no reader
-    // has taken yet the walk lists itself: on a busy machine a reader may wait long for
-    // a processor, and the walk cannot go on without this folder.
-    bool Wait(TGlobFolder *Folder)
+    // Lists on the calling thread too until every folder is listed; false when Halted
+    // said to stop first.
+    bool Run(const std::function<bool()> &Halted)
     {
-        std::unique_lock<std::mutex> lock(FLock);
-        if (!Folder->Read && !Folder->Taken) {
-            Folder->Taken = true;
-            lock.unlock();
-            std::vector<TEntry> entries;
-            list(Folder, entries);
-            return Folder->Readable;
-        }
-        FAwaited = Folder;
-        FListed.wait(lock, [Folder] { return Folder->Read; });
-        FAwaited = nullptr;
-        return Folder->Readable;
-    }
-    // The walk is done with a folder: its entries go.
-    void Release(TGlobFolder *Folder)
-    {
-        std::lock_guard<std::mutex> lock(FLock);
-        std::vector<TEntry>().swap(Folder->Entries);
+        serve(&Halted);
+        return !FStopped.load();
     }
 
 private:
-    TGlobFolder *add(const QByteArray &Native)
+    void Stop()
     {
-        FFolders.push_back(std::make_unique<TGlobFolder>());
-        FFolders.back()->Native = Native;
-        return FFolders.back().get();
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FStopped = true;
+        }
+        FWake.notify_all();
     }
-    void serve()
+    // Takes folders until none is left (or a stop); Halted, when given, is asked between
+    // folders and while waiting.
+    void serve(const std::function<bool()> *Halted)
     {
         std::vector<TEntry> entries;
         for (;;) {
             TGlobFolder *f = nullptr;
             {
                 std::unique_lock<std::mutex> lock(FLock);
-                FWake.wait(lock, [this] { return FDone || !FPending.empty(); });
-                if (FDone)
-                    return;
+                for (;;) {
+                    if (FStopped || FLeft == 0)
+                        return;
+                    if (!FPending.empty())
+                        break;
+                    if (!Halted) {
+                        FWake.wait(lock);
+                        continue;
+                    }
+                    // The clock is read now and then while the others list.
+                    FWake.wait_for(lock, std::chrono::milliseconds(10));
+                    if (FStopped || FLeft == 0)
+                        return;
+                    if (FPending.empty() && (*Halted)()) {
+                        lock.unlock();
+                        Stop();
+                        return;
+                    }
+                }
                 f = FPending.back();
                 FPending.pop_back();
-                if (f->Taken)
-                    continue; // the walk took it meanwhile
-                f->Taken = true;
+            }
+            if (Halted && (*Halted)()) {
+                Stop();
+                return;
             }
             list(f, entries);
         }
     }
-    // Lists a folder taken by this thread and publishes it.
+    // Opens a folder: one step from its parent's descriptor, no link followed; from the
+    // project's root when that is not at hand (the root itself, or a process out of
+    // descriptors).
+    int open(TGlobFolder *F)
+    {
+        if (F->Parent) {
+            const int fd = platform::ConfinedFolder::openSubfolderDescriptor(F->Parent->Fd,
+                                                                             F->Name.constData());
+            const int error = errno;
+            F->Parent.reset();
+            if (fd >= 0 || (error != EMFILE && error != ENFILE))
+                return fd;
+        }
+        QString rel;
+        return FConfined.relativeOf(QFile::decodeName(F->Native), rel)
+                   ? FConfined.openFolderDescriptor(rel)
+                   : -1;
+    }
+    // Lists and matches a folder taken by this thread, and publishes its subfolders.
     void list(TGlobFolder *F, std::vector<TEntry> &Entries)
     {
-        const bool readable = ReadFolder(FConfined, F->Native, Entries);
-        // Most names of a tree fail the pattern's last segment: they are told here, on
-        // the readers' threads, rather than one by one by the walk.
-        for (TEntry &e : Entries)
-            if (!e.Folder)
-                e.MayMatch = FPattern.NameMayMatch(e.Name);
-        bool awaited = false;
+        const int fd = open(F);
+        auto own = fd >= 0 ? std::make_shared<TFolderFd>(fd) : nullptr;
+        QByteArray names;
+        const bool readable = own && ReadFolder(fd, Entries, names);
+        if (!readable)
+            Entries.clear();
+        std::vector<std::unique_ptr<TGlobFolder>> made;
+        for (TEntry &e : Entries) {
+            if (e.Folder) {
+                // Each subfolder keeps this folder's descriptor until it is opened from it.
+                auto child = std::make_unique<TGlobFolder>();
+                child->Native = F->Native + '/' + e.Name;
+                child->Name = QByteArray(e.Name.constData(), e.Name.size());
+                child->Path = F->Path + QFile::decodeName(e.Name) + u'/';
+                child->Parent = own;
+                made.push_back(std::move(child));
+                continue;
+            }
+            // Most names of a tree fail the pattern's last segment, told on their bytes.
+            if (!FPattern.NameMayMatch(e.Name))
+                continue;
+            QString rel = F->Path + QFile::decodeName(e.Name);
+            if (rel.startsWith(FPrefix))
+                rel.remove(0, FPrefix.size());
+            if (!FPattern.Matches(rel))
+                continue;
+            e.Match = std::any_of(FIgnore.begin(), FIgnore.end(),
+                                  [&](const TGlobPattern &Ig) { return Ig.Matches(rel); })
+                          ? TEntry::Excluded
+                          : TEntry::Found;
+        }
+        own.reset();
+        F->Entries.swap(Entries);
+        F->Names.swap(names);
+        F->Readable = readable;
+        for (const std::unique_ptr<TGlobFolder> &child : made)
+            F->Children.push_back(child.get());
+        bool done = false;
         {
             std::lock_guard<std::mutex> lock(FLock);
-            F->Entries.swap(Entries);
-            F->Readable = readable;
-            for (const TEntry &e : F->Entries)
-                if (e.Folder)
-                    F->Children.push_back(add(F->Native + '/' + e.Name));
-            // The first subfolder on top: the walk enters it next.
+            for (std::unique_ptr<TGlobFolder> &child : made)
+                FFolders.push_back(std::move(child));
+            // The first subfolder on top: its descriptor's parent is the freshest.
             for (auto it = F->Children.rbegin(); it != F->Children.rend(); ++it)
                 FPending.push_back(*it);
-            F->Read = true;
-            awaited = F == FAwaited;
+            FLeft += qsizetype(F->Children.size()) - 1;
+            done = FLeft == 0;
         }
-        // Each reader woken has a folder to take; the walk is woken only for the folder
-        // it waits on.
-        for (size_t i = 0, n = std::min(F->Children.size(), FThreads.size()); i < n; ++i)
-            FWake.notify_one();
-        if (awaited)
-            FListed.notify_one();
+        // Each thread woken has a folder to take; all of them once none is left.
+        if (done)
+            FWake.notify_all();
+        else
+            for (size_t i = 0, n = std::min(F->Children.size(), FThreads.size() + 1); i < n; ++i)
+                FWake.notify_one();
     }
 
     const platform::ConfinedFolder &FConfined;
+    const QString FPrefix;
     const TGlobPattern &FPattern;
+    const std::vector<TGlobPattern> &FIgnore;
     std::mutex FLock;
-    std::condition_variable FWake, FListed;
+    std::condition_variable FWake;
     std::vector<std::unique_ptr<TGlobFolder>> FFolders;
     std::vector<TGlobFolder *> FPending;
     std::vector<std::thread> FThreads;
     TGlobFolder *FRoot = nullptr;
-    TGlobFolder *FAwaited = nullptr;
-    bool FDone = false;
+    qsizetype FLeft = 0; // folders taken or waiting, not yet listed
+    std::atomic<bool> FStopped{false};
 };
 
 } // namespace
 
 struct TThreadedGlobber::TWalk {
-    TGlobPattern Pattern;
-    std::vector<TGlobPattern> Ignore;
-    QString Prefix; // the working folder and "/", taken off the paths matched
-    TGlobReaders *Readers = nullptr;
     quint64 Files = 0;
 };
 
@@ -411,19 +492,16 @@ bool TThreadedGlobber::Halted()
 
 bool TThreadedGlobber::Walk(TGlobFolder *Listed, const QString &Folder, TWalk &W)
 {
-    // Every file is taken in the order of the sorted full paths, as each
-    // folder's sorted entries are taken depth first; only names that can
-    // match have their paths made.
+    // Every file is taken in the order of the sorted full paths, as each folder's sorted
+    // entries are taken depth first; the matching was done as the folders were listed.
     // Also checked per folder: a tree of folders alone must stop as well.
     if (Halted())
         return false;
-    if (!W.Readers->Wait(Listed))
-        return true;
-    const std::vector<TEntry> &entries = Listed->Entries;
     size_t child = 0;
-    for (const TEntry &e : entries) {
+    for (const TEntry &e : Listed->Entries) {
         if (e.Folder) {
-            if (!Walk(Listed->Children[child++], Folder + QFile::decodeName(e.Name) + u'/', W))
+            TGlobFolder *sub = Listed->Children[child++];
+            if (!Walk(sub, sub->Path, W))
                 return false;
             continue;
         }
@@ -431,37 +509,18 @@ bool TThreadedGlobber::Walk(TGlobFolder *Listed, const QString &Folder, TWalk &W
         // the rest of the walk.
         if ((++W.Files & 255) == 0 && Halted())
             return false;
-        if (FOutcome.TotalFound >= FSettings.MaxResults) {
-            FOutcome.HitLimit = true;
-            return false;
-        }
-        if (e.MayMatch) {
-            const QString file = Folder + QFile::decodeName(e.Name);
-            QString rel = file;
-            if (rel.startsWith(W.Prefix))
-                rel.remove(0, W.Prefix.size());
-            if (W.Pattern.Matches(rel)) {
-                bool ignored = false;
-                for (const TGlobPattern &ig : W.Ignore)
-                    if (ig.Matches(rel)) {
-                        ignored = true;
-                        break;
-                    }
-                if (ignored) {
-                    ++FOutcome.ExcludedFiles;
-                } else {
-                    FOutcome.Results << file;
-                    ++FOutcome.TotalFound;
-                    if (FOutcome.TotalFound >= FSettings.MaxResults) {
-                        FOutcome.HitLimit = true;
-                        return false;
-                    }
-                }
+        if (e.Match == TEntry::Excluded) {
+            ++FOutcome.ExcludedFiles;
+        } else if (e.Match == TEntry::Found) {
+            FOutcome.Results << Folder + QFile::decodeName(e.Name);
+            ++FOutcome.TotalFound;
+            if (FOutcome.TotalFound >= FSettings.MaxResults) {
+                FOutcome.HitLimit = true;
+                return false;
             }
         }
         ++FOutcome.ProcessedFiles;
     }
-    W.Readers->Release(Listed);
     return true;
 }
 
@@ -479,16 +538,18 @@ void TThreadedGlobber::run()
         base = QFileInfo(base).absolutePath();
     if (!StopRequested() && QFileInfo(base).isDir()) {
         const platform::ConfinedFolder root(FSettings.Root.isEmpty() ? base : FSettings.Root);
-        TWalk w{TGlobPattern(FSettings.Pattern, FSettings.CaseSensitive), {}, FSettings.Cwd + u'/'};
+        const TGlobPattern pattern(FSettings.Pattern, FSettings.CaseSensitive);
+        std::vector<TGlobPattern> ignore;
         for (const QString &ig : FSettings.Ignore)
-            w.Ignore.emplace_back(ig, FSettings.CaseSensitive);
+            ignore.emplace_back(ig, FSettings.CaseSensitive);
         QByteArray native = QFile::encodeName(base);
         while (native.size() > 1 && native.endsWith('/'))
             native.chop(1);
         const QString folder = base.endsWith(u'/') ? base : base + u'/';
-        TGlobReaders readers(root, native, w.Pattern);
-        w.Readers = &readers;
-        Walk(readers.Root(), folder, w);
+        TGlobReaders readers(root, native, folder, FSettings.Cwd + u'/', pattern, ignore);
+        TWalk w;
+        if (readers.Run([this] { return Halted(); }))
+            Walk(readers.Root(), folder, w);
     }
     FOutcome.TimedOut = TimedOut();
     FOutcome.Stopped = StoppedByRequest();

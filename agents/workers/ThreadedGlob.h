@@ -52,8 +52,9 @@ protected:
 
 private:
     struct TWalk;
-    // Lists the tree under a folder and matches its files as they come;
-    // false once the walk has to end (stop, time-out, result limit).
+    // Takes the files of a listed folder's tree in the order of their sorted
+    // paths, as matched when listed; false once the walk has to end (stop,
+    // time-out, result limit).
     bool Walk(TGlobFolder *Listed, const QString &Folder, TWalk &W);
     bool Halted();
 

@@ -151,6 +151,22 @@ void placeNavMarkAtCaret(editor::TCustomEasyEditSource &Source, editor::TCustomE
 
 TChildForm *openDocumentWindow(const QString &FileName, bool NotYetVisible);
 
+// The files being read for a window of their own: one opened again before its window is
+// made (a hand-off from a second start, an agent) is not read twice.
+QStringList &openingFiles()
+{
+    static QStringList names;
+    return names;
+}
+
+struct TOpeningFile {
+    explicit TOpeningFile(const QString &Name) : FName(Name) { openingFiles().append(Name); }
+    ~TOpeningFile() { openingFiles().removeOne(FName); }
+    TOpeningFile(const TOpeningFile &) = delete;
+    TOpeningFile &operator=(const TOpeningFile &) = delete;
+    QString FName;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -286,6 +302,9 @@ bool OpenFile(const QString &FileName, bool NotYetVisible)
         openRemote(name, NotYetVisible);
         return false;
     }
+    // Already being read (a big file, read while the window serves its events).
+    if (openingFiles().contains(name))
+        return false;
 
     const QString why = whyNotReadable(name);
     if (!why.isEmpty()) {
@@ -361,10 +380,31 @@ TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption, 
     } else {
         bool detected = false;
         const foundation::TEncoding *read = nullptr;
-        if (!form->EditSource().LoadDocument(FileName, read, detected)) {
+        // A big file is read on a worker while the window serves its events (keys and
+        // clicks wait): meanwhile the window is no document's, so nothing that runs in
+        // between meets it with its text half made.
+        FormManager().CloseForm(form);
+        const bool closing = ShellHooks().MainWindowClosing;
+        const bool loaded = [&] {
+            const TOpeningFile opening(FileName);
+            const auto &message = ShellHooks().SetStatusMessage;
+            const bool told =
+                message && QFileInfo(FileName).size() >= editor::TEasyStrings::ServeEventsBytes;
+            if (told)
+                message(QStringLiteral("Opening %1 (typing waits until it is read)")
+                            .arg(foundation::GetDisplayFileName(FileName)),
+                        false);
+            const bool ok = form->EditSource().LoadDocument(FileName, read, detected, true);
+            if (told)
+                message(QString(), false);
+            return ok;
+        }();
+        // The program may have been asked to end meanwhile (a termination signal).
+        if (!loaded || (!closing && ShellHooks().MainWindowClosing)) {
             delete form;
             return nullptr;
         }
+        FormManager().AddForm(form);
         if (read)
             form->TextEncoding = read;
     }

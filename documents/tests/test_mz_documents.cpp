@@ -2,6 +2,7 @@
 
 #include "DocFixture.h"
 
+#include "editor/EasyStrings.h"
 #include "foundation/myunicode.h"
 #include "foundation/mz_recovery.h"
 #include "foundation/proclib.h"
@@ -11,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QUrl>
 
 #include <sys/stat.h>
@@ -490,4 +493,40 @@ TEST_F(OpenTest, OpeningReadsTheFileAsTheDocumentLoaderReadsIt)
         EXPECT_FALSE(f->IsModified());
         closeAll();
     }
+}
+
+// A big file is read while the window serves its events: work posted meanwhile runs
+// before the document is in, and meets no half-read window of it (no document of that
+// name yet); the same file asked for again meanwhile is not read a second time, and
+// another file opened meanwhile opens whole beside it.
+TEST_F(OpenTest, ABigFileIsReadWhileTheWindowServesItsEvents)
+{
+    const QScopedValueRollback<qint64> everyFile(editor::TEasyStrings::ServeEventsBytes, 0);
+    const QString big = write("big.css", "a {\n  color: red;\n}\n");
+    const QString other = write("other.css", "b {}\n");
+    struct {
+        bool ran = false;
+        bool bigYet = true;
+        bool againOpened = true;
+        bool otherOpened = false;
+        int windows = -1;
+    } during;
+    QTimer::singleShot(0, [&] {
+        during.ran = true;
+        during.bigYet = FindDocumentByFileName(big) != nullptr;
+        during.windows = count();
+        during.againOpened = OpenFile(big, false);
+        during.otherOpened = OpenFile(other, false);
+    });
+    ASSERT_TRUE(OpenFile(big, false));
+    EXPECT_TRUE(during.ran);
+    EXPECT_FALSE(during.bigYet);
+    EXPECT_EQ(during.windows, 0);
+    EXPECT_FALSE(during.againOpened);
+    EXPECT_TRUE(during.otherOpened);
+    ASSERT_EQ(count(), 2);
+    EXPECT_EQ(FindDocumentByFileName(big)->TextWithBreaks(), "a {\r\n  color: red;\r\n}\r\n\r\n");
+    EXPECT_EQ(FindDocumentByFileName(other)->TextWithBreaks(), "b {}\r\n\r\n");
+    EXPECT_EQ(GetActiveFileName(), big);
+    EXPECT_TRUE(messages.isEmpty());
 }

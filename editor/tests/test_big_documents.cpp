@@ -15,14 +15,19 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <random>
+#include <thread>
 #include <tuple>
 
 using namespace editor;
@@ -791,5 +796,74 @@ TEST(LoadDocument, ReadsTheLinesTheDocumentLoaderGivesIntoOneText)
         [&](const QString &Text, foundation::MessageKind, const QString &) { messages << Text; });
     EXPECT_FALSE(s.LoadDocument(dir.filePath("missing.css"), enc, detected));
     EXPECT_EQ(s.Strings().Count(), 5);
+    EXPECT_EQ(messages, QStringList{"File missing.css could not be opened."});
+}
+
+// A big file is read on a worker while the thread that asked goes on serving its events:
+// a timer fires while the reading waits for it (the filter of a line with a tab runs on
+// the worker), the store shows its old lines until the new ones are all read, and a file
+// that cannot be read is reported by the thread that asked. UTF-8, a code page and UTF-16
+// are each read their own way.
+TEST(LoadDocument, ABigFileIsReadWhileTheEventsAreServed)
+{
+    QTemporaryDir dir;
+    const QScopedValueRollback<qint64> everyFile(TEasyStrings::ServeEventsBytes, 0);
+    QByteArray utf16("\xFF\xFE");
+    for (const char16_t c : u"a {\r\n\tcolor: \u00E9;\r\n}")
+        if (c)
+            utf16.append(char(c & 0xFF)).append(char(c >> 8));
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"utf8.css", "a {\r\n\tcolor: \xE2\x9C\x93;\n}\n" + QByteArray(3000, 'x')},
+        {"latin1.css", "a {\r\n\tcolor: caf\xE9;\n}\n" + QByteArray(3000, 'x')},
+        {"utf16.css", utf16},
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const QString file = dir.filePath(QString::fromLatin1(name));
+        testing_support::writeFile(file, bytes);
+        TEasyStrings s;
+        s.SetText(QStringLiteral("old\nlines"));
+        std::atomic<bool> fired{false};
+        QStringList seen;
+        QTimer timer;
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            seen << s.GetStr(0);
+            fired = true;
+        });
+        s.OnGetOnlyWith = u'\t';
+        s.OnGet = [&](TEasyStrings *, QString &Line, bool) {
+            // Waits for the timer: a reading that held the thread would never see it.
+            for (int i = 0; i < 30000 && !fired; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Line.replace(u'\t', QStringLiteral("  "));
+        };
+        timer.start();
+        const foundation::TEncoding *enc = nullptr;
+        bool detected = false;
+        ASSERT_TRUE(s.LoadDocument(file, enc, detected, true));
+        timer.stop();
+        EXPECT_TRUE(fired);
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(seen.first(), "old");
+        QString text;
+        const foundation::TEncoding *enc2 = nullptr;
+        bool detected2 = false;
+        ASSERT_TRUE(foundation::LoadDocumentTextEx(file, text, enc2, detected2));
+        EXPECT_EQ(enc, enc2);
+        TEasyStrings want;
+        want.SetText(text.replace(u'\t', QStringLiteral("  ")));
+        EXPECT_EQ(s.ToStringList(), want.ToStringList());
+    }
+
+    TEasyStrings s;
+    s.SetText(QStringLiteral("kept"));
+    QStringList messages;
+    foundation::ScopedPromptHandlers prompts(
+        [&](const QString &Text, foundation::MessageKind, const QString &) { messages << Text; });
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    EXPECT_FALSE(s.LoadDocument(dir.filePath("missing.css"), enc, detected, true));
+    EXPECT_EQ(s.ToStringList(), QStringList{"kept"});
     EXPECT_EQ(messages, QStringList{"File missing.css could not be opened."});
 }

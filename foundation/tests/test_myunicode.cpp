@@ -299,6 +299,39 @@ TEST(MyUnicode, AnsiCodePageIsConfigurable)
               QByteArray("\x80?"));
 }
 
+// A single-byte code page writes every character it decodes back as its byte (the lowest
+// byte, where two decode alike), and a character it lacks as "?" (once for a surrogate pair):
+// below 256 and above, in code pages whose upper half is and is not Latin-1.
+TEST(MyUnicode, CodePagesWriteBackEveryCharacterTheyRead)
+{
+    for (const int codePage : {1252, 1250, 1251}) {
+        SCOPED_TRACE(codePage);
+        const TEncoding *enc = TEncoding::GetEncoding(codePage);
+        ASSERT_NE(enc, nullptr);
+        ASSERT_TRUE(enc->IsSingleByte());
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+        const QString text = enc->GetString(all);
+        ASSERT_EQ(text.size(), 256);
+        const QByteArray back = enc->GetBytes(text);
+        ASSERT_EQ(back.size(), 256);
+        for (int b = 0; b < 256; ++b) {
+            const char16_t u = text.at(b).unicode();
+            const int first = int(text.indexOf(QChar(u)));
+            EXPECT_EQ(uchar(back[b]), uchar(first)) << "byte " << b;
+        }
+        // Characters no single-byte code page here holds, below 256 and above.
+        QString lacking;
+        for (const char16_t u : {char16_t(0xE9), char16_t(0x20AC), char16_t(0x2713)})
+            if (!text.contains(QChar(u)))
+                lacking += QChar(u);
+        lacking += QString::fromUtf8("\xF0\x9F\x98\x80");
+        EXPECT_EQ(enc->GetBytes(QStringLiteral("a") + lacking + QStringLiteral("z")),
+                  "a" + QByteArray(lacking.size() - 1, '?') + "z");
+    }
+}
+
 TEST_F(MyUnicodeFiles, EmptyFileAndFixedEncoding)
 {
     const QString empty = writeFile(path("empty.css"), "");

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,6 +201,31 @@ TEST_P(Confined, DescriptorsForManyReadsSayWhyByErrno)
         EXPECT_EQ(root.openFolderDescriptor(rel), -1) << rel;
         EXPECT_EQ(errno, error) << rel << ": " << std::strerror(errno);
     }
+    // A subfolder one step from a folder opened so: one name, no link.
+    const int top = root.openFolderDescriptor("");
+    ASSERT_GE(top, 0);
+    const int sub = ConfinedFolder::openSubfolderDescriptor(top, "sub");
+    ASSERT_GE(sub, 0) << std::strerror(errno);
+    const int deep = ConfinedFolder::openSubfolderDescriptor(sub, "deep");
+    EXPECT_GE(deep, 0) << std::strerror(errno);
+    ::close(deep);
+    for (const auto &[name, errors] : {std::pair{"out", std::vector{ELOOP, ENOTDIR}},
+                                       {"alias", {ELOOP, ENOTDIR}},
+                                       {"..", {EXDEV}},
+                                       {".", {EXDEV}},
+                                       {"", {EXDEV}},
+                                       {"sub/deep", {EXDEV}},
+                                       {"f.txt", {ELOOP, ENOTDIR}},
+                                       {"missing", {ENOENT}}}) {
+        errno = 0;
+        EXPECT_EQ(ConfinedFolder::openSubfolderDescriptor(top, name), -1) << name;
+        EXPECT_TRUE(std::find(errors.begin(), errors.end(), errno) != errors.end())
+            << name << ": " << std::strerror(errno);
+    }
+    EXPECT_EQ(ConfinedFolder::openSubfolderDescriptor(sub, "a.txt"), -1);
+    EXPECT_EQ(errno, ENOTDIR);
+    ::close(sub);
+    ::close(top);
 }
 
 TEST(ConfinedFile, APathIsTakenRelativeToTheRootAfterItsDotsAreFolded)
