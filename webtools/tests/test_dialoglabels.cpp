@@ -111,25 +111,29 @@ QStringList overlappingControls(QWidget &Dialog)
 
 class DialogLabels : public ShellFixture {};
 
-const std::pair<const char *, std::function<QWidget *()>> *dialogTable(size_t &Count);
+// Makes each dialog of the web tools in turn and hands it to Check with its name.
+void forEachDialog(const std::function<void(const char *, QWidget &)> &Check);
 
 TEST_F(DialogLabels, NoControlIsDrawnOverAnother)
 {
-    size_t count = 0;
-    const auto *dialogs = dialogTable(count);
-    for (size_t i = 0; i < count; ++i) {
-        const auto &[name, make] = dialogs[i];
-        const std::unique_ptr<QWidget> dialog(make());
-        dialog->show();
+    forEachDialog([](const char *Name, QWidget &Dialog) {
+        Dialog.show();
         QApplication::processEvents();
-        EXPECT_EQ(overlappingControls(*dialog), QStringList()) << name;
-    }
+        EXPECT_EQ(overlappingControls(Dialog), QStringList()) << Name;
+    });
 }
 
-const std::pair<const char *, std::function<QWidget *()>> *dialogTable(size_t &Count)
+TEST_F(DialogLabels, EveryMarkedLetterLeadsToItsField)
+{
+    forEachDialog([](const char *Name, QWidget &Dialog) {
+        EXPECT_EQ(unlinkedMnemonics(Dialog), QStringList()) << Name;
+    });
+}
+
+void forEachDialog(const std::function<void(const char *, QWidget &)> &Check)
 {
     using namespace webtools;
-    static const std::pair<const char *, std::function<QWidget *()>> dialogs[] = {
+    const std::pair<const char *, std::function<QWidget *()>> dialogs[] = {
         {"text shadow", [] { return new TfmCssTextShadow(); }},
         {"gradient", [] { return new TfmCssGradient(); }},
         {"number", [] { return new TfmEditNum(); }},
@@ -172,18 +176,9 @@ const std::pair<const char *, std::function<QWidget *()>> *dialogTable(size_t &C
         {"list item", [] { return new TListItemForm(); }},
         {"link", [] { return new TLinkForm(); }},
     };
-    Count = std::size(dialogs);
-    return dialogs;
-}
-
-TEST_F(DialogLabels, EveryMarkedLetterLeadsToItsField)
-{
-    size_t count = 0;
-    const auto *dialogs = dialogTable(count);
-    for (size_t i = 0; i < count; ++i) {
-        const auto &[name, make] = dialogs[i];
+    for (const auto &[name, make] : dialogs) {
         const std::unique_ptr<QWidget> dialog(make());
-        EXPECT_EQ(unlinkedMnemonics(*dialog), QStringList()) << name;
+        Check(name, *dialog);
     }
 }
 
