@@ -933,18 +933,22 @@ void TpnAIChat::insertText(const QString &Text, bool Diff)
 void TpnAIChat::validateFilePaths(const QString &Text)
 {
     const auto project = CurrentAIProject();
-    if (!project) {
-        SendFileValidationResult(QString());
-        return;
-    }
-    QString root = QDir::fromNativeSeparators(project->RootFolder);
+    SendFileValidationResult(project ? ExistingProjectPaths(Text, project->RootFolder) : QString());
+}
+
+QString ExistingProjectPaths(const QString &Text, const QString &Root)
+{
+    QString root = QDir::fromNativeSeparators(Root);
+    if (root.isEmpty())
+        return {};
     if (!root.endsWith(u'/'))
         root += u'/';
     QStringList kept;
     for (const QString &piece : Text.split(u'|')) {
         if (piece.isEmpty())
             continue;
-        QString p = QDir::fromNativeSeparators(piece);
+        // Models write Windows separators too; no project file name holds one.
+        QString p = QString(piece).replace(u'\\', u'/');
         if (p.startsWith(u'/'))
             p.remove(0, 1);
         // Only names inside the project count; ".." could leave it.
@@ -954,7 +958,7 @@ void TpnAIChat::validateFilePaths(const QString &Text)
         if (QFileInfo(full).isFile())
             kept << piece;
     }
-    SendFileValidationResult(kept.join(u'|'));
+    return kept.join(u'|');
 }
 
 void TpnAIChat::editMessage(const QString &Text, int Index, const QString &Files)

@@ -146,5 +146,8 @@ QString ChatEditorColorsScript();
 // The file tags of a reply as the chat shows them: a line naming the file
 // and the content (or the diff) as a code block.
 QString ShowFileTags(const QString &Text);
+// The pieces of Text ("|"-separated paths relative to Root, as the page sent
+// them) that name existing files inside Root; none that ".." leads out.
+QString ExistingProjectPaths(const QString &Text, const QString &Root);
 
 } // namespace ai

@@ -5,6 +5,7 @@
 #include "shell/common/mz_forms.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -174,6 +175,10 @@ TfmAIAddFile::TfmAIAddFile(QWidget *Parent) : QDialog(Parent)
     edFilter->setObjectName(QStringLiteral("edFilter"));
     edFilter->setPlaceholderText(QStringLiteral("Filter"));
     edFilter->setClearButtonEnabled(true);
+    // The clear button leaves the typing in the filter box, ready for the next one.
+    for (QAction *a : edFilter->findChildren<QAction *>())
+        if (a->objectName() == QLatin1String("_q_qlineeditclearaction"))
+            connect(a, &QAction::triggered, edFilter, [this] { edFilter->setFocus(); });
     FTree = new QTreeWidget(this);
     FTree->setObjectName(QStringLiteral("Tree"));
     FTree->setColumnCount(2);

@@ -4,6 +4,7 @@
 #include "ai/frontend/aiseams.h"
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
+#include "shell/common/mz_forms.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -33,6 +34,9 @@ public:
     {
         QSize s = QStyledItemDelegate::sizeHint(Option, Index);
         s.setHeight(std::max(s.height(), Option.fontMetrics.height() + 6));
+        // Rows are as wide as the list: a long title is cut short with "..."
+        // so that its age stays in sight.
+        s.setWidth(1);
         return s;
     }
     void paint(QPainter *Painter, const QStyleOptionViewItem &Option,
@@ -67,6 +71,15 @@ public:
         Painter->setFont(titleFont);
         Painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, title);
         Painter->restore();
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.backgroundColor =
+                opt.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+            const QWidget *w = opt.widget;
+            (w ? w->style() : QApplication::style())
+                ->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, Painter, w);
+        }
     }
 };
 
@@ -85,6 +98,7 @@ TfmAIHistory::TfmAIHistory(QWidget *Parent) : QDialog(Parent)
     List = new QListWidget(this);
     List->setObjectName(QStringLiteral("List"));
     List->setUniformItemSizes(true);
+    List->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     List->setItemDelegate(new THistoryItemDelegate(List));
     List->installEventFilter(this);
     btnLoad = new QPushButton(QStringLiteral("Load"), this);
@@ -111,7 +125,8 @@ TfmAIHistory::TfmAIHistory(QWidget *Parent) : QDialog(Parent)
     layout->addLayout(buttons);
 
     connect(edtSearch, &QLineEdit::textChanged, this, [this] { FillList(); });
-    connect(List, &QListWidget::currentRowChanged, this, [this] { EnableButtons(); });
+    // The current row moves before the selection does: follow the selection.
+    connect(List, &QListWidget::itemSelectionChanged, this, [this] { EnableButtons(); });
     connect(List, &QListWidget::itemDoubleClicked, this, [this] { btnLoadClick(); });
     connect(btnLoad, &QPushButton::clicked, this, &TfmAIHistory::btnLoadClick);
     connect(btnDelete, &QPushButton::clicked, this, &TfmAIHistory::btnDeleteClick);
@@ -120,6 +135,7 @@ TfmAIHistory::TfmAIHistory(QWidget *Parent) : QDialog(Parent)
 
 void TfmAIHistory::showEvent(QShowEvent *Event)
 {
+    shell::CenterOnScreen(this);
     LoadConversationList();
     QDialog::showEvent(Event);
 }

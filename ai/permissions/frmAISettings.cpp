@@ -4,6 +4,7 @@
 #include "ai/models/aitools.h"
 #include "foundation/constants.h"
 #include "foundation/stringsu.h"
+#include "shell/common/mz_forms.h"
 
 #include <QCheckBox>
 
@@ -134,8 +135,15 @@ TfmAISettings::TfmAISettings(QWidget *Parent) : QDialog(Parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     connect(chkDisableAITools, &QCheckBox::clicked, this, &TfmAISettings::UpdateEnabledState);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     LoadPermissions();
     UpdateEnabledState();
+}
+
+void TfmAISettings::showEvent(QShowEvent *Event)
+{
+    shell::CenterOnScreen(this);
+    QDialog::showEvent(Event);
 }
 
 void TfmAISettings::LoadPermissions()

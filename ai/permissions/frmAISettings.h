@@ -36,6 +36,9 @@ public:
     void UpdateEnabledState();
 
     void accept() override;
+
+protected:
+    void showEvent(QShowEvent *Event) override;
 };
 
 // "AI Tools...": the dialog, modal; true when the user chose OK.

@@ -162,8 +162,12 @@ void InstallAI()
     });
     h.InstallCommands = [] {
         if (shell::TDataActions *actions = shell::TDataActions::Instance()) {
-            actions->SetHandler(QStringLiteral("ActAITools"),
-                                [](QAction *) { ShowAIToolsDialog(shell::Mirovel()); });
+            actions->SetHandler(QStringLiteral("ActAITools"), [actions](QAction *) {
+                // The menu's "Disable AI Tools" mark follows the dialog's box.
+                if (ShowAIToolsDialog(shell::Mirovel()))
+                    if (QAction *a = actions->Action(QStringLiteral("ActAIToolsDisable")))
+                        a->setChecked(!foundation::Options.Tools.AIEnableTools);
+            });
             actions->SetHandler(QStringLiteral("ActAIToolsDisable"), [](QAction *Sender) {
                 ToggleAIToolsDisabled();
                 Sender->setChecked(!foundation::Options.Tools.AIEnableTools);

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -440,4 +441,30 @@ TEST(ChangePreview, CopyTakesTheWholeExampleWithoutASelection)
     preview.EditorExample->setTextCursor(c);
     copy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a {");
+}
+
+// The page asks which of the paths it shows still name files of the project:
+// the pieces come back exactly as sent, and none outside the project root.
+TEST(ChatPageCommands, ValidatedPathsAreExistingFilesInsideTheProject)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("site/css"));
+    const QString root = dir.path() + "/site";
+    for (const QString &name :
+         {root + "/css/main.css", root + "/index.html", dir.path() + "/secret.txt"}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct {
+        const char *Text, *Kept;
+    } cases[] = {
+        {"css/main.css|/index.html|missing.js", "css/main.css|/index.html"},
+        {"css\\main.css||index.html", "css\\main.css|index.html"},
+        {"../secret.txt|css/../../secret.txt", ""},
+        {"css", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ai::ExistingProjectPaths(c.Text, root).toStdString(), c.Kept) << c.Text;
+    EXPECT_EQ(ai::ExistingProjectPaths("index.html", QString()), QString()) << "no project root";
 }

@@ -208,4 +208,23 @@ TEST_F(HistoryBrowserTest, LoadingPutsTheConversationIntoTheChat)
     EXPECT_TRUE(again.isVisible());
 }
 
+// What a user does with the mouse: a click on a row selects it and lets it be
+// loaded or deleted; a title far wider than the list leaves no scroll bar,
+// since it is cut short to keep its age in sight.
+TEST_F(HistoryBrowserTest, ClickingARowEnablesItsButtonsAndLongTitlesFitTheList)
+{
+    save("20250101_100000.json.gz", QString("A very long title ").repeated(20), now.addDays(-10));
+    ai::TfmAIHistory dialog;
+    dialog.resize(500, 400);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_EQ(dialog.List->count(), 1);
+    EXPECT_FALSE(dialog.btnLoad->isEnabled());
+    const QRect row = dialog.List->visualItemRect(dialog.List->item(0));
+    EXPECT_LE(row.width(), dialog.List->viewport()->width());
+    QTest::mouseClick(dialog.List->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(dialog.btnLoad->isEnabled());
+    EXPECT_TRUE(dialog.btnDelete->isEnabled());
+}
+
 } // namespace
