@@ -1709,7 +1709,9 @@ void TCustomEasyEditSource::ExecuteUndoRecord(const TEasyUndoRecord &R)
         break;
     case oprJoin:
         FDelUndoFixNlLen += 2;
+        FUndoBreakTakesFold = (R.Data ? R.Data->Len : R.Value) == 1;
         BreakString();
+        FUndoBreakTakesFold = false;
         break;
     case oprDeleteBlock:
         if (!R.Data || !R.Data->Lines)

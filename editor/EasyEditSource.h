@@ -751,6 +751,9 @@ protected:
     bool FDelUndoFixIsMultiline = false;
     int FDelUndoFixLen = 0;
     int FDelUndoFixNlLen = 0;
+    // Set while undoing a join that had lifted a fold onto the blank line above it: the
+    // break then gives the fold back to its own line.
+    bool FUndoBreakTakesFold = false;
     QPoint FDelUndoFixPos;
 
     TEasyBookMarkList FBookMarks, FLineStyles;

@@ -536,7 +536,7 @@ void TCustomEasyEditSource::JoinStrings()
     if (!markBelow)
         FStrings->NavigateBackLines().RemoveNavigateBackMark(Y + 1);
     if (FOptions & srAllowUndo) {
-        AddEditUndo(oprJoin, 0, 0);
+        AddEditUndo(oprJoin, headerUp ? 1 : 0, 0);
         if (FMacroState == TEasyEditSourceMacroState::csRecordingMacro)
             AddMacroRecordEx2(oprJoin, 0, 0);
     }
@@ -565,7 +565,8 @@ void TCustomEasyEditSource::BreakString()
         // Breaking a fold's first line before its text (in its indent) moves the text
         // down; the fold moves with it, and the new empty line takes the header's
         // place in whatever fold holds the header.
-        bool headerMoves = (state & (istExpanded | istCollapsed)) && P < raw.size();
+        bool headerMoves = (state & (istExpanded | istCollapsed)) &&
+                           (P < raw.size() || (FUndoRunning && FUndoBreakTakesFold));
         for (int i = 0; headerMoves && i < P; ++i)
             headerMoves = raw[i] == u' ' || raw[i] == u'\t';
         if (headerMoves) {

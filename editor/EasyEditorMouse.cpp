@@ -6,6 +6,7 @@
 #include "editor/EasyStrings.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -624,9 +625,10 @@ void TCustomEasyEdit::UrlJump(const QString &link)
     static const QStringList safe{QStringLiteral("http"), QStringLiteral("https"),
                                   QStringLiteral("ftp"), QStringLiteral("mailto")};
     if (!safe.contains(scheme)) {
-        const auto answer = foundation::AskQuestion(
-            QStringLiteral("Open the link \"%1\"?").arg(url), foundation::PromptButtons::YesNo,
-            foundation::MessageKind::Warning, foundation::PromptAnswer::No);
+        const auto answer =
+            foundation::AskQuestion(foundation::FormatText(foundation::strOpenLinkQuestion, {url}),
+                                    foundation::PromptButtons::YesNo,
+                                    foundation::MessageKind::Warning, foundation::PromptAnswer::No);
         if (answer != foundation::PromptAnswer::Yes)
             return;
     }

@@ -618,6 +618,7 @@ QString strDarkPrintColorless =
                    "be disabled.\r\nDo you want to continue and print in colorless mode?");
 QString strWordWrapLongLine =
     QStringLiteral("Word wrap was turned off for this file because it contains a very long line.");
+QString strOpenLinkQuestion = QStringLiteral("Open the link \"%s\"?");
 
 namespace {
 
@@ -1055,6 +1056,8 @@ QList<TTextRow> buildTable()
         {"CheckBox", &CheckBox},
         {"RadioButton", &RadioButton},
         {"CheckedCapt", &CheckedCapt},
+        // Ours, after the fixed rows: a language file that lacks them shows English.
+        {"strOpenLinkQuestion", &strOpenLinkQuestion},
         {"", &strDefault},
         {"", &strDownload},
         {"", &strDisableAutoReplace},

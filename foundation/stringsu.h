@@ -471,6 +471,7 @@ extern QString strFtpTransferAbort;
 extern QString strKeyTakenByMacro;
 extern QString strDarkPrintColorless;
 extern QString strWordWrapLongLine;
+extern QString strOpenLinkQuestion;
 
 struct TTextRow {
     const char *Key; // the translation key; empty for texts that stay English

@@ -13,6 +13,7 @@
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -480,9 +481,8 @@ void TChildForm::ApplyPreviewSource(bool Load)
         SetNewPreviewFile(DocType == dtCSS ? QString() : choice.Address);
         break;
     case TPreviewSourceChoice::Missing:
-        foundation::ShowMessage(
-            QStringLiteral("The file \"%1\" does not exist.").arg(choice.Address),
-            foundation::MessageKind::Warning);
+        foundation::ShowMessage(foundation::FormatText(foundation::FileNotFound, {choice.Address}),
+                                foundation::MessageKind::Warning);
         return;
     case TPreviewSourceChoice::Unchanged:
         break;

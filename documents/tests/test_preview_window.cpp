@@ -14,6 +14,7 @@
 #include "documents/preview/previewpage.h"
 #include "documents/preview/previewsync.h"
 #include "editor/EasyEditSource.h"
+#include "foundation/stringsu.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -234,11 +235,15 @@ TEST_F(PreviewWindow, TheSourceBoxActsOnEnterAndNamesMissingFiles)
 
     // A local path that does not exist is reported, not sent to the web.
     recorder->Log.clear();
+    // ... in the interface language.
+    const QString english = foundation::FileNotFound;
+    foundation::FileNotFound = QStringLiteral("Datei %s nicht gefunden.");
     box->setEditText(path("nowhere.html"));
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     waitUntil([&] { return !messages.isEmpty(); }, 2000);
+    foundation::FileNotFound = english;
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].contains("does not exist")) << messages[0].toStdString();
+    EXPECT_EQ(messages[0], QStringLiteral("Datei %1 nicht gefunden.").arg(path("nowhere.html")));
     EXPECT_TRUE(recorder->Log.isEmpty());
 
     // The first entry goes back to the generated preview.

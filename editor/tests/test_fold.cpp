@@ -203,7 +203,8 @@ TEST(EditorFold, ABreakBeforeAHeadersTextTakesTheFoldAlongAndUndoBringsItBack)
 
 // Deleting a selection that ends in the "..." after a folded line deletes the lines hidden
 // under it too; one that ends at the line's own text leaves them in the document. Undo
-// brings the text back.
+// brings the text back; with the hidden lines left in place, the fold too, headed by its
+// own line, not the one above.
 TEST(EditorFold, DeletingASelectionOverTheFoldMarkTakesTheHiddenLines)
 {
     auto text = [](FoldFixture &f) {
@@ -230,5 +231,10 @@ TEST(EditorFold, DeletingASelectionOverTheFoldMarkTakesTheHiddenLines)
         EXPECT_EQ(text(f), c.After) << c.Right;
         f.e.Undo();
         EXPECT_EQ(text(f), all) << c.Right;
+        if (c.Right == 1) {
+            EXPECT_EQ(f.shown(), "012...67");
+            EXPECT_FALSE(f.l().GetCollapsed(1));
+            EXPECT_TRUE(f.l().GetCollapsed(2));
+        }
     }
 }

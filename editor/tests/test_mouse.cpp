@@ -2,6 +2,7 @@
 #include "editor/EasyParserScripts.h"
 #include "editor/EasyStrings.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 #include "testing/TestSupport.h"
 #include "testing/UrlCatcher.h"
 
@@ -196,12 +197,17 @@ TEST_F(MouseFixture, LinksOpenForWebSchemesOnly)
     QDesktopServices::setUrlHandler("mailto", &web, "open");
     QDesktopServices::setUrlHandler("file", &local, "open");
     int asked = 0;
-    foundation::ScopedPromptHandlers prompts({}, [&](const QString &, foundation::MessageKind,
+    QString question;
+    foundation::ScopedPromptHandlers prompts({}, [&](const QString &q, foundation::MessageKind,
                                                      foundation::PromptButtons,
                                                      foundation::PromptAnswer, const QString &) {
         ++asked;
+        question = q;
         return foundation::PromptAnswer::No;
     });
+    // The question follows the interface language.
+    const QString english = foundation::strOpenLinkQuestion;
+    foundation::strOpenLinkQuestion = QStringLiteral("Den Link \"%s\" \u00f6ffnen?");
 
     // Mark "http://example.com/x" as a link the way the highlighter does.
     const QString text = "see http://example.com/x now";
@@ -232,7 +238,9 @@ TEST_F(MouseFixture, LinksOpenForWebSchemesOnly)
     // file: is asked about and refused by default.
     click(at(3, 1));
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(question, QStringLiteral("Den Link \"file:///etc/passwd\" \u00f6ffnen?"));
     EXPECT_TRUE(local.urls.isEmpty());
+    foundation::strOpenLinkQuestion = english;
 
     // An address without its scheme opens as mail.
     click(at(3, 2));

@@ -488,6 +488,8 @@ const TKeyedText kRows[] = {
     {"strCannotCompressDuringRound", &foundation::strCannotCompressDuringRound},
     {"strRoundVisionFilesNotSent", &foundation::strRoundVisionFilesNotSent},
     {"strRoundAddFilesStopTools", &foundation::strRoundAddFilesStopTools},
+    // Ours, after the fixed rows: a language file that lacks them shows English.
+    {"strOpenLinkQuestion", &foundation::strOpenLinkQuestion},
 };
 
 } // namespace

@@ -394,17 +394,19 @@ protected:
 TEST_F(Messages, TheTableHoldsEveryKeyInItsOrderWithItsEnglishText)
 {
     const QList<TMessageRow> &table = MessageTable();
-    ASSERT_EQ(table.size(), 446);
+    // The fixed rows, then the program's own additions.
+    ASSERT_EQ(table.size(), 447);
     const QStringList first = {"Document", "Modif", "strCancel", "strClose", "strSaveDocAs"};
     for (int i = 0; i < first.size(); ++i)
         EXPECT_EQ(QString::fromLatin1(table[i].Key), first[i]);
-    EXPECT_EQ(QString::fromLatin1(table.last().Key), "strRoundAddFilesStopTools");
+    EXPECT_EQ(QString::fromLatin1(table[445].Key), "strRoundAddFilesStopTools");
+    EXPECT_EQ(QString::fromLatin1(table.last().Key), "strOpenLinkQuestion");
     QSet<QString> keys;
     for (const TMessageRow &row : table) {
         EXPECT_FALSE(row.English.isEmpty()) << row.Key;
         keys.insert(QString::fromLatin1(row.Key));
     }
-    EXPECT_EQ(keys.size(), 446);
+    EXPECT_EQ(keys.size(), 447);
     const struct {
         const char *Key;
         const char *English;

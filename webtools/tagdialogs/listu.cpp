@@ -114,9 +114,11 @@ TListForm::TListForm(QWidget *Parent) : TTagForm(Parent)
                                        "katakana-iroha",  "none"});
     sf->addRow(tr("&List-style-type:"), Stylebox);
     sf->addRow(BuddyLabel(tr("&Image:"), tsStyle),
-               browseRow(this, edImageS, tr("Select File"),
-                         tr(kPictureFilter)));
+               browseRow(this, edImageS, tr("Select File"), tr(kPictureFilter)));
     Pages->addTab(tsStyle, tr("Style"));
+    // Out of the tabs (a bulleted list) the page would be drawn loose over the
+    // tab bar and the Style page; the tabs show it again once it is inserted.
+    tsNumbers->hide();
     top->addWidget(Pages);
     top->addWidget(MakeButtons());
     connect(rbNumbered, &QRadioButton::toggled, this, [this] { ShowNumbersPage(); });

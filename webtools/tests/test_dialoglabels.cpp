@@ -1,6 +1,7 @@
-// Every dialog of the web tools: a label that marks a letter with "&" is the
-// buddy of the field it names, so the letter is underlined and Alt with it
-// reaches the field, instead of "&X:" showing as it is written.
+// Every dialog of the web tools: no control is drawn over another, and a label
+// that marks a letter with "&" is the buddy of the field it names, so the
+// letter is underlined and Alt with it reaches the field, instead of "&X:"
+// showing as it is written.
 
 #include "shell/tests/ShellFixture.h"
 
@@ -23,8 +24,17 @@
 #include "webtools/validators/csevalidator.h"
 #include "webtools/validators/frmW3Validator.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabBar>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <functional>
 #include <memory>
@@ -51,9 +61,76 @@ QStringList unlinkedMnemonics(const QWidget &Dialog)
     return found;
 }
 
+// A control's rectangle in the dialog, cut to what its ancestors let show.
+QRect shownRect(const QWidget *W, const QWidget *Dialog)
+{
+    QRect r(W->mapTo(Dialog, QPoint(0, 0)), W->size());
+    for (const QWidget *p = W->parentWidget(); p && p != Dialog; p = p->parentWidget())
+        r &= QRect(p->mapTo(Dialog, QPoint(0, 0)), p->size());
+    return r;
+}
+
+// Pairs of visible controls of a shown dialog that are drawn over each other.
+bool isControl(const QWidget *W)
+{
+    return qobject_cast<const QLabel *>(W) || qobject_cast<const QAbstractButton *>(W) ||
+           qobject_cast<const QLineEdit *>(W) || qobject_cast<const QComboBox *>(W) ||
+           qobject_cast<const QAbstractSpinBox *>(W) || qobject_cast<const QTabBar *>(W) ||
+           qobject_cast<const QAbstractItemView *>(W) || qobject_cast<const QTextEdit *>(W) ||
+           qobject_cast<const QPlainTextEdit *>(W);
+}
+
+QStringList overlappingControls(QWidget &Dialog)
+{
+    QList<const QWidget *> controls;
+    for (const QWidget *w : Dialog.findChildren<QWidget *>()) {
+        if (!w->isVisible() || shownRect(w, &Dialog).isEmpty() || !isControl(w))
+            continue;
+        // The parts of a control (a tab bar's scroll buttons) are its own business.
+        bool part = false;
+        for (const QWidget *p = w->parentWidget(); p && p != &Dialog; p = p->parentWidget())
+            part = part || isControl(p);
+        if (!part)
+            controls << w;
+    }
+    QStringList found;
+    for (qsizetype i = 0; i < controls.size(); ++i)
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            const QWidget *a = controls[i], *b = controls[j];
+            if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            if (shownRect(a, &Dialog).intersects(shownRect(b, &Dialog)))
+                found << QStringLiteral("%1 over %2")
+                             .arg(a->objectName().isEmpty() ? a->metaObject()->className()
+                                                            : a->objectName(),
+                                  b->objectName().isEmpty() ? b->metaObject()->className()
+                                                            : b->objectName());
+        }
+    return found;
+}
+
 class DialogLabels : public ShellFixture {};
 
+// Makes each dialog of the web tools in turn and hands it to Check with its name.
+void forEachDialog(const std::function<void(const char *, QWidget &)> &Check);
+
+TEST_F(DialogLabels, NoControlIsDrawnOverAnother)
+{
+    forEachDialog([](const char *Name, QWidget &Dialog) {
+        Dialog.show();
+        QApplication::processEvents();
+        EXPECT_EQ(overlappingControls(Dialog), QStringList()) << Name;
+    });
+}
+
 TEST_F(DialogLabels, EveryMarkedLetterLeadsToItsField)
+{
+    forEachDialog([](const char *Name, QWidget &Dialog) {
+        EXPECT_EQ(unlinkedMnemonics(Dialog), QStringList()) << Name;
+    });
+}
+
+void forEachDialog(const std::function<void(const char *, QWidget &)> &Check)
 {
     using namespace webtools;
     const std::pair<const char *, std::function<QWidget *()>> dialogs[] = {
@@ -101,7 +178,7 @@ TEST_F(DialogLabels, EveryMarkedLetterLeadsToItsField)
     };
     for (const auto &[name, make] : dialogs) {
         const std::unique_ptr<QWidget> dialog(make());
-        EXPECT_EQ(unlinkedMnemonics(*dialog), QStringList()) << name;
+        Check(name, *dialog);
     }
 }
 
