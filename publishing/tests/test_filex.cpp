@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -607,6 +608,10 @@ TEST(ConnectForm, PortRulesAndQuickMemory)
     ForgetQuickConnect();
     {
         TfrmConnect f;
+        f.edPort->clear();
+        QTest::keyClicks(f.edPort, "8a0:8x0");
+        EXPECT_EQ(f.edPort->text(), "8080") << "only digits are taken when typed";
+        f.edPort->clear();
         f.cbxServerType->setCurrentIndex(fstSFTP);
         EXPECT_EQ(f.edPort->text(), "22");
         EXPECT_TRUE(f.edKeyFile->isEnabled());

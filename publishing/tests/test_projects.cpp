@@ -13,6 +13,7 @@
 #include "publishing/browser/fmmain.h"
 #include "publishing/explorer/panFilex.h"
 #include "publishing/projects/dialogs/fmProjectEditor.h"
+#include "publishing/projects/dialogs/fmProjects.h"
 #include "publishing/projects/dialogs/fmPublishProject.h"
 #include "publishing/projects/linkedfiles.h"
 #include "publishing/projects/projectpublish.h"
@@ -133,6 +134,32 @@ TEST_F(ProjectTest, WrittenProjectReadsBackAsStored)
     p.LastFolder = site;
     WriteProjectRecord("Shop", p);
     EXPECT_EQ(readIni(ProjectsFileName(), "Shop", "LastFolder"), "");
+}
+
+TEST_F(ProjectTest, ProjectsListIsOneSortedNameColumn)
+{
+    for (const char *name : {"Zeta", "alpha", "Mid"})
+        WriteProject(name, site, "*.html", "", "", "", "", false);
+    TfmProjects dlg(nullptr);
+    QTreeWidget *list = dlg.lvProjects;
+    ASSERT_EQ(list->columnCount(), 1);
+    EXPECT_EQ(list->headerItem()->text(0), "Project name");
+    EXPECT_FALSE(list->isHeaderHidden());
+    QStringList shown;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        shown << list->topLevelItem(i)->text(0);
+    QStringList sorted = shown;
+    sorted.sort();
+    EXPECT_EQ(shown, sorted);
+    EXPECT_TRUE(shown.contains("alpha") && shown.contains("Mid") && shown.contains("Zeta"));
+    EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    list->clearSelection();
+    EXPECT_FALSE(dlg.btnEdit->isEnabled());
+    EXPECT_FALSE(dlg.btnDelete->isEnabled());
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_TRUE(dlg.btnEdit->isEnabled());
+    EXPECT_TRUE(dlg.btnDelete->isEnabled());
 }
 
 TEST_F(ProjectTest, MissingEmptyAndDeletedProjectsDoNotRead)
