@@ -20,18 +20,22 @@
 #include "publishing/sites/ftp_lib.h"
 #include "publishing/transfer/fmtransfer.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUrl>
 
 using namespace publishing;
 using namespace publishing_tests;
@@ -339,6 +343,110 @@ TEST_F(FilexTest, FolderOfTheCurrentFileOutsideTheRootIsRefused)
     panel->CmdCurrDirExecute();
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.last().contains("outside the current Folder Tree View root"));
+}
+
+QStringList menuTexts(TpnFilex &Panel, bool FromTree)
+{
+    QMenu menu;
+    Panel.FillLocalMenu(menu, FromTree);
+    QStringList texts;
+    for (QAction *a : menu.actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    return texts;
+}
+
+TEST_F(FilexTest, BarAndFileMenuFollowThePage)
+{
+    select("style.css");
+    // Folders: the options, and the file commands a file manager offers;
+    // a file may be compared with its remote copy, not sent.
+    EXPECT_TRUE(panel->OptionsAction()->isVisible());
+    EXPECT_FALSE(panel->ProjectsAction()->isVisible());
+    EXPECT_FALSE(panel->PublishAction()->isVisible());
+    QStringList texts = menuTexts(*panel, false);
+    for (const char *t : {"&Open", "&Insert", "&New File...", "Windows Explorer", "Cu&t", "&Copy",
+                          "&Delete", "Rena&me", "Compare with remote"})
+        EXPECT_TRUE(texts.contains(t)) << t;
+    EXPECT_FALSE(texts.contains("&Upload to FTP"));
+
+    // Project: the project's commands, and no folder options.
+    SetFilexProjectReader([this](TFilexProject &P) {
+        P.Name = "Site";
+        P.RootFolder = site;
+        return true;
+    });
+    SetFilexProjectMenu([](QMenu &Menu, const QString &) { Menu.addAction("&Upload to FTP"); });
+    const std::shared_ptr<void> noProjectAfter(nullptr, [](void *) {
+        SetFilexProjectReader(nullptr);
+        SetFilexProjectMenu(nullptr);
+    });
+    panel->cmdLocalClick(TpnFilex::pgProject, true);
+    ASSERT_EQ(panel->CurrentPage(), TpnFilex::pgProject);
+    EXPECT_FALSE(panel->OptionsAction()->isVisible());
+    EXPECT_TRUE(panel->ProjectsAction()->isVisible());
+    EXPECT_TRUE(panel->PublishAction()->isVisible());
+    ASSERT_TRUE(panel->BrowseTo(site));
+    select("style.css");
+    texts = menuTexts(*panel, false);
+    EXPECT_TRUE(texts.contains("&Upload to FTP"));
+    EXPECT_EQ(texts.count("Compare with remote"), 0) << "the project's own entries serve";
+
+    panel->cmdLocalClick(TpnFilex::pgFolders, true);
+    EXPECT_TRUE(panel->OptionsAction()->isVisible());
+    EXPECT_FALSE(panel->PublishAction()->isVisible());
+}
+
+TEST_F(FilexTest, CutAndCopyHandFilesToAFileManager)
+{
+    select("style.css");
+    const QByteArray url = QUrl::fromLocalFile(site + "/style.css").toEncoded();
+    struct Case {
+        bool cut;
+        QByteArray gnome, kde;
+    };
+    for (const Case &c : {Case{false, "copy\n" + url, "0"}, Case{true, "cut\n" + url, "1"}}) {
+        QGuiApplication::clipboard()->clear();
+        ASSERT_TRUE(panel->CopySelected(false, c.cut));
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(site + "/style.css")});
+        EXPECT_EQ(data->data("x-special/gnome-copied-files"), c.gnome);
+        EXPECT_EQ(data->data("application/x-kde-cutselection"), c.kde);
+    }
+    // Nothing selected: the clipboard keeps what it has.
+    panel->FileList->clearSelection();
+    EXPECT_FALSE(panel->CopySelected(false, false));
+}
+
+TEST_F(FilexTest, DoubleClickOpensDocumentsAndInsertsPictures)
+{
+    documents::TChildForm *page = openShown("site/page.html", "");
+    ASSERT_TRUE(page);
+    testing_support::writeFile(site + "/drawing.svg", "<svg/>");
+    // An SVG drawing is a document to edit, a PNG picture goes into the page.
+    panel->ExplorerOpenFile(site + "/drawing.svg", false);
+    EXPECT_TRUE(documents::IsFileOpen(site + "/drawing.svg"));
+    documents::FormManager().SetActiveChild(page);
+    panel->ExplorerOpenFile(site + "/img/logo.png", false);
+    EXPECT_FALSE(documents::IsFileOpen(site + "/img/logo.png"));
+    EXPECT_TRUE(page->TextWithBreaks().contains("<img src=\"img/logo.png\""))
+        << page->TextWithBreaks().toStdString();
+}
+
+TEST_F(FilexTest, DetailsKeepTheNameColumnWidthAndTheListNamesItsFolder)
+{
+    EXPECT_EQ(QDir::fromNativeSeparators(panel->FileList->toolTip()), site);
+    panel->SetViewDetails(true);
+    EXPECT_EQ(panel->FileList->columnWidth(0), 200);
+    panel->FileList->setColumnWidth(0, 260);
+    panel->SetViewDetails(false);
+    EXPECT_TRUE(panel->FileList->isColumnHidden(1));
+    panel->SetViewDetails(true);
+    EXPECT_FALSE(panel->FileList->isColumnHidden(1));
+    EXPECT_EQ(panel->FileList->columnWidth(0), 260);
+    ASSERT_TRUE(panel->BrowseTo(site + "/img"));
+    EXPECT_EQ(QDir::fromNativeSeparators(panel->FileList->toolTip()), site + "/img");
 }
 
 // --- the FTP page -------------------------------------------------------------------

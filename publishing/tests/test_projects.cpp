@@ -676,6 +676,44 @@ TEST_F(ProjectPublishTest, PublishedFolderLandsInItsRemoteSubfolderAndIsRecorded
     EXPECT_TRUE(TfrmTransfer::Windows().isEmpty());
 }
 
+TEST_F(ProjectPublishTest, ReloadBringsAFileOrAWholeFolderBackIntoOpenDocuments)
+{
+    QDir().mkpath(servedDir.path() + "/www/css");
+    QDir().mkpath(servedDir.path() + "/www/js");
+    testing_support::writeFile(servedDir.path() + "/www/css/site.css", "remote{}");
+    testing_support::writeFile(servedDir.path() + "/www/css/print.css", "print{}");
+    testing_support::writeFile(servedDir.path() + "/www/js/app.js", "remote();");
+    auto open = [&](const QString &Name, const QByteArray &Text) {
+        testing_support::writeFile(site + Name, Text);
+        EXPECT_TRUE(documents::OpenFile(site + Name, false));
+        return documents::FindDocumentByFileName(site + Name);
+    };
+    documents::TChildForm *sheet = open("/css/site.css", "local{}");
+    documents::TChildForm *script = open("/js/app.js", "local();");
+    ASSERT_TRUE(sheet && script);
+    auto reload = [&](const QString &Path) {
+        ReloadProjectFileFromFtp(Path, project);
+        return WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 60000);
+    };
+    // One file: its document shows the server's text, unmodified.
+    ASSERT_TRUE(reload(site + "/js/app.js"));
+    EXPECT_EQ(testing_support::readFile(site + "/js/app.js"), "remote();")
+        << messages.join("\n").toStdString();
+    EXPECT_EQ(script->TextWithBreaks().trimmed(), "remote();");
+    EXPECT_FALSE(QFileInfo::exists(site + "/js/js")) << "the subfolder is not added twice";
+    EXPECT_FALSE(script->IsModified());
+    // A folder comes down whole; each open document of it follows.
+    ASSERT_TRUE(reload(site + "/css"));
+    EXPECT_EQ(testing_support::readFile(site + "/css/print.css"), "print{}");
+    EXPECT_EQ(sheet->TextWithBreaks().trimmed(), "remote{}");
+    EXPECT_FALSE(sheet->IsModified());
+    // Outside the project: refused with the project message.
+    messages.clear();
+    ReloadProjectFileFromFtp(work.path() + "/elsewhere.css", project);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), foundation::strNoProjectFile);
+}
+
 TEST_F(ProjectTest, MissingRemoteFoldersAreMadeOverSftp)
 {
     TSshTestServer ssh;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -155,6 +156,16 @@ TfmPublishProject::TfmPublishProject(QWidget *Parent) : QDialog(Parent)
         if (Column == 0 && !FLoading)
             paintChecked(Item);
     });
+    connect(VST->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &Selected, const QItemSelection &Deselected) {
+                if (FLoading)
+                    return;
+                for (const QItemSelection &s : {Selected, Deselected})
+                    for (const QModelIndex &i : s.indexes())
+                        if (i.column() == 0)
+                            if (QTreeWidgetItem *item = VST->topLevelItem(i.row()))
+                                paintChecked(item);
+            });
     connect(VST, &QWidget::customContextMenuRequested, this, [this](const QPoint &P) {
         if (QTreeWidgetItem *item = VST->itemAt(P); item && !item->isSelected()) {
             VST->clearSelection();
@@ -260,8 +271,9 @@ void TfmPublishProject::paintChecked(QTreeWidgetItem *Item)
     const bool dark = palette().color(QPalette::Base).lightness() < 128;
     const QColor blue = dark ? QColor(0x66, 0xAC, 0xE9) : QColor(Qt::blue);
     const QBrush brush = Item->checkState(0) == Qt::Checked ? QBrush(blue) : QBrush();
+    // The name of a selected row keeps the selection's own text colour.
     for (int c = 0; c < VST->columnCount(); ++c)
-        Item->setForeground(c, brush);
+        Item->setForeground(c, c == 0 && Item->isSelected() ? QBrush() : brush);
 }
 
 void TfmPublishProject::MarkAll()
