@@ -229,6 +229,13 @@ bool RenameLocalItem(QAbstractItemView *View, const QModelIndex &Item, const QSt
 // items are gone, before failures are reported.
 bool TrashLocalItems(const QStringList &Paths, const std::function<void()> &Refresh);
 
+// The FTP page as the panel shows it: the site tree's menu (with "Edit FTP
+// Site..."), Remove and Edit only for a site, the remote list's keys
+// (Backspace, Delete, F2), name tips, and the filter box's select-all.
+void InstallFtpPageExtras(TFilexFtpPage *Page);
+// The site tree's menu: Connect, Disconnect, Add, Remove, Edit, FTP Options.
+void FillFtpSiteMenu(TFilexFtpPage *Page, QMenu &Menu);
+
 // Makes the panel the shell's File Explorer, and editors take its drags.
 void InstallFileExplorer();
 

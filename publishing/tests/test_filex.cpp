@@ -29,6 +29,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -661,6 +662,74 @@ TEST_F(FilexTest, RemoteDocumentOverSftpRoundTrip)
     EXPECT_TRUE(saved.contains("margin: 0"));
     p->Disconnect();
     WaitUntil([&] { return !p->MyFtp->Connected(); });
+}
+
+TEST_F(FilexFtpTest, SiteTreeMenuEditsSitesAndTheRemoteListTakesItsKeys)
+{
+    startServer();
+    panel->cmdLocalClick(TpnFilex::pgFtp, true);
+    TFilexFtpPage *p = panel->FtpPage();
+    QMenu menu;
+    FillFtpSiteMenu(p, menu);
+    QStringList texts;
+    for (QAction *a : menu.actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    EXPECT_EQ(texts, QStringList({"&Connect", "&Disconnect", "&Add FTP Site...", "&Remove FTP Site",
+                                  "&Edit FTP Site...", "FTP &Options..."}));
+    // Remove and Edit act on a site only.
+    auto *edit = p->findChild<QAction *>("CmdSiteProperties");
+    auto *remove = p->findChild<QAction *>("CmdSiteDelete");
+    ASSERT_TRUE(edit && remove);
+    p->lvConnections->setCurrentItem(p->lvConnections->topLevelItem(0));
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    QTreeWidgetItem *sites =
+        p->lvConnections->topLevelItem(p->lvConnections->topLevelItemCount() - 1);
+    ASSERT_EQ(sites->childCount(), 1);
+    p->lvConnections->setCurrentItem(sites->child(0));
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    SetFtpSiteDialog([](QWidget *, TFtpSiteFormValues &V, bool Editing) {
+        EXPECT_TRUE(Editing);
+        V.Label = "loop, renamed";
+        return true;
+    });
+    edit->trigger();
+    EXPECT_EQ(FtpSettings.FtpSites.value(0).Name, "loop, renamed");
+
+    // Connected: Delete, F2 and Backspace in the remote list.
+    testing_support::writeFile(served + "/www/gone.css", "x");
+    testing_support::writeFile(served + "/www/old.css", "x");
+    QDir().mkpath(served + "/www/sub");
+    ASSERT_TRUE(ConnectPage(p, 0, "gone.css")) << p->LastError.toStdString();
+    auto press = [&](Qt::Key Key) {
+        QKeyEvent e(QEvent::KeyPress, Key, Qt::NoModifier);
+        QCoreApplication::sendEvent(p->RemoteFileList, &e);
+        return e.isAccepted();
+    };
+    auto idle = [&] { return WaitUntil([&] { return !p->Busy(); }); };
+    selectRemote(p, "gone.css");
+    answers = {foundation::PromptAnswer::Yes};
+    press(Qt::Key_Delete);
+    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(served + "/www/gone.css"); }));
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(WaitUntil([&] { return p->MyListHelper->ShownNames().contains("old.css"); }));
+    selectRemote(p, "old.css");
+    auto input = foundation::SetInputHandler([](const QString &, const QString &, QString &V) {
+        V = "new.css";
+        return true;
+    });
+    press(Qt::Key_F2);
+    foundation::SetInputHandler(input);
+    EXPECT_TRUE(WaitUntil([&] { return QFileInfo::exists(served + "/www/new.css"); }));
+    ASSERT_TRUE(idle());
+    p->ChangeInto("sub");
+    ASSERT_TRUE(WaitUntil([&] { return p->MyFtp->CurrentDirectory().startsWith("/www/sub"); }));
+    ASSERT_TRUE(idle());
+    press(Qt::Key_Backspace);
+    EXPECT_TRUE(
+        WaitUntil([&] { return !p->Busy() && !p->MyFtp->CurrentDirectory().contains("sub"); }));
 }
 
 TEST_F(FilexFtpTest, SiteFilterListsMatchesInAnyCase)
