@@ -1064,6 +1064,10 @@ void TpnFilex::FillLocalMenu(QMenu &menu, bool FromTree)
                            [path] { CompareWithRemote(path); });
         }
     }
+    if (!sel.isEmpty()) {
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("P&roperties"), this, [sel] { ShowFileProperties(sel); });
+    }
     if (!FromTree) {
         menu.addSeparator();
         for (QAction *a : FSortActions)

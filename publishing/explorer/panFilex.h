@@ -236,6 +236,16 @@ void InstallFtpPageExtras(TFilexFtpPage *Page);
 // The site tree's menu: Connect, Disconnect, Add, Remove, Edit, FTP Options.
 void FillFtpSiteMenu(TFilexFtpPage *Page, QMenu &Menu);
 
+// "Properties": the desktop file manager's properties window for Paths,
+// asked over the session bus; told when no file manager offers one.
+void ShowFileProperties(const QStringList &Paths);
+// The program and arguments of that request (tests read them).
+QStringList FilePropertiesCall(const QStringList &Paths);
+// Runs the request in place of a process (tests): true when shown.
+using TFilePropertiesRunner =
+    std::function<bool(const QString &Program, const QStringList &Arguments)>;
+void SetFilePropertiesRunner(TFilePropertiesRunner Runner);
+
 // Makes the panel the shell's File Explorer, and editors take its drags.
 void InstallFileExplorer();
 

@@ -367,7 +367,7 @@ TEST_F(FilexTest, BarAndFileMenuFollowThePage)
     EXPECT_FALSE(panel->PublishAction()->isVisible());
     QStringList texts = menuTexts(*panel, false);
     for (const char *t : {"&Open", "&Insert", "&New File...", "Windows Explorer", "Cu&t", "&Copy",
-                          "&Delete", "Rena&me", "Compare with remote"})
+                          "&Delete", "Rena&me", "Compare with remote", "P&roperties"})
         EXPECT_TRUE(texts.contains(t)) << t;
     EXPECT_FALSE(texts.contains("&Upload to FTP"));
 
@@ -418,6 +418,34 @@ TEST_F(FilexTest, CutAndCopyHandFilesToAFileManager)
     // Nothing selected: the clipboard keeps what it has.
     panel->FileList->clearSelection();
     EXPECT_FALSE(panel->CopySelected(false, false));
+}
+
+TEST_F(FilexTest, PropertiesAskTheDesktopFileManager)
+{
+    QString program;
+    QStringList arguments;
+    bool shown = true;
+    SetFilePropertiesRunner([&](const QString &P, const QStringList &A) {
+        program = P;
+        arguments = A;
+        return shown;
+    });
+    const std::shared_ptr<void> runnerAfter(nullptr,
+                                            [](void *) { SetFilePropertiesRunner(nullptr); });
+    const QString odd = site + "/my page.html";
+    ShowFileProperties({site + "/style.css", odd});
+    EXPECT_EQ(program, "dbus-send");
+    EXPECT_TRUE(arguments.contains("org.freedesktop.FileManager1.ShowItemProperties"));
+    EXPECT_TRUE(
+        arguments.contains("array:string:" + QUrl::fromLocalFile(site + "/style.css").toEncoded() +
+                           "," + QUrl::fromLocalFile(odd).toEncoded()))
+        << arguments.join(' ').toStdString();
+    EXPECT_TRUE(messages.isEmpty());
+    // No file manager answers: the user is told, once.
+    shown = false;
+    ShowFileProperties({site + "/style.css"});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.last().startsWith("No file manager")) << messages.last().toStdString();
 }
 
 TEST_F(FilexTest, DoubleClickOpensDocumentsAndInsertsPictures)
