@@ -105,6 +105,28 @@ private:
     TFilexFtpPage *FPage;
 };
 
+// The folder tree's hint is the address of the folder shown.
+class TFolderAddressTip : public QObject {
+public:
+    TFolderAddressTip(TFilexFtpPage *Page) : QObject(Page), FPage(Page) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() != QEvent::ToolTip || !FPage->MyFtp->Connected())
+            return false;
+        const auto *help = static_cast<QHelpEvent *>(Event);
+        QToolTip::showText(help->globalPos(),
+                           QStringLiteral("ftp://") + FPage->MyFtp->Connection().Server +
+                               FPage->MyFtp->CurrentDirectory(),
+                           FPage->RemoteFolderTree->viewport());
+        return true;
+    }
+
+private:
+    TFilexFtpPage *FPage;
+};
+
 QAction *pageAction(TFilexFtpPage *Page, const char *Name)
 {
     return Page->findChild<QAction *>(QString::fromLatin1(Name));
@@ -164,6 +186,7 @@ void InstallFtpPageExtras(TFilexFtpPage *Page)
     QTreeWidget *list = Page->RemoteFileList;
     list->installEventFilter(new TRemoteListKeys(Page));
     list->viewport()->installEventFilter(new TCaptionTips(list));
+    Page->RemoteFolderTree->viewport()->installEventFilter(new TFolderAddressTip(Page));
     Page->edFilter->installEventFilter(new TSelectAllOnFirstPress(Page->edFilter));
 }
 
