@@ -4,6 +4,8 @@
 #include "documents/hooks/dochooks.h"
 #include "documents/htmledit/filemarkup.h"
 #include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
@@ -704,6 +706,9 @@ void TpnFilex::InsertSelected(bool FromTree)
     bool detected = false;
     const QString text = foundation::DecodeFileText(file, enc, detected, true, 0);
     documents::InsertTextIndented(text);
+    // The user goes on typing where the text went in.
+    if (documents::TChildForm *child = documents::GetActiveChild(); child && child->Editor)
+        child->Editor->setFocus();
 }
 
 QString TpnFilex::menuFolder() const

@@ -461,6 +461,18 @@ TEST_F(FilexTest, DoubleClickOpensDocumentsAndInsertsPictures)
     EXPECT_FALSE(documents::IsFileOpen(site + "/img/logo.png"));
     EXPECT_TRUE(page->TextWithBreaks().contains("<img src=\"img/logo.png\""))
         << page->TextWithBreaks().toStdString();
+
+    // "Insert" of a text file puts its text in, and the keys go back to the page.
+    testing_support::writeFile(site + "/part.html", "<p>part</p>");
+    // Something else of the page's window had the keys.
+    auto *other = new QLineEdit(page->Editor->window());
+    other->show();
+    other->setFocus();
+    ASSERT_EQ(page->Editor->window()->focusWidget(), other);
+    select("part.html");
+    panel->InsertSelected(false);
+    EXPECT_TRUE(page->TextWithBreaks().contains("<p>part</p>"));
+    EXPECT_EQ(page->Editor->window()->focusWidget(), page->Editor);
 }
 
 TEST_F(FilexTest, DetailsKeepTheNameColumnWidthAndTheListNamesItsFolder)
