@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -405,6 +406,44 @@ TEST_F(ProjectTest, SelectionWindowAutoSelectsRemembersAndMarks)
 }
 
 // --- exclusions and the project root ---------------------------------------------------
+
+// Space in the list turns every selected row to the opposite of the row the
+// user is on; the checked rows are blue, except the name of a selected one.
+TEST_F(ProjectTest, SpaceTogglesTheSelectedRowsTogether)
+{
+    TfmPublishProject w(nullptr);
+    w.ProjectName = "Shop";
+    w.ProjectFolder = site;
+    w.cbAutoSelect->setChecked(false);
+    w.LoadFileList();
+    w.show();
+    ASSERT_EQ(w.VST->topLevelItemCount(), 4);
+    QTreeWidgetItem *a = w.VST->topLevelItem(0), *b = w.VST->topLevelItem(1);
+    b->setCheckState(0, Qt::Checked);
+    w.VST->setFocus();
+    w.VST->setCurrentItem(a);
+    a->setSelected(true);
+    b->setSelected(true);
+    auto space = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(w.VST, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(w.VST, &release);
+    };
+    space();
+    EXPECT_EQ(a->checkState(0), Qt::Checked);
+    EXPECT_EQ(b->checkState(0), Qt::Checked);
+    EXPECT_EQ(w.VST->topLevelItem(2)->checkState(0), Qt::Unchecked) << "not selected";
+    space();
+    EXPECT_EQ(a->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(b->checkState(0), Qt::Unchecked);
+
+    b->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(b->foreground(0), QBrush()) << "a selected name keeps the selection's colour";
+    EXPECT_NE(b->foreground(1), QBrush());
+    b->setSelected(false);
+    EXPECT_NE(b->foreground(0), QBrush());
+}
 
 TEST_F(ProjectTest, NothingOutsideTheRootOrExcludedIsListedOrSent)
 {

@@ -104,6 +104,7 @@ TfmPublishProject::TfmPublishProject(QWidget *Parent) : QDialog(Parent)
     VST->setSortingEnabled(true);
     VST->sortByColumn(0, Qt::AscendingOrder);
     VST->setContextMenuPolicy(Qt::CustomContextMenu);
+    VST->installEventFilter(this);
     layout->addWidget(VST, 1);
     auto *checks = new QHBoxLayout;
     cbAutoSelect = new QCheckBox(QStringLiteral("&Auto select unpublished"));
@@ -351,22 +352,24 @@ void TfmPublishProject::SaveChecked()
     SaveRememberedSelection(ProjectName, PublishSubfolder, Rows(), cbRemember->isChecked(), o);
 }
 
-void TfmPublishProject::keyPressEvent(QKeyEvent *Event)
+// The list's own Space would turn only the row the user is on.
+bool TfmPublishProject::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Event->key() == Qt::Key_Space && Event->modifiers() == Qt::NoModifier && VST->hasFocus()) {
-        const QList<QTreeWidgetItem *> selected = VST->selectedItems();
-        if (!selected.isEmpty()) {
-            QTreeWidgetItem *lead = VST->currentItem() && VST->currentItem()->isSelected()
-                                        ? VST->currentItem()
-                                        : selected.first();
-            const Qt::CheckState state =
-                lead->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked;
-            for (QTreeWidgetItem *item : selected)
-                item->setCheckState(0, state);
-            return;
-        }
-    }
-    QDialog::keyPressEvent(Event);
+    if (Watched != VST || Event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(Watched, Event);
+    const auto *key = static_cast<QKeyEvent *>(Event);
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier)
+        return false;
+    const QList<QTreeWidgetItem *> selected = VST->selectedItems();
+    if (selected.isEmpty())
+        return false;
+    QTreeWidgetItem *lead = VST->currentItem() && VST->currentItem()->isSelected()
+                                ? VST->currentItem()
+                                : selected.first();
+    const Qt::CheckState state = lead->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+    for (QTreeWidgetItem *item : selected)
+        item->setCheckState(0, state);
+    return true;
 }
 
 void TfmPublishProject::resizeEvent(QResizeEvent *Event)
