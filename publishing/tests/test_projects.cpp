@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -433,6 +434,44 @@ TEST_F(ProjectTest, SelectionWindowAutoSelectsRemembersAndMarks)
 
 // --- exclusions and the project root ---------------------------------------------------
 
+// Space in the list turns every selected row to the opposite of the row the
+// user is on; the checked rows are blue, except the name of a selected one.
+TEST_F(ProjectTest, SpaceTogglesTheSelectedRowsTogether)
+{
+    TfmPublishProject w(nullptr);
+    w.ProjectName = "Shop";
+    w.ProjectFolder = site;
+    w.cbAutoSelect->setChecked(false);
+    w.LoadFileList();
+    w.show();
+    ASSERT_EQ(w.VST->topLevelItemCount(), 4);
+    QTreeWidgetItem *a = w.VST->topLevelItem(0), *b = w.VST->topLevelItem(1);
+    b->setCheckState(0, Qt::Checked);
+    w.VST->setFocus();
+    w.VST->setCurrentItem(a);
+    a->setSelected(true);
+    b->setSelected(true);
+    auto space = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(w.VST, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(w.VST, &release);
+    };
+    space();
+    EXPECT_EQ(a->checkState(0), Qt::Checked);
+    EXPECT_EQ(b->checkState(0), Qt::Checked);
+    EXPECT_EQ(w.VST->topLevelItem(2)->checkState(0), Qt::Unchecked) << "not selected";
+    space();
+    EXPECT_EQ(a->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(b->checkState(0), Qt::Unchecked);
+
+    b->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(b->foreground(0), QBrush()) << "a selected name keeps the selection's colour";
+    EXPECT_NE(b->foreground(1), QBrush());
+    b->setSelected(false);
+    EXPECT_NE(b->foreground(0), QBrush());
+}
+
 TEST_F(ProjectTest, NothingOutsideTheRootOrExcludedIsListedOrSent)
 {
     const QString outside = work.path() + "/private";
@@ -701,6 +740,44 @@ TEST_F(ProjectPublishTest, PublishedFolderLandsInItsRemoteSubfolderAndIsRecorded
     QTimer::singleShot(0, [] { TfmPublishProject::Instance()->reject(); });
     EXPECT_FALSE(PublishProjectFolder(site + "/css"));
     EXPECT_TRUE(TfrmTransfer::Windows().isEmpty());
+}
+
+TEST_F(ProjectPublishTest, ReloadBringsAFileOrAWholeFolderBackIntoOpenDocuments)
+{
+    QDir().mkpath(servedDir.path() + "/www/css");
+    QDir().mkpath(servedDir.path() + "/www/js");
+    testing_support::writeFile(servedDir.path() + "/www/css/site.css", "remote{}");
+    testing_support::writeFile(servedDir.path() + "/www/css/print.css", "print{}");
+    testing_support::writeFile(servedDir.path() + "/www/js/app.js", "remote();");
+    auto open = [&](const QString &Name, const QByteArray &Text) {
+        testing_support::writeFile(site + Name, Text);
+        EXPECT_TRUE(documents::OpenFile(site + Name, false));
+        return documents::FindDocumentByFileName(site + Name);
+    };
+    documents::TChildForm *sheet = open("/css/site.css", "local{}");
+    documents::TChildForm *script = open("/js/app.js", "local();");
+    ASSERT_TRUE(sheet && script);
+    auto reload = [&](const QString &Path) {
+        ReloadProjectFileFromFtp(Path, project);
+        return WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 60000);
+    };
+    // One file: its document shows the server's text, unmodified.
+    ASSERT_TRUE(reload(site + "/js/app.js"));
+    EXPECT_EQ(testing_support::readFile(site + "/js/app.js"), "remote();")
+        << messages.join("\n").toStdString();
+    EXPECT_EQ(script->TextWithBreaks().trimmed(), "remote();");
+    EXPECT_FALSE(QFileInfo::exists(site + "/js/js")) << "the subfolder is not added twice";
+    EXPECT_FALSE(script->IsModified());
+    // A folder comes down whole; each open document of it follows.
+    ASSERT_TRUE(reload(site + "/css"));
+    EXPECT_EQ(testing_support::readFile(site + "/css/print.css"), "print{}");
+    EXPECT_EQ(sheet->TextWithBreaks().trimmed(), "remote{}");
+    EXPECT_FALSE(sheet->IsModified());
+    // Outside the project: refused with the project message.
+    messages.clear();
+    ReloadProjectFileFromFtp(work.path() + "/elsewhere.css", project);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), foundation::strNoProjectFile);
 }
 
 TEST_F(ProjectTest, MissingRemoteFoldersAreMadeOverSftp)
