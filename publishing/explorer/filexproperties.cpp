@@ -32,9 +32,11 @@ void SetFilePropertiesRunner(TFilePropertiesRunner Runner)
 QStringList FilePropertiesCall(const QStringList &Paths)
 {
     QStringList uris;
+    // dbus-send takes an array as one argument, its items after commas: a
+    // comma in a name goes percent-encoded, which the address allows.
     for (const QString &p : Paths)
-        uris << QString::fromUtf8(QUrl::fromLocalFile(p).toEncoded());
-    // dbus-send takes an array as one argument, its items after commas.
+        uris << QString::fromUtf8(QUrl::fromLocalFile(p).toEncoded())
+                    .replace(QLatin1Char(','), QLatin1String("%2C"));
     return {QStringLiteral("--session"),
             QStringLiteral("--print-reply"),
             QStringLiteral("--reply-timeout=5000"),
@@ -49,12 +51,6 @@ void ShowFileProperties(const QStringList &Paths)
 {
     if (Paths.isEmpty())
         return;
-    // A comma would split a name in two: such a file is not offered.
-    for (const QString &p : Paths)
-        if (QString::fromUtf8(QUrl::fromLocalFile(p).toEncoded()).contains(QLatin1Char(','))) {
-            foundation::ShowMessage(kNoPropertiesWindow, foundation::MessageKind::Information);
-            return;
-        }
     const QStringList args = FilePropertiesCall(Paths);
     const auto told = [](bool Shown) {
         if (!Shown)

@@ -442,6 +442,11 @@ TEST_F(FilexTest, PropertiesAskTheDesktopFileManager)
                            "," + QUrl::fromLocalFile(odd).toEncoded()))
         << arguments.join(' ').toStdString();
     EXPECT_TRUE(messages.isEmpty());
+    // A comma in a name must not split it into two items.
+    ShowFileProperties({site + "/a,b.css"});
+    EXPECT_TRUE(arguments.contains("array:string:" + QUrl::fromLocalFile(site).toEncoded() +
+                                   "/a%2Cb.css"))
+        << arguments.join(' ').toStdString();
     // No file manager answers: the user is told, once.
     shown = false;
     ShowFileProperties({site + "/style.css"});
