@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace publishing;
 using namespace publishing_tests;
@@ -778,6 +779,29 @@ TEST_F(ProjectPublishTest, ReloadBringsAFileOrAWholeFolderBackIntoOpenDocuments)
     ReloadProjectFileFromFtp(work.path() + "/elsewhere.css", project);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_EQ(messages.last(), foundation::strNoProjectFile);
+}
+
+// Comparing a listed file without a comparison program says so, in the
+// interface language.
+TEST_F(ProjectPublishTest, ComparingWithoutAComparisonProgramSaysSoInTheInterfaceLanguage)
+{
+    testing_support::writeFile(site + "/assets/a.css", "a{}");
+    foundation::Options.Tools.DiffPath.clear();
+    foundation::strCompareNoTool = "Kein Vergleichsprogramm eingestellt.";
+    QTimer::singleShot(0, [&] {
+        TfmPublishProject *w = TfmPublishProject::Instance();
+        ASSERT_NE(w, nullptr);
+        for (QTreeWidgetItemIterator it(w->VST); *it; ++it)
+            if ((*it)->childCount() == 0) {
+                (*it)->setSelected(true);
+                break;
+            }
+        w->CompareSelectedWithRemote();
+        w->reject();
+    });
+    EXPECT_FALSE(PublishProjectFolder(site + "/assets"));
+    foundation::ResetTexts();
+    EXPECT_EQ(messages, QStringList{"Kein Vergleichsprogramm eingestellt."});
 }
 
 TEST_F(ProjectTest, MissingRemoteFoldersAreMadeOverSftp)

@@ -3,6 +3,7 @@
 #include "foundation/constants.h"
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -324,9 +325,7 @@ void TfmPublishProject::CompareSelectedWithRemote()
         return;
     const QString file = selected.first()->data(0, kRecRole).toString();
     if (foundation::Options.Tools.DiffPath.isEmpty()) {
-        foundation::ShowMessage(QStringLiteral("You must first specify an external file "
-                                               "comparison tool in Preferences."),
-                                foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::strCompareNoTool, foundation::MessageKind::Information);
         return;
     }
     if (QFileInfo(file).isFile() && CompareWithRemoteHandler())
