@@ -7,6 +7,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QScopeGuard>
 #include <QObject>
 #include <QProcess>
 #include <QThread>
@@ -15,6 +18,7 @@
 
 namespace {
 
+// Answers from a thread of its own: the program's calls wait for the answer.
 class FakeSessionManager : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.gnome.SessionManager")
@@ -24,16 +28,34 @@ public:
         QString App, Reason;
         quint32 Window = 0, Flags = 0, Cookie = 0;
     };
-    QList<Hold> Holds;     // every Inhibit received
-    QList<quint32> Released; // every Uninhibit received
+    QList<Hold> holds() const
+    {
+        QMutexLocker lock(&FMutex);
+        return FHolds;
+    }
+    QList<quint32> released() const
+    {
+        QMutexLocker lock(&FMutex);
+        return FReleased;
+    }
 
 public slots:
     quint32 Inhibit(const QString &App, quint32 Window, const QString &Reason, quint32 Flags)
     {
-        Holds.append({App, Reason, Window, Flags, quint32(100 + Holds.size())});
-        return Holds.constLast().Cookie;
+        QMutexLocker lock(&FMutex);
+        FHolds.append({App, Reason, Window, Flags, quint32(100 + FHolds.size())});
+        return FHolds.constLast().Cookie;
     }
-    void Uninhibit(quint32 Cookie) { Released.append(Cookie); }
+    void Uninhibit(quint32 Cookie)
+    {
+        QMutexLocker lock(&FMutex);
+        FReleased.append(Cookie);
+    }
+
+private:
+    mutable QMutex FMutex;
+    QList<Hold> FHolds;
+    QList<quint32> FReleased;
 };
 
 class SessionEndBlockTest : public ::testing::Test {
@@ -77,38 +99,46 @@ protected:
 
 TEST_F(SessionEndBlockTest, TheSessionManagerHoldsTheReasonUntilItIsTakenBack)
 {
+    QThread thread;
+    FakeSessionManager manager;
+    manager.moveToThread(&thread);
+    thread.start();
+    const auto stop = qScopeGuard([&] {
+        thread.quit();
+        thread.wait();
+    });
     QDBusConnection managerBus = connect(QStringLiteral("manager"));
     ASSERT_TRUE(managerBus.isConnected());
-    FakeSessionManager manager;
     ASSERT_TRUE(managerBus.registerObject(QStringLiteral("/org/gnome/SessionManager"), &manager,
                                           QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(managerBus.registerService(QStringLiteral("org.gnome.SessionManager")));
 
     platform::TSessionEndBlock block(connect(QStringLiteral("program")));
     EXPECT_FALSE(block.SetReason(QString(), 0)) << "no reason, nothing held";
-    EXPECT_TRUE(manager.Holds.isEmpty());
+    EXPECT_TRUE(manager.holds().isEmpty());
 
     ASSERT_TRUE(block.SetReason(QStringLiteral("Waiting for you to save changes..."), 0x2a00007));
-    ASSERT_EQ(manager.Holds.size(), 1);
-    EXPECT_EQ(manager.Holds[0].Reason, "Waiting for you to save changes...");
-    EXPECT_EQ(manager.Holds[0].Window, 0x2a00007u);
-    EXPECT_EQ(manager.Holds[0].Flags, 1u) << "the hold is on logging out";
-    EXPECT_FALSE(manager.Holds[0].App.isEmpty());
+    QList<FakeSessionManager::Hold> holds = manager.holds();
+    ASSERT_EQ(holds.size(), 1);
+    EXPECT_EQ(holds[0].Reason, "Waiting for you to save changes...");
+    EXPECT_EQ(holds[0].Window, 0x2a00007u);
+    EXPECT_EQ(holds[0].Flags, 1u) << "the hold is on logging out";
+    EXPECT_FALSE(holds[0].App.isEmpty());
 
     // The same reason again is no new hold; a new reason replaces the old one.
     EXPECT_TRUE(block.SetReason(QStringLiteral("Waiting for you to save changes..."), 0x2a00007));
-    EXPECT_EQ(manager.Holds.size(), 1);
+    EXPECT_EQ(manager.holds().size(), 1);
     ASSERT_TRUE(block.SetReason(QStringLiteral("Waiting for you to save 2 unsaved files..."), 0));
-    ASSERT_EQ(manager.Holds.size(), 2);
-    settle([&] { return !manager.Released.isEmpty(); });
-    EXPECT_EQ(manager.Released, QList<quint32>({manager.Holds[0].Cookie}));
+    holds = manager.holds();
+    ASSERT_EQ(holds.size(), 2);
+    settle([&] { return !manager.released().isEmpty(); });
+    EXPECT_EQ(manager.released(), QList<quint32>({holds[0].Cookie}));
 
     // Taken back: the session may end.
     EXPECT_FALSE(block.SetReason(QString(), 0));
     EXPECT_FALSE(block.Held());
-    settle([&] { return manager.Released.size() == 2; });
-    EXPECT_EQ(manager.Released,
-              QList<quint32>({manager.Holds[0].Cookie, manager.Holds[1].Cookie}));
+    settle([&] { return manager.released().size() == 2; });
+    EXPECT_EQ(manager.released(), QList<quint32>({holds[0].Cookie, holds[1].Cookie}));
 }
 
 TEST_F(SessionEndBlockTest, WithoutASessionManagerNothingIsHeldAndNothingWaits)
