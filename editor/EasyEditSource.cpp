@@ -1374,8 +1374,9 @@ QPoint TCustomEasyEditSource::GetCharacterPos() const
 
 void TCustomEasyEditSource::PlaceNavigateBackMark(int Line, int Char, QPoint OldPos, bool Forced)
 {
+    const TEasyNavigateBackLinesList &marks = FStrings->NavigateBackLines();
     if (Line < 0 || Line >= FStrings->Count() ||
-        Line == FStrings->NavigateBackLines().CachedAddedLine())
+        (marks.EditMarked() && Line == marks.CachedAddedLine()))
         return;
     FStrings->PlaceNavigateBackMark(Line, Char, OldPos, Forced);
 }

@@ -113,7 +113,14 @@ public:
     void ResetNavigateBackMarks() { Clear(); }
 
     int CachedAddedLine() const { return FCachedAddedLine; }
-    void SetCachedAddedLine(int L) { FCachedAddedLine = L; }
+    void SetCachedAddedLine(int L)
+    {
+        FCachedAddedLine = L;
+        FEditMarked = true;
+    }
+    // Whether an edit has left its mark yet: until then CachedAddedLine's 0
+    // names no edit, and a jump away from the first line is remembered too.
+    bool EditMarked() const { return FEditMarked; }
     bool AddingLocked() const { return FAddingLocked; }
     void SetAddingLocked(bool V) { FAddingLocked = V; }
     int AllowedListLength() const { return FAllowedListLength; }
@@ -132,7 +139,10 @@ protected:
 
 private:
     uint32_t FIDCounter = 0;
+    // Starts at the first line, so the text a document is loaded with leaves
+    // no mark there.
     int FCachedAddedLine = 0;
+    bool FEditMarked = false;
     bool FAddingLocked = false;
     int FAllowedListLength = 5;
     int FCurPos = 0;

@@ -1063,7 +1063,8 @@ QString VariantToText(const QVariant &Value)
     case QMetaType::QString:
         return Value.toString();
     case QMetaType::Bool:
-        return Value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        // An ordinal like the others: a script's true is the variant boolean -1.
+        return Value.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
     case QMetaType::Int:
     case QMetaType::Long:
     case QMetaType::LongLong:

@@ -145,7 +145,7 @@ QString ShowFileTags(const QString &Text)
         QString shown = file;
         shown.replace(u'`', u'\'');
         out += QStringLiteral("\n\n**") +
-               (write ? QStringLiteral("Writing file:") : QStringLiteral("Applying changes to:")) +
+               (write ? foundation::strWritingFile : foundation::strApplyingChangesTo) +
                QStringLiteral("** `") + shown + QStringLiteral("`\n\n") + fence +
                (write ? QFileInfo(file).suffix() : QStringLiteral("diff")) + u'\n' + body + u'\n' +
                fence + QStringLiteral("\n\n");

@@ -18,6 +18,7 @@
 #include "editor/EasyEditor.h"
 #include "foundation/colorutils.h"
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -467,4 +468,17 @@ TEST(ChatPageCommands, ValidatedPathsAreExistingFilesInsideTheProject)
     for (const auto &c : cases)
         EXPECT_EQ(ai::ExistingProjectPaths(c.Text, root).toStdString(), c.Kept) << c.Text;
     EXPECT_EQ(ai::ExistingProjectPaths("index.html", QString()), QString()) << "no project root";
+}
+
+// The file tags of a reply are shown with their heading in the interface language.
+TEST(ChatPageCommands, FileTagHeadingsFollowTheInterfaceLanguage)
+{
+    foundation::strWritingFile = "Datei wird geschrieben:";
+    foundation::strApplyingChangesTo = "Aenderungen an:";
+    const QString shown = ai::ShowFileTags(
+        "<write_to_ide_file_content name=\"a.css\">a{}</write_to_ide_file_content>"
+        "<apply_diff_content name=\"b.css\"><diff>-b\n+c</diff></apply_diff_content>");
+    foundation::ResetTexts();
+    EXPECT_TRUE(shown.contains("**Datei wird geschrieben:** `a.css`")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("**Aenderungen an:** `b.css`")) << shown.toStdString();
 }

@@ -108,7 +108,7 @@ MirovelData.Send("flag", true);
                                "sendtobrowsernative|native|3|",
                                "sendtobrowserwithcallback|cb-chan|v|done",
                                "sendtobrowser|object|",
-                               "sendtobrowser|flag|True",
+                               "sendtobrowser|flag|-1",
                            }));
     // The page cannot swap the object for one of its own.
     EXPECT_EQ(eval(host, QStringLiteral("MirovelData = 1; window.MirovelData.Send === undefined")),

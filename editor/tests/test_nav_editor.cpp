@@ -132,6 +132,20 @@ TEST(NavEditor, DocumentStartLeavesANavigateBackMark)
     EXPECT_EQ(line, 250);
 }
 
+// A jump away from the first line is remembered like any other: Navigate
+// Back can return to it.
+TEST(NavEditor, AJumpFromTheFirstLineCanBeNavigatedBackTo)
+{
+    Nav n(numbered(300));
+    n.at(3, 0);
+    n.key(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(n.caret().y(), 299);
+    int line = -1, ch = -1;
+    n.E.EditSource()->NavigateBack(true, line, ch);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(ch, 3);
+}
+
 TEST(NavEditor, PageUpAndDownRoundTrip)
 {
     Nav n(numbered(1000));

@@ -734,7 +734,7 @@ bool InstallPendingPlugins()
         const QString kept = keepFailedPackage(path);
         why.replace(QLatin1String("\r\n\r\n"), QLatin1String(" "));
         OutputMessage(
-            QStringLiteral("Script Errors and Warnings"),
+            foundation::ScriptError,
             QStringLiteral("Plugin package %1 was not installed: %2 ").arg(zip, why) +
                 (kept.isEmpty()
                      ? QStringLiteral("It stays in %1 and is tried again at the next start.")

@@ -6,6 +6,7 @@
 #include "testing/RawZip.h"
 
 #include "foundation/services.h"
+#include "foundation/stringsu.h"
 #include "shell/datamodule/ziparchive.h"
 #include "shell/mainwindow/mz_status.h"
 
@@ -542,9 +543,13 @@ TEST_F(PluginStore, AWaitingPackageThatFailsIsKeptAndTheUserToldWhy)
     }
     EXPECT_EQ(outputTitle(), "Script Errors and Warnings");
     EXPECT_TRUE(outputShown()) << "the main window is up: the panel shows at once";
-    // The same package failing again does not replace the one kept.
+    // The same package failing again does not replace the one kept; the
+    // panel is titled in the interface language.
+    foundation::ScriptError = "Skriptfehler und Warnungen";
     testing_support::writeFile(pending + "Junk.zip", "other junk");
     EXPECT_TRUE(InstallPendingPlugins());
+    EXPECT_EQ(outputTitle(), "Skriptfehler und Warnungen");
+    foundation::ResetTexts();
     EXPECT_EQ(testing_support::readFile(kept + "Junk.zip"), QByteArray("junk"));
     EXPECT_EQ(testing_support::readFile(kept + "Junk (2).zip"), QByteArray("other junk"));
     EXPECT_FALSE(InstallPendingPlugins());

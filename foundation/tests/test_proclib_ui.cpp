@@ -107,6 +107,16 @@ TEST(DragStart, TheThirdMoveOverASelectedItemStartsTheDrag)
     SetDragStarter({});
 }
 
+TEST(Translucency, SeeThroughAndBackToOpaque)
+{
+    QWidget Window;
+    SetWindowTranslucent(&Window, true);
+    EXPECT_NEAR(Window.windowOpacity(), 165.0 / 255.0, 0.01);
+    SetWindowTranslucent(&Window, false);
+    EXPECT_DOUBLE_EQ(Window.windowOpacity(), 1.0);
+    SetWindowTranslucent(nullptr, true); // nothing to do, and no crash
+}
+
 // Window placements kept in memory, as the settings store would keep them.
 class MemoryStore : public TWindowPlacementStore {
 public:

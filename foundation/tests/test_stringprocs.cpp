@@ -238,6 +238,8 @@ TEST(StringProcs, VariantToText)
     EXPECT_EQ(VariantToText(QVariant()), "");
     EXPECT_EQ(VariantToText(QVariant(QString("s"))), "s");
     EXPECT_EQ(VariantToText(QVariant(qint64(-9000000000LL))), "-9000000000");
+    EXPECT_EQ(VariantToText(QVariant(true)), "-1");
+    EXPECT_EQ(VariantToText(QVariant(false)), "0");
     EXPECT_EQ(VariantToText(QVariant(1.5)), "1.5");
     EXPECT_EQ(VariantToText(QVariant(1e20)), "1E20");
     EXPECT_EQ(VariantToText(QVariant(0.1 + 0.2)), "0.3");

@@ -568,6 +568,7 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
     RemotePathBar->hide();
     rl->addWidget(RemotePathBar);
     Remote = new TFilexFtpPage(remote);
+    Remote->OwnerViewMenu = remoteView;
     rl->addWidget(Remote, 1);
     // The page's site commands carry this window's own captions and hints.
     const struct {

@@ -13,12 +13,14 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <memory>
 
 namespace publishing {
@@ -52,6 +54,29 @@ int defaultPort(int Type)
     }
 }
 
+// The port box refuses typed characters other than digits, like a number-only
+// edit box: a pasted text still gets in, and OK's own check answers for it.
+class TTypedDigitsOnly : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(Event);
+            const QString text = key->text();
+            const bool shortcut =
+                key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            if (!shortcut && !text.isEmpty() && text.at(0).isPrint() &&
+                !std::all_of(text.begin(), text.end(),
+                             [](QChar c) { return c >= u'0' && c <= u'9'; }))
+                return true;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+};
+
 } // namespace
 
 TfrmConnect::TfrmConnect(QWidget *Parent) : QDialog(Parent)
@@ -62,6 +87,7 @@ TfrmConnect::TfrmConnect(QWidget *Parent) : QDialog(Parent)
     edHost = new QLineEdit(this);
     edPort = new QLineEdit(QStringLiteral("21"), this);
     edPort->setMaxLength(5);
+    edPort->installEventFilter(new TTypedDigitsOnly(edPort));
     cbxServerType = new QComboBox(this);
     cbxServerType->addItems({QStringLiteral("FTP"), QStringLiteral("SFTP (SSH)"),
                              QStringLiteral("FTPS (TLS/SSL)"), QStringLiteral("FTPES (TLS/SSL)")});

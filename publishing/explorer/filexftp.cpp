@@ -405,8 +405,12 @@ TFilexFtpPage::TFilexFtpPage(QWidget *Parent) : QWidget(Parent)
     };
     MyFtp->FOnFileAltered = [this](const QString &Name) {
         const QList<QTreeWidgetItem *> found = RemoteFileList->findItems(Name, Qt::MatchExactly);
-        if (!found.isEmpty())
-            RemoteFileList->setCurrentItem(found.first());
+        if (found.isEmpty())
+            return;
+        RemoteFileList->setCurrentItem(found.first());
+        // Renamed or made by the user here: the keys go to it (a listing the
+        // program starts never takes them).
+        RemoteFileList->setFocus(Qt::OtherFocusReason);
     };
     MyFtp->SetAutoList(true);
     MyListHelper = std::make_unique<TFileListViewHelper>(RemoteFileList, RemoteFolderTree);
@@ -1051,6 +1055,10 @@ void TFilexFtpPage::FillListMenu(QMenu &menu)
              [this] { FtpDownloadSelected(MyFtp, MyListHelper.get(), TransferFolder(), false); });
     }
     menu.addSeparator();
+    if (OwnerViewMenu) {
+        menu.addMenu(OwnerViewMenu);
+        return;
+    }
     QMenu *sort = menu.addMenu(QStringLiteral("Sor&t by"));
     const char *sorts[] = {"&Name", "&Type", "&Size", "&Date"};
     for (int i = 0; i < 4; ++i) {

@@ -131,6 +131,10 @@ public:
     std::function<QList<QAction *>()> TreeUploadActions;
     // The FTP window's list offers Copy Location (the item's address) too.
     QAction *CopyLocationAction = nullptr;
+    // The FTP window's View menu (its five views and Sort By, the same menu as
+    // its toolbar's) stands in the list menu in place of the page's own
+    // Sort by and List/Details.
+    QMenu *OwnerViewMenu = nullptr;
     // The FTP window's manager names the open item "Edit File" and makes it
     // the menu's default; its modal dialogs leave it out (OK opens there).
     QString OpenSelectedCaption = QStringLiteral("&Open Selected");

@@ -149,9 +149,9 @@ bool ShowFilexSettings(QWidget *Owner)
     }
     QObject::connect(custom, &QRadioButton::clicked, folder, [folder] { folder->setFocus(); });
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-        const QString dir =
-            QFileDialog::getExistingDirectory(&dialog, foundation::strSelectFolder, folder->text());
-        if (!dir.isEmpty()) {
+        QString dir = folder->text();
+        if (foundation::BrowseForFolder(dir, foundation::strSelectFolder, false) &&
+            !dir.isEmpty()) {
             folder->setText(dir);
             custom->setChecked(true);
         }

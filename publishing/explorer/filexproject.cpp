@@ -29,11 +29,22 @@ void fillProjectMenu(QMenu &Menu, const QString &Path)
         return;
     const bool remote = !project.FtpFolder.isEmpty();
     const QFileInfo info(Path);
+    if (!info.isDir()) {
+        QAction *compare = Menu.addAction(QStringLiteral("Compare with remote"), &Menu,
+                                          [Path] { CompareWithRemote(Path); });
+        compare->setEnabled(remote);
+    }
     if (info.isDir()) {
         if (!remote || !IsBelowFolder(Path, project.RootFolder))
             return;
         Menu.addAction(QStringLiteral("Publish to FTP..."), &Menu,
                        [Path] { PublishProjectFolder(Path); });
+        // The folder comes down whole, over the local files of its names.
+        Menu.addAction(QStringLiteral("R&eload from FTP"), &Menu, [Path] {
+            TProjectFolder p;
+            if (ReadProject(CurrentProjectName(), p))
+                ReloadProjectFileFromFtp(Path, p);
+        });
         return;
     }
     QAction *upload = Menu.addAction(QStringLiteral("&Upload to FTP"), &Menu, [Path] {
@@ -55,9 +66,6 @@ void fillProjectMenu(QMenu &Menu, const QString &Path)
             DeleteProjectFileLocalAndRemote(Path, p);
     });
     del->setEnabled(remote);
-    QAction *compare = Menu.addAction(QStringLiteral("Compare with remote"), &Menu,
-                                      [Path] { CompareWithRemote(Path); });
-    compare->setEnabled(remote);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "documents/hooks/dochooks.h"
 #include "documents/htmledit/filemarkup.h"
 #include "documents/open/mz_documents.h"
+#include "documents/window/childu.h"
+#include "editor/EasyEditor.h"
 #include "foundation/constants.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
@@ -14,7 +16,9 @@
 #include "platform/Trash.h"
 #include "publishing/explorer/filexftp.h"
 #include "publishing/explorer/filextypes.h"
+#include "publishing/projects/projectpublish.h"
 #include "shell/datamodule/dmMain.h"
+#include "shell/mainwindow/pernolyu.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -27,6 +31,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -98,10 +103,12 @@ bool isBelow(const QString &Path, const QString &Root)
 
 bool isPicture(const QString &FileName)
 {
+    // SVG is left out: it is a document the editor edits, so a
+    // double-click opens it like any other page.
     static const QStringList exts = {QStringLiteral("JPG"),  QStringLiteral("GIF"),
                                      QStringLiteral("BMP"),  QStringLiteral("PNG"),
                                      QStringLiteral("JPEG"), QStringLiteral("WEBP"),
-                                     QStringLiteral("SVG")};
+                                     QStringLiteral("AVIF")};
     return exts.contains(QFileInfo(FileName).suffix().toUpper());
 }
 
@@ -257,6 +264,7 @@ TpnFilex::TpnFilex(QWidget *Parent) : QWidget(Parent)
     buildLocalPage(local);
     FPages->addWidget(local);
     FFtpPage = new TFilexFtpPage(FPages);
+    InstallFtpPageExtras(FFtpPage);
     FPages->addWidget(FFtpPage);
     layout->addWidget(FPages, 1);
 
@@ -338,15 +346,34 @@ void TpnFilex::buildLocalPage(QWidget *Page)
     view->setMenu(viewMenu);
     if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(view)))
         b->setPopupMode(QToolButton::InstantPopup);
-    QAction *options = bar->addAction(QIcon::fromTheme(QStringLiteral("configure")),
-                                      QStringLiteral("&Options..."));
-    options->setObjectName(QStringLiteral("CmdOptions"));
-    options->setToolTip(QStringLiteral("Folder Options"));
-    connect(options, &QAction::triggered, this, &TpnFilex::ShowSettings);
-    QAction *curr = bar->addAction(QIcon::fromTheme(QStringLiteral("go-jump")),
-                                   QStringLiteral("&Activate Folder of Current File"));
+    FOptionsAction = bar->addAction(QIcon::fromTheme(QStringLiteral("configure")),
+                                    QStringLiteral("&Options..."));
+    FOptionsAction->setObjectName(QStringLiteral("CmdOptions"));
+    FOptionsAction->setToolTip(QStringLiteral("Folder Options"));
+    connect(FOptionsAction, &QAction::triggered, this, &TpnFilex::ShowSettings);
+    auto *foldersMenu = new QMenu(QStringLiteral("Folders"), this);
+    QAction *curr = foldersMenu->addAction(QStringLiteral("&Activate Folder of Current File"));
     curr->setObjectName(QStringLiteral("CmdCurrDir"));
     connect(curr, &QAction::triggered, this, &TpnFilex::CmdCurrDirExecute);
+    QAction *explore = foldersMenu->addAction(QStringLiteral("Windows Explorer"));
+    explore->setObjectName(QStringLiteral("CmdWinExplorer"));
+    connect(explore, &QAction::triggered, this, &TpnFilex::OpenInFileManager);
+    QAction *folders =
+        bar->addAction(QIcon::fromTheme(QStringLiteral("folder")), QStringLiteral("Folders"));
+    folders->setMenu(foldersMenu);
+    if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(folders)))
+        b->setPopupMode(QToolButton::InstantPopup);
+    FProjectsAction = bar->addAction(QIcon::fromTheme(QStringLiteral("folder-documents")),
+                                     QStringLiteral("Projects"));
+    FProjectsAction->setObjectName(QStringLiteral("CmdProjects"));
+    connect(FProjectsAction, &QAction::triggered, this, &TpnFilex::PopupProjectMenu);
+    FPublishAction = bar->addAction(QIcon::fromTheme(QStringLiteral("document-send")),
+                                    QStringLiteral("Publish Project to FTP"));
+    FPublishAction->setObjectName(QStringLiteral("CmdPublish"));
+    FPublishAction->setToolTip(QStringLiteral("Publish Project to FTP"));
+    connect(FPublishAction, &QAction::triggered, this, [] { PublishProject(); });
+    FProjectsAction->setVisible(false);
+    FPublishAction->setVisible(false);
     layout->addWidget(bar);
 
     Splitter = new QSplitter(Qt::Vertical, Page);
@@ -377,6 +404,9 @@ void TpnFilex::buildLocalPage(QWidget *Page)
                 [this, tree](const QPoint &P) { localMenu(tree, P); });
         connect(v, &QTreeView::activated, this,
                 [this, tree](const QModelIndex &I) { openIndex(tree, I); });
+        auto *refresh = new QShortcut(QKeySequence(Qt::Key_F5), v);
+        refresh->setContext(Qt::WidgetShortcut);
+        connect(refresh, &QShortcut::activated, this, &TpnFilex::RefreshFileExplorer);
     }
     connect(TreeModel, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &Parent, int First, int Last) {
@@ -402,7 +432,7 @@ void TpnFilex::buildLocalPage(QWidget *Page)
                     FReveal = QPersistentModelIndex();
                 // Combined view: the tree's folder fills the list.
                 if (FViewMode == 0 && Current.isValid() && TreeModel->isDir(Current))
-                    FileList->setRootIndex(ListModel->setRootPath(TreeModel->filePath(Current)));
+                    setListRoot(TreeModel->filePath(Current));
             });
     connect(FileList->header(), &QHeaderView::sortIndicatorChanged, this,
             [this](int Column, Qt::SortOrder Order) {
@@ -436,7 +466,7 @@ void TpnFilex::setTreeRoot(const QString &Root)
     FTreeRoot = Root;
     ShellTree->setRootIndex(TreeModel->setRootPath(Root));
     if (FViewMode != 0)
-        FileList->setRootIndex(ListModel->setRootPath(Root));
+        setListRoot(Root);
 }
 
 void TpnFilex::applyFilter()
@@ -507,9 +537,16 @@ void TpnFilex::RefreshFileExplorer()
     const QString list = ListRoot();
     const QString tree = TreePath();
     ListModel->setRootPath(QString());
-    FileList->setRootIndex(ListModel->setRootPath(list));
+    setListRoot(list);
     if (!tree.isEmpty())
         ShellTree->setCurrentIndex(TreeModel->index(tree));
+}
+
+void TpnFilex::setListRoot(const QString &Folder)
+{
+    FileList->setRootIndex(ListModel->setRootPath(Folder));
+    // The list's hint names the folder it shows.
+    FileList->setToolTip(Folder.isEmpty() ? QString() : QDir::toNativeSeparators(Folder));
 }
 
 QString TpnFilex::ListRoot() const
@@ -528,7 +565,7 @@ bool TpnFilex::BrowseTo(const QString &Folder)
     if (!QFileInfo(Folder).isDir())
         return false;
     const QString folder = QDir::cleanPath(QFileInfo(Folder).absoluteFilePath());
-    FileList->setRootIndex(ListModel->setRootPath(folder));
+    setListRoot(folder);
     if (FViewMode != 1)
         revealInTree(TreeModel->index(folder));
     return true;
@@ -589,7 +626,7 @@ void TpnFilex::SetViewMode(int Mode)
         if (!path.isEmpty() && !QFileInfo(path).isDir())
             path = QFileInfo(path).path();
         if (!path.isEmpty())
-            FileList->setRootIndex(ListModel->setRootPath(path));
+            setListRoot(path);
     } else if (Mode == 2 && !ListRoot().isEmpty()) {
         revealInTree(TreeModel->index(ListRoot()));
     }
@@ -599,9 +636,17 @@ void TpnFilex::SetViewDetails(bool On)
 {
     foundation::Options.General.ViewDetails = On;
     FDetailsAction->setChecked(On);
+    // The Name column keeps its own width for the details view; without
+    // details it fills the list.
+    if (!On && FDetailsOn)
+        FRememberedDetailsColWidth = FileList->columnWidth(0);
+    FDetailsOn = On;
     FileList->setHeaderHidden(!On);
     for (int c = 1; c < 4; ++c)
         FileList->setColumnHidden(c, !On);
+    FileList->header()->setStretchLastSection(true);
+    if (On)
+        FileList->setColumnWidth(0, FRememberedDetailsColWidth);
 }
 
 void TpnFilex::ChooseSort(int Kind)
@@ -661,6 +706,9 @@ void TpnFilex::InsertSelected(bool FromTree)
     bool detected = false;
     const QString text = foundation::DecodeFileText(file, enc, detected, true, 0);
     documents::InsertTextIndented(text);
+    // The user goes on typing where the text went in.
+    if (documents::TChildForm *child = documents::GetActiveChild(); child && child->Editor)
+        child->Editor->setFocus();
 }
 
 QString TpnFilex::menuFolder() const
@@ -857,10 +905,9 @@ bool TpnFilex::ActivateProject(const QString &ProjectName)
     applyFilter();
     setTreeRoot(p.RootFolder);
     hideExcludedRows();
-    BrowseTo(!p.LastFolder.isEmpty() && isBelow(p.LastFolder, p.RootFolder) &&
-                     QFileInfo(p.LastFolder).isDir()
-                 ? p.LastFolder
-                 : p.RootFolder);
+    const bool last = !p.LastFolder.isEmpty() && isBelow(p.LastFolder, p.RootFolder) &&
+                      !samePath(p.LastFolder, p.RootFolder) && QFileInfo(p.LastFolder).isDir();
+    BrowseTo(last ? p.LastFolder : p.RootFolder);
     if (FPage != pgProject) {
         FButtons[1]->setChecked(true);
         cmdLocalClick(pgProject, false);
@@ -879,6 +926,7 @@ void TpnFilex::cmdLocalClick(TPage Page, bool User)
     switch (Page) {
     case pgFolders:
         FPage = pgFolders;
+        showPageCommands();
         foundation::Options.General.FilexProject = false;
         FPages->setCurrentIndex(0);
         FTreeRoot.clear();
@@ -897,6 +945,7 @@ void TpnFilex::cmdLocalClick(TPage Page, bool User)
             foundation::ShowMessage(foundation::strNoProjectSelected,
                                     foundation::MessageKind::Information);
         }
+        showPageCommands();
         break;
     }
     case pgFtp:
@@ -909,16 +958,77 @@ void TpnFilex::cmdLocalClick(TPage Page, bool User)
     FButtons[FPage]->setChecked(true);
 }
 
+void TpnFilex::showPageCommands()
+{
+    const bool project = FPage == pgProject;
+    FProjectsAction->setVisible(project);
+    FPublishAction->setVisible(project);
+    FOptionsAction->setVisible(!project);
+}
+
+void TpnFilex::PopupProjectMenu()
+{
+    shell::TMirovel *w = shell::Mirovel();
+    QMenu *menu = w ? w->findChild<QMenu *>(QStringLiteral("MenuProject")) : nullptr;
+    if (!menu)
+        return;
+    // Under the button, as a drop-down of the bar.
+    auto *bar = findChild<QToolBar *>(QStringLiteral("tbLocal"));
+    QWidget *button = bar ? bar->widgetForAction(FProjectsAction) : nullptr;
+    const QPoint at =
+        button ? button->mapToGlobal(QPoint(0, button->height() - 2)) : mapToGlobal(QPoint(90, 0));
+    menu->popup(at);
+}
+
+void TpnFilex::OpenInFileManager()
+{
+    QString folder = FViewMode == 2 ? TreePath() : ListRoot();
+    if (FViewMode == 2 && !folder.isEmpty() && !QFileInfo(folder).isDir())
+        folder = QFileInfo(folder).path();
+    if (!folder.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+bool TpnFilex::CopySelected(bool FromTree, bool Cut)
+{
+    const QStringList paths = SelectedPaths(FromTree);
+    if (paths.isEmpty())
+        return false;
+    QList<QUrl> urls;
+    QByteArray gnome = Cut ? "cut" : "copy";
+    for (const QString &p : paths) {
+        urls << QUrl::fromLocalFile(p);
+        gnome += '\n' + urls.last().toEncoded();
+    }
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    // The forms the desktop's file managers read to tell a cut from a copy.
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
+    data->setData(QStringLiteral("application/x-kde-cutselection"), Cut ? "1" : "0");
+    QGuiApplication::clipboard()->setMimeData(data);
+    return true;
+}
+
 void TpnFilex::localMenu(bool FromTree, const QPoint &Pos)
 {
-    FlagMenuFromTree = FromTree;
     QTreeView *v = FromTree ? ShellTree : FileList;
     const QModelIndex at = v->indexAt(Pos);
     if (at.isValid() && !v->selectionModel()->isSelected(at))
         v->setCurrentIndex(at);
-    const QStringList sel = at.isValid() ? SelectedPaths(FromTree) : QStringList();
-    const bool file = !sel.isEmpty() && QFileInfo(sel.first()).isFile();
+    if (!at.isValid())
+        v->clearSelection();
     QMenu menu(this);
+    FillLocalMenu(menu, FromTree);
+    menu.exec(v->viewport()->mapToGlobal(Pos));
+}
+
+void TpnFilex::FillLocalMenu(QMenu &menu, bool FromTree)
+{
+    FlagMenuFromTree = FromTree;
+    QTreeView *v = FromTree ? ShellTree : FileList;
+    const QStringList sel =
+        v->selectionModel()->hasSelection() ? SelectedPaths(FromTree) : QStringList();
+    const bool file = !sel.isEmpty() && QFileInfo(sel.first()).isFile();
     if (file) {
         menu.addAction(QStringLiteral("&Open"), this,
                        [this, sel] { ExplorerOpenFile(sel.first(), true); });
@@ -929,23 +1039,39 @@ void TpnFilex::localMenu(bool FromTree, const QPoint &Pos)
     }
     menu.addAction(QStringLiteral("&New File..."), this, [this] { NewFile(); });
     menu.addAction(QStringLiteral("&Create New Folder"), this, [this] { MakeDir(); });
-    menu.addAction(QStringLiteral("Open Containing Folder"), this,
-                   [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(menuFolder())); });
-    if (!sel.isEmpty() && FPage == pgProject && projectMenu()) {
-        menu.addSeparator();
-        projectMenu()(menu, sel.first());
-    }
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Windows Explorer"), this, &TpnFilex::OpenInFileManager);
     if (!sel.isEmpty()) {
         menu.addSeparator();
-        menu.addAction(QStringLiteral("&Delete"), this,
-                       [this, FromTree] { DeleteSelected(FromTree); });
-        menu.addAction(QStringLiteral("Rena&me"), this,
-                       [this, FromTree] { RenameSelected(FromTree); });
+        menu.addAction(QStringLiteral("Cu&t"), this,
+                       [this, FromTree] { CopySelected(FromTree, true); });
+        menu.addAction(QStringLiteral("&Copy"), this,
+                       [this, FromTree] { CopySelected(FromTree, false); });
         menu.addAction(QStringLiteral("Copy &Path"), this, [sel] {
             QMimeData *d = new QMimeData;
             d->setText(sel.join(QLatin1Char('\n')));
             QGuiApplication::clipboard()->setMimeData(d);
         });
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("&Delete"), this,
+                       [this, FromTree] { DeleteSelected(FromTree); });
+        menu.addAction(QStringLiteral("Rena&me"), this,
+                       [this, FromTree] { RenameSelected(FromTree); });
+        if (FPage == pgProject && projectMenu()) {
+            menu.addSeparator();
+            projectMenu()(menu, sel.first());
+        } else if (file) {
+            // The Folders page compares too: the file may lie in the
+            // current project all the same.
+            menu.addSeparator();
+            const QString path = sel.first();
+            menu.addAction(QStringLiteral("Compare with remote"), this,
+                           [path] { CompareWithRemote(path); });
+        }
+    }
+    if (!sel.isEmpty()) {
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("P&roperties"), this, [sel] { ShowFileProperties(sel); });
     }
     if (!FromTree) {
         menu.addSeparator();
@@ -954,7 +1080,6 @@ void TpnFilex::localMenu(bool FromTree, const QPoint &Pos)
     }
     menu.addSeparator();
     menu.addAction(QStringLiteral("R&efresh"), this, &TpnFilex::RefreshFileExplorer);
-    menu.exec(v->viewport()->mapToGlobal(Pos));
 }
 
 void TpnFilex::showEvent(QShowEvent *Event)

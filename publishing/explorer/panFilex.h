@@ -133,8 +133,25 @@ public:
     void Up();
     void CmdCurrDirExecute();
     void ShowSettings();
+    // Puts the selection on the clipboard as files, for a file manager to
+    // paste (Cut: the file manager moves them).
+    bool CopySelected(bool FromTree, bool Cut);
+    // Opens the folder the views show (Tree view: the selected item's
+    // folder) in the desktop's file manager.
+    void OpenInFileManager();
+    // The project page's bar commands: the main window's Project menu
+    // under the "Projects" button, and "Publish Project to FTP".
+    void PopupProjectMenu();
+    // Builds the context menu the tree (FromTree) or the list shows for its
+    // selection; tests read it.
+    void FillLocalMenu(QMenu &Menu, bool FromTree);
 
     TFilexFtpPage *FtpPage() const { return FFtpPage; }
+    // The bar's page-bound commands ("Projects", "Publish Project to FTP",
+    // "Options...").
+    QAction *ProjectsAction() const { return FProjectsAction; }
+    QAction *PublishAction() const { return FPublishAction; }
+    QAction *OptionsAction() const { return FOptionsAction; }
 
     QTreeView *ShellTree = nullptr;
     QTreeView *FileList = nullptr;
@@ -162,6 +179,8 @@ private:
     void localMenu(bool FromTree, const QPoint &Pos);
     void openIndex(bool FromTree, const QModelIndex &Index);
     QString menuFolder() const;
+    void showPageCommands();
+    void setListRoot(const QString &Folder);
     void revealInTree(const QModelIndex &Index);
     void keepRevealed();
 
@@ -172,6 +191,11 @@ private:
     QWidget *FProjectsButton = nullptr;
     QAction *FViewActions[3] = {};
     QAction *FDetailsAction = nullptr;
+    QAction *FOptionsAction = nullptr;
+    QAction *FProjectsAction = nullptr;
+    QAction *FPublishAction = nullptr;
+    int FRememberedDetailsColWidth = 200;
+    bool FDetailsOn = false;
     QAction *FSortActions[4] = {};
     QString FLastProject;
     QString FTreeRoot;
@@ -204,6 +228,23 @@ bool RenameLocalItem(QAbstractItemView *View, const QModelIndex &Item, const QSt
 // Moves Paths to the desktop trash after one question; Refresh runs once the
 // items are gone, before failures are reported.
 bool TrashLocalItems(const QStringList &Paths, const std::function<void()> &Refresh);
+
+// The FTP page as the panel shows it: the site tree's menu (with "Edit FTP
+// Site..."), Remove and Edit only for a site, the remote list's keys
+// (Backspace, Delete, F2), name tips, and the filter box's select-all.
+void InstallFtpPageExtras(TFilexFtpPage *Page);
+// The site tree's menu: Connect, Disconnect, Add, Remove, Edit, FTP Options.
+void FillFtpSiteMenu(TFilexFtpPage *Page, QMenu &Menu);
+
+// "Properties": the desktop file manager's properties window for Paths,
+// asked over the session bus; told when no file manager offers one.
+void ShowFileProperties(const QStringList &Paths);
+// The program and arguments of that request (tests read them).
+QStringList FilePropertiesCall(const QStringList &Paths);
+// Runs the request in place of a process (tests): true when shown.
+using TFilePropertiesRunner =
+    std::function<bool(const QString &Program, const QStringList &Arguments)>;
+void SetFilePropertiesRunner(TFilePropertiesRunner Runner);
 
 // Makes the panel the shell's File Explorer, and editors take its drags.
 void InstallFileExplorer();

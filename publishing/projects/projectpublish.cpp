@@ -150,21 +150,33 @@ void ReloadProjectFileFromFtp(const QString &FileName, const TProjectFolder &Pro
         return;
     }
     const QString sub = remoteSubfolder(rel);
+    // The transfer adds the subfolder to the root itself, as it does to the
+    // remote folder.
     FtpReloadFiles(
-        {QFileInfo(rel).fileName()}, Project.RootFolder + u'/' + sub, Project.FtpFolder, sub,
+        {QFileInfo(rel).fileName()}, Project.RootFolder + u'/', Project.FtpFolder, sub,
         CurrentProjectName(),
-        [FileName](const QString &, const QStringList &Results, void *) {
-            if (Results.isEmpty())
-                return;
-            documents::TChildForm *form = documents::FindDocumentByFileName(FileName);
-            if (!form)
-                return;
-            const QString text = foundation::LoadTextFromFile(FileName);
-            if (QFileInfo(FileName).size() > 0 && text.isEmpty())
-                return;
-            documents::ReloadDocumentText(form, text, false, false, true);
+        [](const QString &, const QStringList &Results, void *) {
+            ProjectFilesDownloaded(Results);
         },
         nullptr);
+}
+
+void ProjectFilesDownloaded(const QStringList &Results)
+{
+    // A reloaded folder brings many files: every open document among them
+    // shows what came from the server.
+    for (const QString &line : Results) {
+        const QString name = QDir::cleanPath(line.trimmed());
+        if (name.isEmpty())
+            continue;
+        documents::TChildForm *form = documents::FindDocumentByFileName(name);
+        if (!form)
+            continue;
+        const QString text = foundation::LoadTextFromFile(name);
+        if (QFileInfo(name).size() > 0 && text.isEmpty())
+            continue;
+        documents::ReloadDocumentText(form, text, false, false, true);
+    }
 }
 
 void DownloadAndProcessProjectFile(

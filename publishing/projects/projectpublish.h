@@ -43,7 +43,10 @@ void PublishDocumentToWeb();
 
 void UploadProjectFile(const QString &FileName, const TProjectFolder &Project);
 void UploadAllOpenProjectFiles(const QStringList &Files, const TProjectFolder &Project);
+// FileName: a file or a folder of the project; what arrives replaces the
+// text of the open documents it names (ProjectFilesDownloaded).
 void ReloadProjectFileFromFtp(const QString &FileName, const TProjectFolder &Project);
+void ProjectFilesDownloaded(const QStringList &Results);
 void DownloadAndProcessProjectFile(
     const QString &FileName, const TProjectFolder &Project,
     std::function<void(const QString &ProjectFileName, const QString &TempFileName)> Callback,

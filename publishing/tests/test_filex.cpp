@@ -20,18 +20,24 @@
 #include "publishing/sites/ftp_lib.h"
 #include "publishing/transfer/fmtransfer.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QUrl>
 
 using namespace publishing;
 using namespace publishing_tests;
@@ -341,6 +347,155 @@ TEST_F(FilexTest, FolderOfTheCurrentFileOutsideTheRootIsRefused)
     EXPECT_TRUE(messages.last().contains("outside the current Folder Tree View root"));
 }
 
+QStringList menuTexts(TpnFilex &Panel, bool FromTree)
+{
+    QMenu menu;
+    Panel.FillLocalMenu(menu, FromTree);
+    QStringList texts;
+    for (QAction *a : menu.actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    return texts;
+}
+
+TEST_F(FilexTest, BarAndFileMenuFollowThePage)
+{
+    select("style.css");
+    // Folders: the options, and the file commands a file manager offers;
+    // a file may be compared with its remote copy, not sent.
+    EXPECT_TRUE(panel->OptionsAction()->isVisible());
+    EXPECT_FALSE(panel->ProjectsAction()->isVisible());
+    EXPECT_FALSE(panel->PublishAction()->isVisible());
+    QStringList texts = menuTexts(*panel, false);
+    for (const char *t : {"&Open", "&Insert", "&New File...", "Windows Explorer", "Cu&t", "&Copy",
+                          "&Delete", "Rena&me", "Compare with remote", "P&roperties"})
+        EXPECT_TRUE(texts.contains(t)) << t;
+    EXPECT_FALSE(texts.contains("&Upload to FTP"));
+
+    // Project: the project's commands, and no folder options.
+    SetFilexProjectReader([this](TFilexProject &P) {
+        P.Name = "Site";
+        P.RootFolder = site;
+        return true;
+    });
+    SetFilexProjectMenu([](QMenu &Menu, const QString &) { Menu.addAction("&Upload to FTP"); });
+    const std::shared_ptr<void> noProjectAfter(nullptr, [](void *) {
+        SetFilexProjectReader(nullptr);
+        SetFilexProjectMenu(nullptr);
+    });
+    panel->cmdLocalClick(TpnFilex::pgProject, true);
+    ASSERT_EQ(panel->CurrentPage(), TpnFilex::pgProject);
+    EXPECT_FALSE(panel->OptionsAction()->isVisible());
+    EXPECT_TRUE(panel->ProjectsAction()->isVisible());
+    EXPECT_TRUE(panel->PublishAction()->isVisible());
+    ASSERT_TRUE(panel->BrowseTo(site));
+    select("style.css");
+    texts = menuTexts(*panel, false);
+    EXPECT_TRUE(texts.contains("&Upload to FTP"));
+    EXPECT_EQ(texts.count("Compare with remote"), 0) << "the project's own entries serve";
+
+    panel->cmdLocalClick(TpnFilex::pgFolders, true);
+    EXPECT_TRUE(panel->OptionsAction()->isVisible());
+    EXPECT_FALSE(panel->PublishAction()->isVisible());
+}
+
+TEST_F(FilexTest, CutAndCopyHandFilesToAFileManager)
+{
+    select("style.css");
+    const QByteArray url = QUrl::fromLocalFile(site + "/style.css").toEncoded();
+    struct Case {
+        bool cut;
+        QByteArray gnome, kde;
+    };
+    for (const Case &c : {Case{false, "copy\n" + url, "0"}, Case{true, "cut\n" + url, "1"}}) {
+        QGuiApplication::clipboard()->clear();
+        ASSERT_TRUE(panel->CopySelected(false, c.cut));
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(site + "/style.css")});
+        EXPECT_EQ(data->data("x-special/gnome-copied-files"), c.gnome);
+        EXPECT_EQ(data->data("application/x-kde-cutselection"), c.kde);
+    }
+    // Nothing selected: the clipboard keeps what it has.
+    panel->FileList->clearSelection();
+    EXPECT_FALSE(panel->CopySelected(false, false));
+}
+
+TEST_F(FilexTest, PropertiesAskTheDesktopFileManager)
+{
+    QString program;
+    QStringList arguments;
+    bool shown = true;
+    SetFilePropertiesRunner([&](const QString &P, const QStringList &A) {
+        program = P;
+        arguments = A;
+        return shown;
+    });
+    const std::shared_ptr<void> runnerAfter(nullptr,
+                                            [](void *) { SetFilePropertiesRunner(nullptr); });
+    const QString odd = site + "/my page.html";
+    ShowFileProperties({site + "/style.css", odd});
+    EXPECT_EQ(program, "dbus-send");
+    EXPECT_TRUE(arguments.contains("org.freedesktop.FileManager1.ShowItemProperties"));
+    EXPECT_TRUE(
+        arguments.contains("array:string:" + QUrl::fromLocalFile(site + "/style.css").toEncoded() +
+                           "," + QUrl::fromLocalFile(odd).toEncoded()))
+        << arguments.join(' ').toStdString();
+    EXPECT_TRUE(messages.isEmpty());
+    // A comma in a name must not split it into two items.
+    ShowFileProperties({site + "/a,b.css"});
+    EXPECT_TRUE(arguments.contains("array:string:" + QUrl::fromLocalFile(site).toEncoded() +
+                                   "/a%2Cb.css"))
+        << arguments.join(' ').toStdString();
+    // No file manager answers: the user is told, once.
+    shown = false;
+    ShowFileProperties({site + "/style.css"});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.last().startsWith("No file manager")) << messages.last().toStdString();
+}
+
+TEST_F(FilexTest, DoubleClickOpensDocumentsAndInsertsPictures)
+{
+    documents::TChildForm *page = openShown("site/page.html", "");
+    ASSERT_TRUE(page);
+    testing_support::writeFile(site + "/drawing.svg", "<svg/>");
+    // An SVG drawing is a document to edit, a PNG picture goes into the page.
+    panel->ExplorerOpenFile(site + "/drawing.svg", false);
+    EXPECT_TRUE(documents::IsFileOpen(site + "/drawing.svg"));
+    documents::FormManager().SetActiveChild(page);
+    panel->ExplorerOpenFile(site + "/img/logo.png", false);
+    EXPECT_FALSE(documents::IsFileOpen(site + "/img/logo.png"));
+    EXPECT_TRUE(page->TextWithBreaks().contains("<img src=\"img/logo.png\""))
+        << page->TextWithBreaks().toStdString();
+
+    // "Insert" of a text file puts its text in, and the keys go back to the page.
+    testing_support::writeFile(site + "/part.html", "<p>part</p>");
+    // Something else of the page's window had the keys.
+    auto *other = new QLineEdit(page->Editor->window());
+    other->show();
+    other->setFocus();
+    ASSERT_EQ(page->Editor->window()->focusWidget(), other);
+    select("part.html");
+    panel->InsertSelected(false);
+    EXPECT_TRUE(page->TextWithBreaks().contains("<p>part</p>"));
+    EXPECT_EQ(page->Editor->window()->focusWidget(), page->Editor);
+}
+
+TEST_F(FilexTest, DetailsKeepTheNameColumnWidthAndTheListNamesItsFolder)
+{
+    EXPECT_EQ(QDir::fromNativeSeparators(panel->FileList->toolTip()), site);
+    panel->SetViewDetails(true);
+    EXPECT_EQ(panel->FileList->columnWidth(0), 200);
+    panel->FileList->setColumnWidth(0, 260);
+    panel->SetViewDetails(false);
+    EXPECT_TRUE(panel->FileList->isColumnHidden(1));
+    panel->SetViewDetails(true);
+    EXPECT_FALSE(panel->FileList->isColumnHidden(1));
+    EXPECT_EQ(panel->FileList->columnWidth(0), 260);
+    ASSERT_TRUE(panel->BrowseTo(site + "/img"));
+    EXPECT_EQ(QDir::fromNativeSeparators(panel->FileList->toolTip()), site + "/img");
+}
+
 // --- the FTP page -------------------------------------------------------------------
 
 class FilexFtpTest : public FilexTest {
@@ -555,6 +710,74 @@ TEST_F(FilexTest, RemoteDocumentOverSftpRoundTrip)
     WaitUntil([&] { return !p->MyFtp->Connected(); });
 }
 
+TEST_F(FilexFtpTest, SiteTreeMenuEditsSitesAndTheRemoteListTakesItsKeys)
+{
+    startServer();
+    panel->cmdLocalClick(TpnFilex::pgFtp, true);
+    TFilexFtpPage *p = panel->FtpPage();
+    QMenu menu;
+    FillFtpSiteMenu(p, menu);
+    QStringList texts;
+    for (QAction *a : menu.actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    EXPECT_EQ(texts, QStringList({"&Connect", "&Disconnect", "&Add FTP Site...", "&Remove FTP Site",
+                                  "&Edit FTP Site...", "FTP &Options..."}));
+    // Remove and Edit act on a site only.
+    auto *edit = p->findChild<QAction *>("CmdSiteProperties");
+    auto *remove = p->findChild<QAction *>("CmdSiteDelete");
+    ASSERT_TRUE(edit && remove);
+    p->lvConnections->setCurrentItem(p->lvConnections->topLevelItem(0));
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+    QTreeWidgetItem *sites =
+        p->lvConnections->topLevelItem(p->lvConnections->topLevelItemCount() - 1);
+    ASSERT_EQ(sites->childCount(), 1);
+    p->lvConnections->setCurrentItem(sites->child(0));
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    SetFtpSiteDialog([](QWidget *, TFtpSiteFormValues &V, bool Editing) {
+        EXPECT_TRUE(Editing);
+        V.Label = "loop, renamed";
+        return true;
+    });
+    edit->trigger();
+    EXPECT_EQ(FtpSettings.FtpSites.value(0).Name, "loop, renamed");
+
+    // Connected: Delete, F2 and Backspace in the remote list.
+    testing_support::writeFile(served + "/www/gone.css", "x");
+    testing_support::writeFile(served + "/www/old.css", "x");
+    QDir().mkpath(served + "/www/sub");
+    ASSERT_TRUE(ConnectPage(p, 0, "gone.css")) << p->LastError.toStdString();
+    auto press = [&](Qt::Key Key) {
+        QKeyEvent e(QEvent::KeyPress, Key, Qt::NoModifier);
+        QCoreApplication::sendEvent(p->RemoteFileList, &e);
+        return e.isAccepted();
+    };
+    auto idle = [&] { return WaitUntil([&] { return !p->Busy(); }); };
+    selectRemote(p, "gone.css");
+    answers = {foundation::PromptAnswer::Yes};
+    press(Qt::Key_Delete);
+    EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(served + "/www/gone.css"); }));
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(WaitUntil([&] { return p->MyListHelper->ShownNames().contains("old.css"); }));
+    selectRemote(p, "old.css");
+    auto input = foundation::SetInputHandler([](const QString &, const QString &, QString &V) {
+        V = "new.css";
+        return true;
+    });
+    press(Qt::Key_F2);
+    foundation::SetInputHandler(input);
+    EXPECT_TRUE(WaitUntil([&] { return QFileInfo::exists(served + "/www/new.css"); }));
+    ASSERT_TRUE(idle());
+    p->ChangeInto("sub");
+    ASSERT_TRUE(WaitUntil([&] { return p->MyFtp->CurrentDirectory().startsWith("/www/sub"); }));
+    ASSERT_TRUE(idle());
+    press(Qt::Key_Backspace);
+    EXPECT_TRUE(
+        WaitUntil([&] { return !p->Busy() && !p->MyFtp->CurrentDirectory().contains("sub"); }));
+}
+
 TEST_F(FilexFtpTest, SiteFilterListsMatchesInAnyCase)
 {
     for (int i = 0; i < 11; ++i) {
@@ -607,6 +830,10 @@ TEST(ConnectForm, PortRulesAndQuickMemory)
     ForgetQuickConnect();
     {
         TfrmConnect f;
+        f.edPort->clear();
+        QTest::keyClicks(f.edPort, "8a0:8x0");
+        EXPECT_EQ(f.edPort->text(), "8080") << "only digits are taken when typed";
+        f.edPort->clear();
         f.cbxServerType->setCurrentIndex(fstSFTP);
         EXPECT_EQ(f.edPort->text(), "22");
         EXPECT_TRUE(f.edKeyFile->isEnabled());

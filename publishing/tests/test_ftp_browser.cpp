@@ -36,6 +36,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -948,6 +949,33 @@ TEST_F(FtpBrowserTest, SiteCommandsCarryTheWindowsCaptions)
     EXPECT_EQ(page.findChild<QAction *>("CmdDisconnect")->text(), "&Disconnect");
 }
 
+// A file the user renamed or made on the server is selected and takes the
+// keys, so F2 or Delete act on it next.
+TEST(FtpPageFocus, TheAlteredFileIsSelectedAndTakesTheKeys)
+{
+    QWidget window;
+    auto *other = new QLineEdit(&window);
+    auto *page = new TFilexFtpPage(&window);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(other);
+    layout->addWidget(page);
+    for (const char *name : {"a.html", "renamed.css", "z.js"})
+        page->RemoteFileList->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
+    window.show();
+    window.activateWindow();
+    other->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(other->hasFocus());
+    page->MyFtp->FOnFileAltered(QStringLiteral("renamed.css"));
+    ASSERT_NE(page->RemoteFileList->currentItem(), nullptr);
+    EXPECT_EQ(page->RemoteFileList->currentItem()->text(0), "renamed.css");
+    EXPECT_TRUE(page->RemoteFileList->hasFocus());
+    // A name not listed changes nothing.
+    other->setFocus();
+    page->MyFtp->FOnFileAltered(QStringLiteral("gone.txt"));
+    EXPECT_TRUE(other->hasFocus());
+}
+
 TEST_F(FtpBrowserTest, LocalSideShowsInTheManagerAndOnAsk)
 {
     const auto expectShown = [](TfrmMain *W, bool Shown, const char *Why) {
@@ -1072,12 +1100,29 @@ TEST_F(FtpBrowserTest, CopyLocationPutsTheSelectedItemsAddressOnTheClipboard)
     EXPECT_TRUE(copied[0].endsWith("/www/img/")) << copied[0].toStdString();
     EXPECT_TRUE(copied[1].endsWith("/www/index.html")) << copied[1].toStdString();
 
-    // The file explorer's FTP page has no such command.
+    // Its View submenu is the toolbar's: the five views and Sort By.
+    QMenu *view = nullptr;
+    for (QAction *a : menu.actions())
+        if (a->menu() && a->text() == "View")
+            view = a->menu();
+    ASSERT_NE(view, nullptr);
+    QStringList views;
+    for (const QAction *a : view->actions())
+        views << a->text();
+    EXPECT_EQ(views, QStringList({"L&arge Icons", "&Small Icons", "&List", "&Details",
+                                  "&More Details", "S&ort By"}));
+    view->actions().at(0)->trigger();
+    EXPECT_TRUE(w->CmdView[rlvLargeIcons]->isChecked());
+
+    // The file explorer's FTP page has no such command, and its own two views.
     TFilexFtpPage page;
     QMenu other;
     page.FillListMenu(other);
-    for (const QAction *a : other.actions())
+    for (const QAction *a : other.actions()) {
         EXPECT_NE(a->text(), "&Copy Location");
+        if (a->menu() && a->text() == "View")
+            EXPECT_EQ(a->menu()->actions().size(), 2);
+    }
 }
 
 TEST_F(FtpBrowserTest, TheWindowOpensWhereItWasClosed)

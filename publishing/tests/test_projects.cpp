@@ -13,6 +13,7 @@
 #include "publishing/browser/fmmain.h"
 #include "publishing/explorer/panFilex.h"
 #include "publishing/projects/dialogs/fmProjectEditor.h"
+#include "publishing/projects/dialogs/fmProjects.h"
 #include "publishing/projects/dialogs/fmPublishProject.h"
 #include "publishing/projects/linkedfiles.h"
 #include "publishing/projects/projectpublish.h"
@@ -28,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,6 +37,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using namespace publishing;
 using namespace publishing_tests;
@@ -133,6 +136,32 @@ TEST_F(ProjectTest, WrittenProjectReadsBackAsStored)
     p.LastFolder = site;
     WriteProjectRecord("Shop", p);
     EXPECT_EQ(readIni(ProjectsFileName(), "Shop", "LastFolder"), "");
+}
+
+TEST_F(ProjectTest, ProjectsListIsOneSortedNameColumn)
+{
+    for (const char *name : {"Zeta", "alpha", "Mid"})
+        WriteProject(name, site, "*.html", "", "", "", "", false);
+    TfmProjects dlg(nullptr);
+    QTreeWidget *list = dlg.lvProjects;
+    ASSERT_EQ(list->columnCount(), 1);
+    EXPECT_EQ(list->headerItem()->text(0), "Project name");
+    EXPECT_FALSE(list->isHeaderHidden());
+    QStringList shown;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        shown << list->topLevelItem(i)->text(0);
+    QStringList sorted = shown;
+    sorted.sort();
+    EXPECT_EQ(shown, sorted);
+    EXPECT_TRUE(shown.contains("alpha") && shown.contains("Mid") && shown.contains("Zeta"));
+    EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    list->clearSelection();
+    EXPECT_FALSE(dlg.btnEdit->isEnabled());
+    EXPECT_FALSE(dlg.btnDelete->isEnabled());
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_TRUE(dlg.btnEdit->isEnabled());
+    EXPECT_TRUE(dlg.btnDelete->isEnabled());
 }
 
 TEST_F(ProjectTest, MissingEmptyAndDeletedProjectsDoNotRead)
@@ -406,6 +435,44 @@ TEST_F(ProjectTest, SelectionWindowAutoSelectsRemembersAndMarks)
 
 // --- exclusions and the project root ---------------------------------------------------
 
+// Space in the list turns every selected row to the opposite of the row the
+// user is on; the checked rows are blue, except the name of a selected one.
+TEST_F(ProjectTest, SpaceTogglesTheSelectedRowsTogether)
+{
+    TfmPublishProject w(nullptr);
+    w.ProjectName = "Shop";
+    w.ProjectFolder = site;
+    w.cbAutoSelect->setChecked(false);
+    w.LoadFileList();
+    w.show();
+    ASSERT_EQ(w.VST->topLevelItemCount(), 4);
+    QTreeWidgetItem *a = w.VST->topLevelItem(0), *b = w.VST->topLevelItem(1);
+    b->setCheckState(0, Qt::Checked);
+    w.VST->setFocus();
+    w.VST->setCurrentItem(a);
+    a->setSelected(true);
+    b->setSelected(true);
+    auto space = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(w.VST, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+        QCoreApplication::sendEvent(w.VST, &release);
+    };
+    space();
+    EXPECT_EQ(a->checkState(0), Qt::Checked);
+    EXPECT_EQ(b->checkState(0), Qt::Checked);
+    EXPECT_EQ(w.VST->topLevelItem(2)->checkState(0), Qt::Unchecked) << "not selected";
+    space();
+    EXPECT_EQ(a->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(b->checkState(0), Qt::Unchecked);
+
+    b->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(b->foreground(0), QBrush()) << "a selected name keeps the selection's colour";
+    EXPECT_NE(b->foreground(1), QBrush());
+    b->setSelected(false);
+    EXPECT_NE(b->foreground(0), QBrush());
+}
+
 TEST_F(ProjectTest, NothingOutsideTheRootOrExcludedIsListedOrSent)
 {
     const QString outside = work.path() + "/private";
@@ -674,6 +741,67 @@ TEST_F(ProjectPublishTest, PublishedFolderLandsInItsRemoteSubfolderAndIsRecorded
     QTimer::singleShot(0, [] { TfmPublishProject::Instance()->reject(); });
     EXPECT_FALSE(PublishProjectFolder(site + "/css"));
     EXPECT_TRUE(TfrmTransfer::Windows().isEmpty());
+}
+
+TEST_F(ProjectPublishTest, ReloadBringsAFileOrAWholeFolderBackIntoOpenDocuments)
+{
+    QDir().mkpath(servedDir.path() + "/www/css");
+    QDir().mkpath(servedDir.path() + "/www/js");
+    testing_support::writeFile(servedDir.path() + "/www/css/site.css", "remote{}");
+    testing_support::writeFile(servedDir.path() + "/www/css/print.css", "print{}");
+    testing_support::writeFile(servedDir.path() + "/www/js/app.js", "remote();");
+    auto open = [&](const QString &Name, const QByteArray &Text) {
+        testing_support::writeFile(site + Name, Text);
+        EXPECT_TRUE(documents::OpenFile(site + Name, false));
+        return documents::FindDocumentByFileName(site + Name);
+    };
+    documents::TChildForm *sheet = open("/css/site.css", "local{}");
+    documents::TChildForm *script = open("/js/app.js", "local();");
+    ASSERT_TRUE(sheet && script);
+    auto reload = [&](const QString &Path) {
+        ReloadProjectFileFromFtp(Path, project);
+        return WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 60000);
+    };
+    // One file: its document shows the server's text, unmodified.
+    ASSERT_TRUE(reload(site + "/js/app.js"));
+    EXPECT_EQ(testing_support::readFile(site + "/js/app.js"), "remote();")
+        << messages.join("\n").toStdString();
+    EXPECT_EQ(script->TextWithBreaks().trimmed(), "remote();");
+    EXPECT_FALSE(QFileInfo::exists(site + "/js/js")) << "the subfolder is not added twice";
+    EXPECT_FALSE(script->IsModified());
+    // A folder comes down whole; each open document of it follows.
+    ASSERT_TRUE(reload(site + "/css"));
+    EXPECT_EQ(testing_support::readFile(site + "/css/print.css"), "print{}");
+    EXPECT_EQ(sheet->TextWithBreaks().trimmed(), "remote{}");
+    EXPECT_FALSE(sheet->IsModified());
+    // Outside the project: refused with the project message.
+    messages.clear();
+    ReloadProjectFileFromFtp(work.path() + "/elsewhere.css", project);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.last(), foundation::strNoProjectFile);
+}
+
+// Comparing a listed file without a comparison program says so, in the
+// interface language.
+TEST_F(ProjectPublishTest, ComparingWithoutAComparisonProgramSaysSoInTheInterfaceLanguage)
+{
+    testing_support::writeFile(site + "/assets/a.css", "a{}");
+    foundation::Options.Tools.DiffPath.clear();
+    foundation::strCompareNoTool = "Kein Vergleichsprogramm eingestellt.";
+    QTimer::singleShot(0, [&] {
+        TfmPublishProject *w = TfmPublishProject::Instance();
+        ASSERT_NE(w, nullptr);
+        for (QTreeWidgetItemIterator it(w->VST); *it; ++it)
+            if ((*it)->childCount() == 0) {
+                (*it)->setSelected(true);
+                break;
+            }
+        w->CompareSelectedWithRemote();
+        w->reject();
+    });
+    EXPECT_FALSE(PublishProjectFolder(site + "/assets"));
+    foundation::ResetTexts();
+    EXPECT_EQ(messages, QStringList{"Kein Vergleichsprogramm eingestellt."});
 }
 
 TEST_F(ProjectTest, MissingRemoteFoldersAreMadeOverSftp)

@@ -9,9 +9,11 @@
 #include "publishing/explorer/panFilex.h"
 #include "publishing/projects/projects.h"
 #include "publishing/startup/publishingseam.h"
+#include "shell/mainwindow/mainservices.h"
 
 #include <QDir>
 #include <QDockWidget>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -106,6 +108,31 @@ TEST_F(SiteBrowsing, PreviewFilesAreNotListedWhereTheUserBrowsesTheSite)
             << names.join(' ').toStdString();
         EXPECT_EQ(generatedAmong(names), "");
     }
+}
+
+// The project page's bar: "Projects" drops down the main window's Project
+// menu, and "Publish Project to FTP" runs the program's project publishing
+// (which wants a remote folder first).
+TEST_F(SiteBrowsing, TheProjectPageBarOpensTheProjectMenuAndPublishes)
+{
+    const QString site = QFileInfo(page).absolutePath();
+    WriteProject("Landing", site, "", "", "", "", "", false);
+    shell::SwitchProject("Landing");
+    shell::TDataActions::Instance()->Action("ActFileExplorer")->trigger();
+    TpnFilex *explorer = TpnFilex::Instance();
+    ASSERT_TRUE(explorer);
+    explorer->cmdLocalClick(TpnFilex::pgProject, true);
+    ASSERT_EQ(explorer->CurrentPage(), TpnFilex::pgProject);
+    QMenu *projectMenu = window->findChild<QMenu *>("MenuProject");
+    ASSERT_TRUE(projectMenu);
+    explorer->ProjectsAction()->trigger();
+    EXPECT_TRUE(waitFor([&] { return projectMenu->isVisible(); }));
+    projectMenu->close();
+    messages.clear();
+    explorer->PublishAction()->trigger();
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().startsWith("No remote folder is specified"))
+        << messages.last().toStdString();
 }
 
 // A first start, no folder chosen yet: the File Explorer opens on the user's

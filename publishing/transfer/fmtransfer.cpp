@@ -13,7 +13,10 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -264,6 +267,8 @@ void TfrmTransfer::startCommand()
     }
     case cmdReload: {
         QStringList names = Files;
+        // File times have a second's grain on some disks.
+        FReloadStarted = QDateTime::currentDateTime().addSecs(-1);
         FtpDownloadRelativeFiles(MyFtp, names, LocalBaseDir);
         break;
     }
@@ -368,10 +373,45 @@ void TfrmTransfer::FtpOnFileSent()
     endWorker();
 }
 
+// A reload names the files that came down, for the documents that show
+// them. Progress is sampled, so the files written since the reload began
+// are taken: the requested ones, and what a requested folder received.
+void TfrmTransfer::completeReloadResults()
+{
+    if (Command != cmdReload || !FReloadStarted.isValid())
+        return;
+    const QStringList failed = FResultsThread ? FResultsThread->FailedItems() : QStringList();
+    auto add = [this](const QString &Path) {
+        if (!ResultsList.contains(Path))
+            ResultsList << Path;
+    };
+    QString base = LocalBaseDir;
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    for (const QString &f : std::as_const(Files)) {
+        const QString local =
+            QDir::cleanPath(base + QString(f).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        if (failed.contains(local))
+            continue;
+        const QFileInfo info(local);
+        if (info.isFile() && info.lastModified() >= FReloadStarted) {
+            add(local);
+        } else if (info.isDir()) {
+            QDirIterator it(local, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QFileInfo file(it.next());
+                if (file.lastModified() >= FReloadStarted)
+                    add(file.filePath());
+            }
+        }
+    }
+}
+
 void TfrmTransfer::FtpOnFileReceived()
 {
     if (!MyFtp)
         return;
+    completeReloadResults();
     MyFtp->Disconnect();
     if (Command == cmdDownload) {
         try {

@@ -8,6 +8,7 @@
 
 #include "publishing/ftp/ftptypes.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -122,6 +123,8 @@ private:
     void startCommand();
     void endWorker();
     void completePublishResults(const QStringList &Failed);
+    void completeReloadResults();
+    QDateTime FReloadStarted;
     QPointer<TFtpThread> FResultsThread;
 
     QString FText;

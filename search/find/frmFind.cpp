@@ -10,6 +10,7 @@
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "foundation/constants.h"
+#include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
 #include "foundation/stringsu.h"
@@ -548,7 +549,7 @@ void TfmFind::changeEvent(QEvent *Event)
 {
     QDialog::changeEvent(Event);
     if (Event->type() == QEvent::ActivationChange)
-        setWindowOpacity(isActiveWindow() ? 1.0 : 165.0 / 255.0);
+        foundation::SetWindowTranslucent(this, !isActiveWindow());
 }
 
 bool TfmFind::eventFilter(QObject *Watched, QEvent *Event)

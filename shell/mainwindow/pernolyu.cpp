@@ -841,7 +841,7 @@ bool TMirovel::FormCloseQuery()
     // 1. A running transfer keeps the program open.
     if (Hooks().Publishing.FtpTransferActive && Hooks().Publishing.FtpTransferActive()) {
         if (FlagWindowsShuttingDown)
-            ShutdownBlockReason = QStringLiteral("FTP transfer in progress...");
+            SetShutdownBlockReason(QStringLiteral("FTP transfer in progress..."));
         else
             foundation::ShowMessage(
                 QStringLiteral("Can not close while FTP transfer is in progress."),
@@ -850,7 +850,7 @@ bool TMirovel::FormCloseQuery()
     }
     // 2.
     if (FlagWindowsShuttingDown)
-        ShutdownBlockReason.clear();
+        SetShutdownBlockReason(QString());
     // 3, 4. What was open, for the next start.
     guarded([this] { recordOpenDocuments(); });
     if (steps.SaveDocsLayout)
@@ -860,7 +860,7 @@ bool TMirovel::FormCloseQuery()
     // 5, 6. Saving as the option says.
     const int exitSave = foundation::Options.Settings.ExitSave;
     if (FlagWindowsShuttingDown && exitSave > 0 && anyModified(true))
-        ShutdownBlockReason = QStringLiteral("Waiting for you to specify file location...");
+        SetShutdownBlockReason(QStringLiteral("Waiting for you to specify file location..."));
     try {
         if (exitSave == 1) {
             CallHook(Hooks().Documents.SaveAllModified);
@@ -870,18 +870,17 @@ bool TMirovel::FormCloseQuery()
                 CallHook(Hooks().Documents.SaveActiveDocument);
         }
     } catch (...) {
-        ShutdownBlockReason.clear();
+        SetShutdownBlockReason(QString());
         throw;
     }
-    ShutdownBlockReason.clear();
+    SetShutdownBlockReason(QString());
     // 7.
     if (FlagWindowsShuttingDown) {
         const int modified = modifiedCount();
         if (modified == 1)
-            ShutdownBlockReason = QStringLiteral("Waiting for you to save changes...");
+            SetShutdownBlockReason(QStringLiteral("Waiting for you to save changes..."));
         else if (modified > 1)
-            ShutdownBlockReason =
-                QStringLiteral("Waiting for you to save %1 unsaved files...").arg(modified);
+            SetShutdownBlockReason(QStringLiteral("Waiting for you to save %1 unsaved files...").arg(modified));
     }
     // 8. Each document asks about its own changes, the last one first.
     ClosingAllDocuments = true;
@@ -906,7 +905,7 @@ bool TMirovel::FormCloseQuery()
     ClosingAllDocuments = false;
     if (!allowed)
         CallHook(Hooks().Documents.ClosingAllDocuments, false);
-    ShutdownBlockReason.clear();
+    SetShutdownBlockReason(QString());
     return allowed;
 }
 
@@ -988,7 +987,7 @@ void TMirovel::FormDestroy()
     FDestroyDone = true;
     TMirovelSteps &steps = MirovelSteps();
     // 1.
-    ShutdownBlockReason.clear();
+    SetShutdownBlockReason(QString());
     // 2.
     guarded([] { CallHook(Hooks().Agents.ShutdownCodexServers); });
     guarded([] { CallHook(Hooks().Agents.ShutdownAgentBridges); });
@@ -1046,14 +1045,27 @@ void TMirovel::FormDestroy()
 // ---------------------------------------------------------------------------
 // Services
 
+void TMirovel::SetShutdownBlockReason(const QString &Reason)
+{
+    ShutdownBlockReason = Reason;
+    // The desktop's log-out screen names what the program waits for while the
+    // session is ending; at any other time there is nothing to tell.
+    if (FlagWindowsShuttingDown) {
+        const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+        FSessionEndBlock.SetReason(Reason, x11 ? quint32(internalWinId()) : 0);
+    } else if (FSessionEndBlock.Held()) {
+        FSessionEndBlock.SetReason(QString(), 0);
+    }
+}
+
 bool TMirovel::QueryEndSession()
 {
     FlagWindowsShuttingDown = true;
-    ShutdownBlockReason = QStringLiteral("Closing...");
+    SetShutdownBlockReason(QStringLiteral("Closing..."));
     const bool closed = close();
     if (!closed) {
         FlagWindowsShuttingDown = false;
-        ShutdownBlockReason.clear();
+        SetShutdownBlockReason(QString());
     }
     return closed;
 }

@@ -7,6 +7,7 @@
 // save everything and stop the services, each in a fixed order.
 
 #include "foundation/constants.h"
+#include "platform/SessionEndBlock.h"
 #include "shell/mainwindow/childformmanager.h"
 
 #include <QMainWindow>
@@ -144,8 +145,11 @@ public:
     // destruction.
     QStringList TempFiles;
     bool CssToolbarVisibilityToSet = false;
-    // Why the session may not end yet, while it is asked to.
+    // Why the session may not end yet, while it is asked to; also told to the
+    // desktop's session manager.
     QString ShutdownBlockReason;
+    void SetShutdownBlockReason(const QString &Reason);
+    platform::TSessionEndBlock FSessionEndBlock;
     QStringList CommandLine;
 
     // ---- handlers, in the order the window's life runs them ----

@@ -115,6 +115,14 @@ TEST_F(SharedLists, HistoryStorageReadsToTheFirstGapAndWritesWithoutStaleValues)
     EXPECT_TRUE(LoadHistoryListFromRegistry(list, kKey));
     EXPECT_EQ(list, QStringList{"only"});
 
+    // The same in the portable settings file: a deleted value is gone there
+    // too, so the shorter list comes back without blank entries behind it.
+    EXPECT_TRUE(WriteHistoryListToRegistry({"a", "b", "c"}, kKey, true));
+    EXPECT_TRUE(WriteHistoryListToRegistry({"only"}, kKey, true));
+    EXPECT_TRUE(LoadHistoryListFromRegistry(list, kKey, true));
+    EXPECT_EQ(list, QStringList{"only"});
+    EXPECT_EQ(storedValues(kKey, true), QStringList{"0=only"});
+
     // Saving an empty list leaves the key as it was; writing one empties it.
     SaveHistoryListToRegistry({}, kKey);
     EXPECT_TRUE(LoadHistoryListFromRegistry(list, kKey));

@@ -7,21 +7,40 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace publishing {
 
+namespace {
+
+QTreeWidgetItem *projectRow(const QIcon &Icon, const QString &Name)
+{
+    auto *row = new QTreeWidgetItem(QStringList{Name});
+    row->setIcon(0, Icon);
+    return row;
+}
+
+} // namespace
+
 TfmProjects::TfmProjects(QWidget *Parent) : QDialog(Parent)
 {
     setWindowTitle(QStringLiteral("Projects"));
     setObjectName(QStringLiteral("fmProjects"));
     auto *layout = new QHBoxLayout(this);
-    lvProjects = new QListWidget;
+    lvProjects = new QTreeWidget;
     lvProjects->setObjectName(QStringLiteral("lvProjects"));
+    lvProjects->setColumnCount(1);
+    lvProjects->setHeaderLabels({QStringLiteral("Project name")});
+    lvProjects->setRootIsDecorated(false);
+    lvProjects->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvProjects->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvProjects->header()->setStretchLastSection(true);
     lvProjects->setSortingEnabled(true);
+    lvProjects->sortByColumn(0, Qt::AscendingOrder);
     layout->addWidget(lvProjects, 1);
     auto *buttons = new QVBoxLayout;
     btnNew = new QPushButton(QStringLiteral("&New..."));
@@ -37,8 +56,8 @@ TfmProjects::TfmProjects(QWidget *Parent) : QDialog(Parent)
     connect(btnEdit, &QPushButton::clicked, this, [this] { EditClick(); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteClick(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(lvProjects, &QListWidget::itemDoubleClicked, this, [this] { EditClick(); });
-    connect(lvProjects, &QListWidget::itemSelectionChanged, this, [this] { updateButtons(); });
+    connect(lvProjects, &QTreeWidget::itemDoubleClicked, this, [this] { EditClick(); });
+    connect(lvProjects, &QTreeWidget::itemSelectionChanged, this, [this] { updateButtons(); });
     fill();
     resize(440, 320);
 }
@@ -48,8 +67,8 @@ void TfmProjects::fill()
     lvProjects->clear();
     const QIcon icon = style()->standardIcon(QStyle::SP_DirIcon);
     for (const QString &name : ProjectNames())
-        lvProjects->addItem(new QListWidgetItem(icon, name));
-    const auto found = lvProjects->findItems(CurrentProjectName(), Qt::MatchExactly);
+        lvProjects->addTopLevelItem(projectRow(icon, name));
+    const auto found = lvProjects->findItems(CurrentProjectName(), Qt::MatchExactly, 0);
     if (!found.isEmpty() && !CurrentProjectName().isEmpty())
         lvProjects->setCurrentItem(found.first());
     updateButtons();
@@ -67,30 +86,30 @@ void TfmProjects::NewClick()
     QString name;
     if (!NewProject(this, name))
         return;
-    auto *item = new QListWidgetItem(style()->standardIcon(QStyle::SP_DirIcon), name);
-    lvProjects->addItem(item);
+    QTreeWidgetItem *item = projectRow(style()->standardIcon(QStyle::SP_DirIcon), name);
+    lvProjects->addTopLevelItem(item);
     lvProjects->setCurrentItem(item);
 }
 
 void TfmProjects::EditClick()
 {
-    QListWidgetItem *item = lvProjects->currentItem();
+    QTreeWidgetItem *item = lvProjects->currentItem();
     if (!item || !item->isSelected())
         return;
-    QString name = item->text();
+    QString name = item->text(0);
     if (EditProject(this, name))
-        item->setText(name);
+        item->setText(0, name);
 }
 
 void TfmProjects::DeleteClick()
 {
-    QListWidgetItem *item = lvProjects->currentItem();
+    QTreeWidgetItem *item = lvProjects->currentItem();
     if (!item || !item->isSelected())
         return;
-    DeleteProject(item->text());
+    DeleteProject(item->text(0));
     delete item;
-    if (lvProjects->count() > 0)
-        lvProjects->setCurrentRow(0);
+    if (lvProjects->topLevelItemCount() > 0)
+        lvProjects->setCurrentItem(lvProjects->topLevelItem(0));
     lvProjects->setFocus();
     if (const auto &fire = shell::Hooks().Extensibility.FireSignal)
         fire(QStringLiteral("project_deleted"), QString());

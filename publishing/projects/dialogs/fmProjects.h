@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-class QListWidget;
+class QTreeWidget;
 class QPushButton;
 
 namespace publishing {
@@ -13,7 +13,7 @@ class TfmProjects : public QDialog {
 public:
     explicit TfmProjects(QWidget *Parent);
 
-    QListWidget *lvProjects = nullptr;
+    QTreeWidget *lvProjects = nullptr;
     QPushButton *btnNew = nullptr;
     QPushButton *btnEdit = nullptr;
     QPushButton *btnDelete = nullptr;

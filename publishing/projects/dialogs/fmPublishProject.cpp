@@ -3,6 +3,7 @@
 #include "foundation/constants.h"
 #include "foundation/global_folders.h"
 #include "foundation/prompts.h"
+#include "foundation/stringsu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -103,6 +105,7 @@ TfmPublishProject::TfmPublishProject(QWidget *Parent) : QDialog(Parent)
     VST->setSortingEnabled(true);
     VST->sortByColumn(0, Qt::AscendingOrder);
     VST->setContextMenuPolicy(Qt::CustomContextMenu);
+    VST->installEventFilter(this);
     layout->addWidget(VST, 1);
     auto *checks = new QHBoxLayout;
     cbAutoSelect = new QCheckBox(QStringLiteral("&Auto select unpublished"));
@@ -155,6 +158,16 @@ TfmPublishProject::TfmPublishProject(QWidget *Parent) : QDialog(Parent)
         if (Column == 0 && !FLoading)
             paintChecked(Item);
     });
+    connect(VST->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &Selected, const QItemSelection &Deselected) {
+                if (FLoading)
+                    return;
+                for (const QItemSelection &s : {Selected, Deselected})
+                    for (const QModelIndex &i : s.indexes())
+                        if (i.column() == 0)
+                            if (QTreeWidgetItem *item = VST->topLevelItem(i.row()))
+                                paintChecked(item);
+            });
     connect(VST, &QWidget::customContextMenuRequested, this, [this](const QPoint &P) {
         if (QTreeWidgetItem *item = VST->itemAt(P); item && !item->isSelected()) {
             VST->clearSelection();
@@ -260,8 +273,9 @@ void TfmPublishProject::paintChecked(QTreeWidgetItem *Item)
     const bool dark = palette().color(QPalette::Base).lightness() < 128;
     const QColor blue = dark ? QColor(0x66, 0xAC, 0xE9) : QColor(Qt::blue);
     const QBrush brush = Item->checkState(0) == Qt::Checked ? QBrush(blue) : QBrush();
+    // The name of a selected row keeps the selection's own text colour.
     for (int c = 0; c < VST->columnCount(); ++c)
-        Item->setForeground(c, brush);
+        Item->setForeground(c, c == 0 && Item->isSelected() ? QBrush() : brush);
 }
 
 void TfmPublishProject::MarkAll()
@@ -311,9 +325,7 @@ void TfmPublishProject::CompareSelectedWithRemote()
         return;
     const QString file = selected.first()->data(0, kRecRole).toString();
     if (foundation::Options.Tools.DiffPath.isEmpty()) {
-        foundation::ShowMessage(QStringLiteral("You must first specify an external file "
-                                               "comparison tool in Preferences."),
-                                foundation::MessageKind::Information);
+        foundation::ShowMessage(foundation::strCompareNoTool, foundation::MessageKind::Information);
         return;
     }
     if (QFileInfo(file).isFile() && CompareWithRemoteHandler())
@@ -339,22 +351,24 @@ void TfmPublishProject::SaveChecked()
     SaveRememberedSelection(ProjectName, PublishSubfolder, Rows(), cbRemember->isChecked(), o);
 }
 
-void TfmPublishProject::keyPressEvent(QKeyEvent *Event)
+// The list's own Space would turn only the row the user is on.
+bool TfmPublishProject::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Event->key() == Qt::Key_Space && Event->modifiers() == Qt::NoModifier && VST->hasFocus()) {
-        const QList<QTreeWidgetItem *> selected = VST->selectedItems();
-        if (!selected.isEmpty()) {
-            QTreeWidgetItem *lead = VST->currentItem() && VST->currentItem()->isSelected()
-                                        ? VST->currentItem()
-                                        : selected.first();
-            const Qt::CheckState state =
-                lead->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked;
-            for (QTreeWidgetItem *item : selected)
-                item->setCheckState(0, state);
-            return;
-        }
-    }
-    QDialog::keyPressEvent(Event);
+    if (Watched != VST || Event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(Watched, Event);
+    const auto *key = static_cast<QKeyEvent *>(Event);
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier)
+        return false;
+    const QList<QTreeWidgetItem *> selected = VST->selectedItems();
+    if (selected.isEmpty())
+        return false;
+    QTreeWidgetItem *lead = VST->currentItem() && VST->currentItem()->isSelected()
+                                ? VST->currentItem()
+                                : selected.first();
+    const Qt::CheckState state = lead->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+    for (QTreeWidgetItem *item : selected)
+        item->setCheckState(0, state);
+    return true;
 }
 
 void TfmPublishProject::resizeEvent(QResizeEvent *Event)

@@ -67,7 +67,7 @@ public:
     static std::function<void(const QString &FileName)> &CompareWithRemoteHandler();
 
 protected:
-    void keyPressEvent(QKeyEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
 
 private:
