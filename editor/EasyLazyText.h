@@ -255,9 +255,9 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
 
     // Fewer chunks than this left after a reader's are not worth a thread.
     static constexpr int AheadMinChunks = 8;
-    // A reader that comes to chunk k after reading the text before it, at least this
-    // much of it (a screen read across two chunks after a jump is no reader going through
-    // the text, and starting the thread would hold up its paint).
+    // Whether the text before chunk k is decoded, this much of it or back to the start:
+    // the reader coming to k goes through the text. A screen read across two chunks
+    // after a jump does not, and starting the thread would hold up its paint.
     static constexpr qsizetype AheadAfterUnits = 256 << 10;
     bool ReadOnTo(int k) const
     {
