@@ -1080,11 +1080,13 @@ X_ROW(Save_100MB_latin1, "100MB_latin1", "save_ms");
 // a 3,000-line sheet (the first 3,000 lines of Bootstrap's), keys typed near the end of the
 // document in the Code Editor view of a window that never showed a preview (code_*), in
 // the H-Split Preview view (hsplit_*, the preview refreshing on its timer meanwhile), and
-// in the Code Editor view again after it (after_*); Kate types the same keys in the same
-// place of the same file (code_*). *_whole_window counts the keys whose change covered the
-// whole window (a window composed as one surface), *_unchanged the keys after which the
-// window did not change at all within 2 s (a peer that took no key would be fast for
-// nothing). Targets: hsplit and after p50 within 1.25x of code's, p99 at most 16 ms.
+// in the Code Editor view again after it (after_*), each view typing the same letters on
+// the same line from the same length (they are erased after each view); Kate types the
+// same keys in the same place of the same file (code_*). *_whole_window counts the keys
+// whose change covered the whole window (a window composed as one surface), *_unchanged
+// the keys after which the window did not change at all within 2 s (a peer that took no
+// key would be fast for nothing). Targets: hsplit and after p50 within 1.25x of code's,
+// p99 at most 16 ms.
 
 // The page and the sheet, written once beside each other; empty without the real sheets.
 QString previewInput(const std::string &Kind)
@@ -1153,6 +1155,14 @@ void xTypeNearTheEnd(xlatency::TDisplay &Display, qint64 Pid, Figures &Out, cons
     Out[p + "_unchanged"] = double(
         std::count_if(typed.Ms.begin(), typed.Ms.end(), [](double Ms) { return Ms >= 2000; }));
     typed.put(Out, p);
+    watch.Settle(800, 30000);
+    // The letters go again, untimed: every view types on the same line from the same
+    // length. Left in place, the next view's keys went on a line 60 letters longer,
+    // whose end had passed the right edge, so that each key scrolled the text sideways
+    // and redrew the line numbers and minimap at full height: the view after the
+    // preview looked 1.4-1.5x slower than the first for that alone.
+    for (int i = 0; i < keysPerPlace(); ++i)
+        Display.SendKey("BackSpace");
     watch.Settle(800, 30000);
 }
 

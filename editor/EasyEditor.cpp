@@ -9,6 +9,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 #include <unordered_map>
@@ -288,6 +289,32 @@ TCustomEasyEdit::TCustomEasyEdit(QWidget *parent) : QAbstractScrollArea(parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     SetBorderStyle(TBorderStyle::bsSingle);
+    // Qt lays the bars out again after every change of their range, and raises both as it
+    // does: each raise puts one bar above the other, which repaints it with the frame and
+    // the window behind it (Fusion's bars, clipped so, hand their fills to a thread pool).
+    // Ranges change as the text does (a new line, a key past the right edge), and those
+    // repaints cost such a key more than its text. Only a range that shows or hides a bar
+    // needs the layout; the minimap's edge shows whether there is anything to scroll
+    // sideways.
+    for (QScrollBar *bar : {horizontalScrollBar(), verticalScrollBar()}) {
+        disconnect(bar, SIGNAL(rangeChanged(int, int)), this, SLOT(_q_showOrHideScrollBars()));
+        connect(bar, &QAbstractSlider::rangeChanged, this,
+                [this, bar, scrolls = bar->minimum() < bar->maximum()](int Min, int Max) mutable {
+                    if ((Min < Max) == scrolls)
+                        return;
+                    scrolls = Min < Max;
+                    const bool horizontal = bar == horizontalScrollBar();
+                    const Qt::ScrollBarPolicy policy =
+                        horizontal ? horizontalScrollBarPolicy() : verticalScrollBarPolicy();
+                    if (policy == Qt::ScrollBarAsNeeded ||
+                        style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
+                        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+                    const int full = FMiniMap ? FMiniMap->GetFullWidth() : 0;
+                    if (horizontal && full > 0)
+                        viewport()->update(QRect(std::max(0, viewport()->width() - full), 0, full,
+                                                 viewport()->height()));
+                });
+    }
     SetScrollBars(TScrollStyle::ssNone);
     editors().push_back(this);
     SourceApi::SetUseCollapsingMarks(
@@ -1330,6 +1357,21 @@ void TCustomEasyEdit::EnsureCaretVisible()
     EnsureVisible(CurrentPosition()); // EasyEditorNav.cpp
 }
 
+namespace {
+
+// Qt repaints a scroll bar whenever its steps are set, changed or not: the bars are set
+// again after many keys (the range follows the widest line shown), and a bar repainted
+// for nothing, with the frame and the corner behind it, cost a key more than its text.
+void setSteps(QScrollBar *Bar, int Single, int Page)
+{
+    if (Bar->singleStep() != Single)
+        Bar->setSingleStep(Single);
+    if (Bar->pageStep() != Page)
+        Bar->setPageStep(Page);
+}
+
+} // namespace
+
 // A bar covers positions 0 to (maximum - page + 1), as the system's bars do: the thumb at
 // its end shows the last row at the bottom, while the scroll commands may go further.
 // With HideScrollBars a bar whose maximum is below its page has nothing to scroll and
@@ -1342,12 +1384,10 @@ void TCustomEasyEdit::updateScrollBars()
         FInScrollUpdate = true;
         QScrollBar *v = verticalScrollBar(), *h = horizontalScrollBar();
         v->setRange(0, MaxWindowLine());
-        v->setPageStep(std::max(1, viewport()->height()));
-        v->setSingleStep(std::max(1, rowHeight()));
+        setSteps(v, std::max(1, rowHeight()), std::max(1, viewport()->height()));
         v->setValue(FWindowLine);
         h->setRange(0, MaxWindowChar());
-        h->setPageStep(std::max(1, viewport()->width()));
-        h->setSingleStep(std::max(1, charWidth()));
+        setSteps(h, std::max(1, charWidth()), std::max(1, viewport()->width()));
         h->setValue(FWindowChar);
         FInScrollUpdate = false;
         return;
@@ -1356,7 +1396,7 @@ void TCustomEasyEdit::updateScrollBars()
     QScrollBar *v = verticalScrollBar();
     const int rows = std::max(1, RowsShown());
     const int maxRow = MaxVisibleLine();
-    v->setPageStep(rows);
+    setSteps(v, v->singleStep(), rows);
     v->setRange(0, std::max(0, maxRow - rows + 1));
     v->setValue(TopRow());
     QScrollBar *h = horizontalScrollBar();
@@ -1379,7 +1419,7 @@ void TCustomEasyEdit::updateScrollBars()
             hMax = std::max(FWindowChar + cols - 1, widestShownLine(*this));
         }
     }
-    h->setPageStep(cols);
+    setSteps(h, h->singleStep(), cols);
     h->setRange(0, std::max(0, hMax - cols + 1));
     h->setValue(FWindowChar);
     FInScrollUpdate = false;

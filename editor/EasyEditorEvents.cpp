@@ -352,9 +352,12 @@ void TCustomEasyEdit::ScrollWindowContent(int oldLine, int oldChar)
         return;
     const int vw = viewport()->width(), vh = viewport()->height();
     // The minimap's picture stays valid (it follows display rows, not the window); only its
-    // strip is shown anew, with the page mark at the new place.
+    // strip is shown anew, with the page mark at the new place. Sideways the mark does not
+    // move: typing past the right edge scrolls every few keys, and a strip and gutter
+    // redrawn at full height each time (clipped to an uneven region, which Qt's raster
+    // fills hand out to its thread pool) made those keys several times dearer.
     const int full = FMiniMap->GetFullWidth();
-    if (full > 0)
+    if (full > 0 && lineChanged)
         viewport()->update(QRect(std::max(0, vw - full), 0, std::min(vw, full), vh));
     // Page layout moves by pages' pixels and paints paper around the text: repainted whole.
     const bool pageLayout = FPageType == TEasyPageType::ptPageLayout;
@@ -379,8 +382,9 @@ void TCustomEasyEdit::ScrollWindowContent(int oldLine, int oldChar)
                 viewport()->update(FCaretCells);
             }
             const int gw = FGutter->GetWidth();
-            if (gw > 0 && (FGutter->Background().NeedPaint() ||
-                           FGutter->Brush().toQBrush().style() != Qt::SolidPattern))
+            if (lineChanged && gw > 0 &&
+                (FGutter->Background().NeedPaint() ||
+                 FGutter->Brush().toQBrush().style() != Qt::SolidPattern))
                 viewport()->update(QRect(0, 0, gw, vh + 1));
             return;
         }

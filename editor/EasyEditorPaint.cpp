@@ -356,7 +356,9 @@ void TCustomEasyEdit::paintView(QPainter &p, const QRect &area)
         const int x = colX + FMargin->Position() * cw;
         if (x >= text.x() && x <= text.right()) {
             p.setPen(FMargin->Pen().toQPen());
-            p.drawLine(x, area.top(), x, area.bottom());
+            // One past the bottom (the clip stops it): a flat-capped line leaves out its
+            // last pixel, and a repaint of a few rows left a gap in the margin at their foot.
+            p.drawLine(x, area.top(), x, area.bottom() + 1);
         }
     }
 

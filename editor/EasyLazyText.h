@@ -141,8 +141,7 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
         }
         for (; k < Chunks() && UnitStart[size_t(k)] < off + Len; ++k)
             if (!Done[size_t(k)].load(std::memory_order_acquire)) {
-                if (k > 0 && Done[size_t(k) - 1].load(std::memory_order_relaxed) &&
-                    Chunks() - k > AheadMinChunks)
+                if (Chunks() - k > AheadMinChunks && ReadOnTo(k))
                     DecodeAhead(k + 1);
                 Waiting.fetch_add(1, std::memory_order_acq_rel);
                 Decode(k);
@@ -256,6 +255,20 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
 
     // Fewer chunks than this left after a reader's are not worth a thread.
     static constexpr int AheadMinChunks = 8;
+    // Whether the text before chunk k is decoded, this much of it or back to the start:
+    // the reader coming to k goes through the text. A screen read across two chunks
+    // after a jump does not, and starting the thread would hold up its paint.
+    static constexpr qsizetype AheadAfterUnits = 256 << 10;
+    bool ReadOnTo(int k) const
+    {
+        qsizetype units = 0;
+        for (int j = k - 1; j >= 0 && units < AheadAfterUnits; --j) {
+            if (!Done[size_t(j)].load(std::memory_order_relaxed))
+                return false;
+            units += UnitsOf(j);
+        }
+        return k > 0;
+    }
 
     void DecodeAhead(int From)
     {
@@ -359,8 +372,11 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
     static constexpr qsizetype ParallelDecodeBytes = 4 << 20;
     static void DecodeChunk(const char *Bytes, qsizetype Size, char16_t *Out, char16_t *OutEnd)
     {
-        const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
-        if (Size < ParallelDecodeBytes || threads < 2) {
+        // (The processors are counted only for a big chunk: the count reads system files.)
+        const int threads = Size < ParallelDecodeBytes
+                                ? 1
+                                : std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
+        if (threads < 2) {
             foundation::DecodeUtf8Lines(Bytes, Size, Out, OutEnd);
             return;
         }

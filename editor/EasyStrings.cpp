@@ -2208,7 +2208,13 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
             PrevUnits = 0;
             CutAfter = false;
             const size_t units = Bytes->Size() - size_t(Start);
-            Lazy->Text = std::make_unique<foundation::TLargeBuffer>(units * sizeof(char16_t));
+            // Text that may be given back keeps small pages: it is decoded and given back
+            // a chunk at a time, and a huge page, once given back, costs a fault of two
+            // megabytes (where the system hands out memory it must first zero or get from
+            // the host: milliseconds) to decode a chunk into again.
+            const bool mayGiveBack = qint64(units * sizeof(char16_t)) > LazyResidentBytes;
+            Lazy->Text = std::make_unique<foundation::TLargeBuffer>(units * sizeof(char16_t),
+                                                                    !mayGiveBack);
             Units = reinterpret_cast<char16_t *>(Lazy->Text->Data());
             Lazy->Begin = Units;
             Lazy->End = Units + units;

@@ -481,8 +481,9 @@ public:
     // Bytes decoded at a time while loading.
     static inline qint64 LoadBlockSize = 8 << 20;
     // A UTF-8 document is read as its bytes and decoded in pieces of about this many
-    // bytes (whole lines), each the first time one of its lines is read.
-    static inline qint64 LazyChunkBytes = 256 << 10;
+    // bytes (whole lines), each the first time one of its lines is read: a jump into text
+    // not decoded (or given back) decodes a screen's piece, not a long stretch around it.
+    static inline qint64 LazyChunkBytes = 32 << 10;
     // Whether some line's text is still undecoded (for tests and measurements).
     bool HasUndecodedText() const;
     // A lazily decoded document whose text takes more than this many bytes as UTF-16

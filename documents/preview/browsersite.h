@@ -9,6 +9,14 @@
 // changed. On platforms without child windows (offscreen, minimal) the view is
 // simply a widget of the site.
 //
+// The window around keeps what it had before a page was shown in it: its raster surface and
+// its backing store's format (both looked at under Xvfb, before and after a preview). Which
+// surface a window of widgets gets follows from the widgets in it, not from the graphics
+// card, so a desktop with a GPU is no different: there the site's window composes the page
+// through the card and the editor's window goes on drawing its rows in memory as before.
+// (Keys after a preview once looked slower: the measurement typed them on a line the earlier
+// views had lengthened past the right edge, see docs/developing.md, "Live preview".)
+//
 // The site's own window takes the keyboard when its page is clicked and gives
 // it back when a widget outside takes the focus; drags over it reach the page.
 

@@ -14,6 +14,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -215,4 +216,58 @@ TEST(KeyRepaints, AJumpPaintsItsTextFirstAndTheMinimapInTheNextFrame)
     ASSERT_EQ(events.Regions.size(), 1);
     EXPECT_TRUE(events.Regions.first().intersects(v.minimapStrip()));
     EXPECT_EQ(v.onScreen(), v.repainted());
+}
+
+// Keys that change one scroll bar (a new line lengthens the vertical range; letters typed
+// past the right edge the horizontal one, and scroll the text sideways every few keys)
+// repaint that bar only, not the other one with the frame behind both; a sideways scroll
+// repaints the text, not the gutter or the minimap beyond the typed line's rows (but for
+// the key that first gives the text something to scroll: the minimap's edge shows it), and
+// leaves the screen as a whole repaint draws it, the right margin's line included.
+TEST(KeyRepaints, KeysThatMoveOneScrollBarLeaveTheOtherAndTheMarginsAlone)
+{
+    MarkedView v;
+    TEasyEdit &e = v.e;
+    e.SetScrollBars(TScrollStyle::ssBoth);
+    QScrollBar *h = e.horizontalScrollBar(), *vert = e.verticalScrollBar();
+    view_test::TPaintedRegion hbar, vbar;
+    h->installEventFilter(&hbar);
+    vert->installEventFilter(&vbar);
+    e.SetCurrentPosition(QPoint(20, 9)); // the end of a text line
+    v.settle();
+    ASSERT_TRUE(h->isVisible() && vert->isVisible());
+    const auto press = [&](Qt::Key Key) {
+        v.settle();
+        hbar.Region = vbar.Region = QRegion();
+        return v.repaintOf([&] { QTest::keyClick(&e, Key); });
+    };
+
+    const int vmax = vert->maximum();
+    press(Qt::Key_Return);
+    EXPECT_EQ(vert->maximum(), vmax + 1);
+    EXPECT_FALSE(vbar.Region.isEmpty());
+    EXPECT_TRUE(hbar.Region.isEmpty());
+    QTest::keyClick(&e, Qt::Key_Backspace);
+
+    const int line = e.CurrentPosition().y();
+    const QRect text = e.TextRect();
+    int scrolls = 0;
+    for (int i = 0; i < 200 && scrolls < 3; ++i) {
+        SCOPED_TRACE(i);
+        const int before = e.WindowChar(), hmax = h->maximum();
+        const QRegion r = press(Qt::Key_M);
+        EXPECT_TRUE(vbar.Region.isEmpty());
+        if (e.WindowChar() == before)
+            continue;
+        ++scrolls;
+        EXPECT_FALSE(hbar.Region.isEmpty());
+        QRegion margins(0, 0, text.x(), text.height());
+        if (hmax > 0)
+            margins += v.minimapStrip() - v.minimapRows(line, line);
+        margins -= v.rows(line, line);
+        EXPECT_TRUE((r & margins).isEmpty())
+            << "repainted at x " << (r & margins).boundingRect().x();
+        EXPECT_EQ(v.onScreen(), v.repainted());
+    }
+    EXPECT_EQ(scrolls, 3);
 }

@@ -753,7 +753,9 @@ bool TfmGotoAnything::eventFilter(QObject *Watched, QEvent *Event)
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (cbxType->view()->isVisible())
+        // The type list's own Return, when it is dropped down (a popup). Asking the
+        // combo box for its list would make the list, and its popup, on every Return.
+        if (QApplication::activePopupWidget())
             return false;
         // What was typed last counts, even inside the pause.
         if (ChangesEndedTimer->isActive())
@@ -908,6 +910,12 @@ void TfmGotoAnything::jumpToLine(const QString &File, const QString &Text)
         e->EditSource()->PlaceNavigateBackMark(old.y(), old.x(), old, true);
         e->EditSource()->PlaceNavigateBackMark(now.y(), now.x(), old, true);
     }
+    // The lines jumped to are painted now, before this window is taken down: closing,
+    // the activation going back and the window's deletion (its backing store's memory
+    // given back) take several milliseconds, which the paint queued behind them would
+    // otherwise wait for. It paints only what the jump changed, as the queued paint would.
+    if (QWidget *main = e->window(); main != window())
+        QCoreApplication::sendPostedEvents(main, QEvent::UpdateRequest);
     close();
     e->setFocus(Qt::OtherFocusReason);
 }

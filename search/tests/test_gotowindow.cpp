@@ -254,6 +254,53 @@ TEST_F(GotoWindow, LineNumbers)
     EXPECT_EQ(activeName(), root + "/css/theme/main-dark.css");
 }
 
+// Enter paints the lines jumped to at once, before the Goto window is taken down: its
+// closing and deletion, and the activation going back, do not hold up that paint.
+TEST_F(GotoWindow, TheLinesJumpedToArePaintedBeforeTheWindowCloses)
+{
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    documents::TChildForm *f = openShown("site/shown.txt", lines.join(u'\n').toUtf8());
+    ASSERT_TRUE(f);
+    editor::TCustomEasyEdit *e = f->Editor;
+    e->window()->show();
+    QTest::qWait(50);
+    ASSERT_TRUE(e->isVisible());
+
+    struct Painted : QObject {
+        editor::TCustomEasyEdit *Edit = nullptr;
+        QPointer<TfmGotoAnything> *Goto = nullptr;
+        std::vector<std::pair<int, bool>> Paints; // first line shown, Goto still shown
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::Paint)
+                Paints.emplace_back(Edit->EmGetFirstVisibleLine(), *Goto && (*Goto)->isVisible());
+            return false;
+        }
+    } painted;
+    painted.Edit = e;
+    painted.Goto = &window;
+    for (const char *typed : {":250", ":3"}) {
+        open();
+        typeText(typed);
+        e->viewport()->installEventFilter(&painted);
+        painted.Paints.clear();
+        key(Qt::Key_Return);
+        e->viewport()->removeEventFilter(&painted);
+        const int line = QString::fromLatin1(typed + 1).toInt() - 1;
+        ASSERT_EQ(caret(), QPoint(0, line)) << typed;
+        // One paint, while the window still shows, of the lines around the one asked for.
+        ASSERT_EQ(painted.Paints.size(), 1u) << typed;
+        EXPECT_TRUE(painted.Paints[0].second) << typed;
+        EXPECT_LE(painted.Paints[0].first, line) << typed;
+        EXPECT_GT(painted.Paints[0].first + e->RowsShown(), line) << typed;
+        EXPECT_FALSE(window && window->isVisible()) << typed;
+        flushDeletes();
+        EXPECT_FALSE(window) << typed;
+    }
+}
+
 // The document stays as it was while the user types, moves through the rows or
 // leaves with Esc: only Enter or a double-click jumps.
 TEST_F(GotoWindow, NothingMovesBeforeEnterAndEscapeLeavesTheDocumentAsItWas)
