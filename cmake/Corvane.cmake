@@ -109,27 +109,17 @@ endfunction()
 # (which AUTOMOC finds only in units it compiles). Deferred to the end of the
 # calling folder, so properties set after corvane_subsystem() count.
 set(CORVANE_UNITY_ALONE
-  agents/tags/idefiletags.cpp
-  agents/workers/ThreadedGlob.cpp
   ai/prompt/aiprompt.cpp
-  documents/input/editorinput.cpp
-  documents/preview/previewsync.cpp
-  language/langutil_calls.cpp
-  language/langutil_htmlcontext.cpp
-  language/langutil_htmlitems.cpp
   publishing/projects/projectsinstall.cpp
   shell/datamodule/ziparchive.cpp
   webtools/tagdialogs/listboxu.cpp
   webtools/tagdialogs/tagcommands.cpp
-  ai/tests/test_aiprompt.cpp
   bench/XLatency.cpp
   editor/tests/test_keys_editor.cpp
   language/tests/libraries/test_externalLibraryAPI_project.cpp
   language/tests/test_langutil_csscontext.cpp
   language/tests/test_langutil_php.cpp
   language/tests/test_langutil_phpmembers.cpp
-  platform/tests/test_SecretStore.cpp
-  platform/tests/test_Trash.cpp
   shell/tests/test_notify.cpp)
 
 function(corvane_unity target)
