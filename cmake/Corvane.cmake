@@ -29,6 +29,8 @@ function(corvane_precompile_owners)
     return()
   endif()
   add_library(corvane_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_owner.cpp)
+  # No moc output to compile (one unit less, the size of a precompiled header's load).
+  set_target_properties(corvane_pch PROPERTIES AUTOMOC OFF)
   target_include_directories(corvane_pch PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(corvane_pch PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
   # The libraries all see the secret store's flags (-pthread among them).
@@ -39,6 +41,7 @@ function(corvane_precompile_owners)
   target_precompile_headers(corvane_pch PRIVATE $<$<COMPILE_LANGUAGE:CXX>:<cmake/pch.h$<ANGLE-R>>)
   if(CORVANE_TESTS)
     add_library(corvane_pch_tests STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_owner.cpp)
+    set_target_properties(corvane_pch_tests PROPERTIES AUTOMOC OFF)
     target_include_directories(corvane_pch_tests PRIVATE ${CMAKE_SOURCE_DIR})
     target_link_libraries(corvane_pch_tests PRIVATE corvane_testing Qt6::Network)
     if(LIBSECRET_FOUND)
@@ -106,27 +109,17 @@ endfunction()
 # (which AUTOMOC finds only in units it compiles). Deferred to the end of the
 # calling folder, so properties set after corvane_subsystem() count.
 set(CORVANE_UNITY_ALONE
-  agents/tags/idefiletags.cpp
-  agents/workers/ThreadedGlob.cpp
   ai/prompt/aiprompt.cpp
-  documents/input/editorinput.cpp
-  documents/preview/previewsync.cpp
-  language/langutil_calls.cpp
-  language/langutil_htmlcontext.cpp
-  language/langutil_htmlitems.cpp
   publishing/projects/projectsinstall.cpp
   shell/datamodule/ziparchive.cpp
   webtools/tagdialogs/listboxu.cpp
   webtools/tagdialogs/tagcommands.cpp
-  ai/tests/test_aiprompt.cpp
   bench/XLatency.cpp
   editor/tests/test_keys_editor.cpp
   language/tests/libraries/test_externalLibraryAPI_project.cpp
   language/tests/test_langutil_csscontext.cpp
   language/tests/test_langutil_php.cpp
   language/tests/test_langutil_phpmembers.cpp
-  platform/tests/test_SecretStore.cpp
-  platform/tests/test_Trash.cpp
   shell/tests/test_notify.cpp)
 
 function(corvane_unity target)
@@ -180,6 +173,14 @@ function(_corvane_unity_batches target)
       _corvane_unity_write()
     endif()
   endforeach()
+  # moc's output for the target's headers joins the last batch: on its own it
+  # was one more unit paying for the precompiled header, in every target.
+  get_target_property(automoc ${target} AUTOMOC)
+  if(automoc)
+    set(mocs ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp)
+    set_source_files_properties(${mocs} PROPERTIES HEADER_FILE_ONLY ON)
+    string(APPEND content "#include \"../${target}_autogen/mocs_compilation.cpp\"\n")
+  endif()
   _corvane_unity_write()
   target_sources(${target} PRIVATE ${generated})
   # Anonymous-namespace fixtures are, to GCC, types from another file once

@@ -361,7 +361,7 @@ struct UsageState {
     }
 };
 
-UsageState &state()
+UsageState &usageState()
 {
     static UsageState s;
     return s;
@@ -388,7 +388,7 @@ const QStringList &TActionUse::KnownActions()
 
 void TActionUse::IncUsage(const QString &ActionName)
 {
-    UsageState &s = state();
+    UsageState &s = usageState();
     auto it = std::lower_bound(
         s.pending.begin(), s.pending.end(), ActionName,
         [](const QString &a, const QString &b) { return QString::compare(a, b) < 0; });
@@ -402,7 +402,7 @@ void TActionUse::IncUsage(const QString &ActionName)
 
 QString TActionUse::GetUsageString()
 {
-    const QByteArray &bits = state().bits;
+    const QByteArray &bits = usageState().bits;
     if (std::all_of(bits.begin(), bits.end(), [](char c) { return c == 0; }))
         return QString();
     uLongf size = compressBound(uLong(bits.size()));
@@ -417,12 +417,12 @@ QString TActionUse::GetUsageString()
 
 QByteArray TActionUse::UsageBits()
 {
-    return state().bits;
+    return usageState().bits;
 }
 
 void TActionUse::Reset()
 {
-    state().reset();
+    usageState().reset();
 }
 
 } // namespace foundation

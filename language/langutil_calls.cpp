@@ -14,7 +14,7 @@ constexpr TCharSet csStops("\"'(),/;[]`");
 constexpr TCharSet csLabelBlanks("\n\r ");
 constexpr TCharSet csLetters = TCharSet::range('A', 'Z') + TCharSet::range('a', 'z');
 
-inline QChar at(const QString &s, int i)
+inline QChar callsAt(const QString &s, int i)
 {
     return SafeCharAt(s, i);
 }
@@ -27,16 +27,16 @@ QString readNamedArgumentLabel(const QString &text, int p, const TCharSet &nameC
         return QString();
     label += ScanCharsInSet(text, nameChars, p);
     ScanCharsInSet(text, csLabelBlanks, p);
-    return at(text, p) == u':' ? label : QString();
+    return callsAt(text, p) == u':' ? label : QString();
 }
 
 QString readJsObjectBefore(const QString &text, int p)
 {
     int q = p - 1;
-    if (at(text, q) == u']') {
+    if (callsAt(text, q) == u']') {
         --q;
         ScanCharsInSetBack(text, csJsName, q);
-        if (at(text, q) != u'[')
+        if (callsAt(text, q) != u'[')
             return QString();
         --q;
     }
@@ -53,12 +53,12 @@ QString readJsObjectBefore(const QString &text, int p)
 // call is still found.
 void skipBackOverString(const QString &text, int &p, bool oddBackslashes)
 {
-    const QChar quote = at(text, p);
+    const QChar quote = callsAt(text, p);
     --p;
     while (p >= 1) {
-        if (at(text, p) == quote) {
+        if (callsAt(text, p) == quote) {
             int slashes = 0;
-            while (at(text, p - 1 - slashes) == u'\\')
+            while (callsAt(text, p - 1 - slashes) == u'\\')
                 ++slashes;
             if (oddBackslashes ? slashes % 2 == 0 : slashes == 0)
                 break;
@@ -78,7 +78,7 @@ void SkipBackOverParens(const QString &text, int &pos)
         ScanBackToCharInSet(text, stops, pos);
         if (pos < 1)
             return;
-        const QChar c = at(text, pos);
+        const QChar c = callsAt(text, pos);
         if (c == u')') {
             ++depth;
             --pos;
@@ -86,7 +86,7 @@ void SkipBackOverParens(const QString &text, int &pos)
             --depth;
             --pos;
         } else if (c == u'/') {
-            if (at(text, pos - 1) == u'*') {
+            if (callsAt(text, pos - 1) == u'*') {
                 QString skipped;
                 FindLastOfStrings(text, {QStringLiteral("/*")}, pos, true, skipped);
             } else {
@@ -116,16 +116,16 @@ void ReadPhpAccessChain(const QString &text, const QString &lowerText, int pos, 
         const QString op = two();
         const bool arrow = op == QLatin1String("->");
         const bool colons = op == QLatin1String("::");
-        const bool colonsDollar = op == QLatin1String(":$") && at(lowerText, q - 2) == u':';
+        const bool colonsDollar = op == QLatin1String(":$") && callsAt(lowerText, q - 2) == u':';
         if (!arrow && !colons && !colonsDollar)
             break;
         q -= colonsDollar ? 3 : 2;
-        if (arrow && at(lowerText, q) == u'?')
+        if (arrow && callsAt(lowerText, q) == u'?')
             --q;
         ScanCharsInSetBack(lowerText, csBlanks, q);
         if (!arrow) {
             const QString name = ScanCharsInSetBack(text, csPhpName, q);
-            if (at(text, q) == u'$') {
+            if (callsAt(text, q) == u'$') {
                 variableName = name;
                 className.clear();
                 --q;
@@ -136,14 +136,14 @@ void ReadPhpAccessChain(const QString &text, const QString &lowerText, int pos, 
             }
         } else {
             const QString name = ScanCharsInSetBack(text, csPhpName, q);
-            if (name.isEmpty() && at(text, q) == u')') {
+            if (name.isEmpty() && callsAt(text, q) == u')') {
                 SkipBackOverParens(text, q);
                 ScanCharsInSetBack(lowerText, csBlanks, q);
                 const QString fn = ScanCharsInSetBack(text, csPhpName, q);
                 chain = fn + QStringLiteral("()->") + chain;
                 ++segments;
             } else {
-                const bool dollar = at(text, q) == u'$';
+                const bool dollar = callsAt(text, q) == u'$';
                 if (dollar)
                     --q;
                 chain = (dollar ? QStringLiteral("$") : QString()) + name + QStringLiteral("->") +
@@ -183,7 +183,7 @@ bool GetMemberAccessContext(const QString &text, int pos, bool inString, TFuncti
         ScanBackToCharInSet(text, csStops, p);
         if (p < 1)
             return false;
-        const QChar c = at(text, p);
+        const QChar c = callsAt(text, p);
         if (c == u'"' || c == u'\'' || c == u'`') {
             skipBackOverString(text, p, false);
         } else if (c == u')' || c == u']') {
@@ -200,7 +200,7 @@ bool GetMemberAccessContext(const QString &text, int pos, bool inString, TFuncti
             }
             --p;
         } else if (c == u'/') {
-            if (at(text, p - 1) == u'*') {
+            if (callsAt(text, p - 1) == u'*') {
                 QString skipped;
                 FindLastOfStrings(text, {QStringLiteral("/*")}, p, true, skipped);
             } else {
@@ -229,7 +229,7 @@ bool GetMemberAccessContext(const QString &text, int pos, bool inString, TFuncti
     ScanCharsInSetBack(text, csLabelBlanks, p);
     data.Name = ScanCharsInSetBack(text, nameChars, p);
     if (js) {
-        const QChar c = at(text, p);
+        const QChar c = callsAt(text, p);
         if (c == u'.')
             data.ObjName = readJsObjectBefore(text, p);
         else if (!(c.unicode() == 0 || c == u'\t' || c == u'\n' || c == u'\r' || c == u' '))
@@ -246,10 +246,10 @@ bool GetMemberAccessContext(const QString &text, int pos, bool inString, TFuncti
         }
     } else if (ruby) {
         ScanCharsInSetBack(text, csBlanks, p);
-        const QChar c = at(text, p);
+        const QChar c = callsAt(text, p);
         if (c == u'.' || c == u':') {
             --p;
-            if (at(text, p) == u':')
+            if (callsAt(text, p) == u':')
                 --p;
             data.ObjName = ScanCharsInSetBack(text, csRubyName + TCharSet(":"), p);
         } else {

@@ -15,7 +15,7 @@ constexpr TCharSet csWord = csAlnum + TCharSet("_[]");
 constexpr TCharSet csSeparator("()*+,-./:;>?{}");
 constexpr TCharSet csOpener("([{");
 
-inline QChar at(const QString &s, int i)
+inline QChar charAtOrNull(const QString &s, int i)
 {
     return SafeCharAt(s, i);
 }
@@ -65,20 +65,20 @@ QStringList CollectObjectMembers(const LangEditor *editor, const QString &object
     const QString style = GetTokenStyleAt(editor, objectStart - 1);
     for (int i = text.indexOf(objectWord); i >= 0; i = text.indexOf(objectWord, i + 1)) {
         const int pos = i + 1;
-        if (pos == objectStart || wordChars.has(at(text, pos - 1)))
+        if (pos == objectStart || wordChars.has(charAtOrNull(text, pos - 1)))
             continue;
         const QString here = GetTokenStyleAt(editor, i);
         if (here != style && (extraStyle.isEmpty() || here != extraStyle))
             continue;
         int p = pos + objectWord.size();
-        if (!separators.has(at(text, p)))
+        if (!separators.has(charAtOrNull(text, p)))
             continue;
         ScanCharsInSet(text, separators, p);
         QString name = ScanCharsInSet(text, wordChars, p);
         if (name.isEmpty())
             continue;
-        if (openers.has(at(text, p)))
-            name += at(text, p);
+        if (openers.has(charAtOrNull(text, p)))
+            name += charAtOrNull(text, p);
         if (!names.contains(name))
             names << name;
     }
@@ -115,7 +115,7 @@ bool GetCompletionItems(const LangEditor *editor, int docType, bool forced, QStr
     }
     const int c = editor->selStart() + 1;
     int b = c - 1;
-    if (csWord.has(at(text, c - 1)))
+    if (csWord.has(charAtOrNull(text, c - 1)))
         ScanCharsInSetBack(text, csWord, b);
     wordStart = b + 1;
     int e = c;
@@ -126,13 +126,13 @@ bool GetCompletionItems(const LangEditor *editor, int docType, bool forced, QStr
     QString objectWord;
     int objectStart = 0;
     int r = 0;
-    if (csSeparator.has(at(text, b)))
+    if (csSeparator.has(charAtOrNull(text, b)))
         r = b;
-    else if (word.isEmpty() && csSeparator.has(at(text, c)))
+    else if (word.isEmpty() && csSeparator.has(charAtOrNull(text, c)))
         r = c;
     if (r > 0) {
         ScanCharsInSetBack(text, csSeparator, r);
-        if (csWord.has(at(text, r))) {
+        if (csWord.has(charAtOrNull(text, r))) {
             objectWord = ScanCharsInSetBack(text, csWord, r);
             objectStart = r + 1;
         }

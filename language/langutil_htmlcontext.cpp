@@ -14,7 +14,7 @@ constexpr TCharSet csClass = csHtmlName + TCharSet("_");
 constexpr TCharSet csStyleWord = TCharSet("#%()-.\\_") + csAlnum;
 constexpr TCharSet csStyleName = TCharSet("-\\_") + csAlnum;
 
-inline QChar at(const QString &s, int i)
+inline QChar contextAt(const QString &s, int i)
 {
     return SafeCharAt(s, i);
 }
@@ -75,13 +75,13 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
 
     // The word: the run of value characters around the caret.
     {
-        int s = csValue.has(at(text, p - 1)) ? p - 1 : p;
-        while (s > 1 && csValue.has(at(text, s - 1)))
+        int s = csValue.has(contextAt(text, p - 1)) ? p - 1 : p;
+        while (s > 1 && csValue.has(contextAt(text, s - 1)))
             --s;
         int e = std::max(s, p);
-        while (e <= text.size() && csValue.has(at(text, e)))
+        while (e <= text.size() && csValue.has(contextAt(text, e)))
             ++e;
-        if (csValue.has(at(text, s)))
+        if (csValue.has(contextAt(text, s)))
             word = text.mid(s - 1, e - s);
     }
     if (selLength > 0) {
@@ -92,9 +92,9 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
     // A ">" inside a quoted value does not end the tag: templates write
     // `v-if="n > 0"` and `@click="() => open()"` in their tags.
     int t;
-    if (at(text, p) == u'>')
-        t = at(text, p - 1) == u'<' ? p - 1 : FindTagStartSkipQuotes(text, p - 1);
-    else if (at(text, p) == u'<')
+    if (contextAt(text, p) == u'>')
+        t = contextAt(text, p - 1) == u'<' ? p - 1 : FindTagStartSkipQuotes(text, p - 1);
+    else if (contextAt(text, p) == u'<')
         // A "<" right after the caret opens the next tag; the tag being typed
         // (if any) starts before it.
         t = FindTagStartSkipQuotes(text, p - 1);
@@ -105,7 +105,7 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
 
     int code = 0;
     int i = t + 1;
-    const bool closing = at(text, i) == u'/';
+    const bool closing = contextAt(text, i) == u'/';
     if (closing) {
         ++i;
         setBounds(t + 2, 0);
@@ -115,15 +115,15 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
     tagName = ScanCharsInSet(text, csHtmlName, i);
     if (closing) {
         setBounds(0, tagName.size());
-        code = at(text, i) == u'>' ? 10 : 9;
-    } else if (p <= i && at(text, i) != u'/') {
+        code = contextAt(text, i) == u'>' ? 10 : 9;
+    } else if (p <= i && contextAt(text, i) != u'/') {
         code = 1;
         setBounds(t + 1, i - t - 1);
         int k = i;
         ScanCharsInSet(text, csBlanks, k);
-        if (at(text, k) == u'<')
+        if (contextAt(text, k) == u'<')
             code = 7;
-    } else if (!csBlanks.has(at(text, i))) {
+    } else if (!csBlanks.has(contextAt(text, i))) {
         return false;
     } else {
         for (;;) {
@@ -131,7 +131,7 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
             if (p <= i) {
                 const QString before = text.mid(t, p - t - 1); // T+1 .. P-1
                 if (forced && isBlankText(before)) {
-                    code = at(text, i) == u'<' ? 7 : 1;
+                    code = contextAt(text, i) == u'<' ? 7 : 1;
                     setBounds(t + 1, p - t - 1);
                 } else if (!isBlankText(before)) {
                     code = 2;
@@ -141,7 +141,7 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
                 }
                 break;
             }
-            if (!csAttrName.has(at(text, i)))
+            if (!csAttrName.has(contextAt(text, i)))
                 return false;
             attrName = ScanCharsInSet(text, csAttrName, i);
             if (p <= i) {
@@ -155,7 +155,7 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
                 // follows is the next attribute.
                 int k = i;
                 ScanCharsInSet(text, csBlanks, k);
-                if (at(text, k) != u'=')
+                if (contextAt(text, k) != u'=')
                     continue;
                 i = k + 1;
             }
@@ -165,25 +165,25 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
                 setBounds(p, 0);
                 break;
             }
-            const QChar c = at(text, i);
+            const QChar c = contextAt(text, i);
             if (c == u'"' || c == u'\'') {
                 const int q = i;
                 int e = q + 1;
-                while (e <= text.size() && at(text, e) != c && at(text, e) != u'\r' &&
-                       at(text, e) != u'\n')
+                while (e <= text.size() && contextAt(text, e) != c && contextAt(text, e) != u'\r' &&
+                       contextAt(text, e) != u'\n')
                     ++e;
-                if (at(text, e) != c) {
+                if (contextAt(text, e) != c) {
                     // A value may go on over lines (a srcset, a long class
                     // list) up to its quote, unless markup comes first: then
                     // the quote is not typed yet and the value ends with its
                     // line.
                     int f = e;
-                    while (f <= text.size() && at(text, f) != c && at(text, f) != u'<')
+                    while (f <= text.size() && contextAt(text, f) != c && contextAt(text, f) != u'<')
                         ++f;
-                    if (at(text, f) == c)
+                    if (contextAt(text, f) == c)
                         e = f;
                 }
-                const bool closed = at(text, e) == c;
+                const bool closed = contextAt(text, e) == c;
                 const int end = closed ? e + 1 : e; // just after the value
                 i = end;
                 // The caret is past this value; at the end of a value not
@@ -194,10 +194,10 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
                 if (attrName.compare(QLatin1String("class"), Qt::CaseInsensitive) == 0) {
                     code = 8;
                     int s = p - 1;
-                    while (s > q && csClass.has(at(text, s)))
+                    while (s > q && csClass.has(contextAt(text, s)))
                         --s;
                     int f = p;
-                    while (f < e && csClass.has(at(text, f)))
+                    while (f < e && csClass.has(contextAt(text, f)))
                         ++f;
                     word = text.mid(s, f - s - 1).trimmed();
                     setBounds(s + 1, f - s - 1);
@@ -215,7 +215,7 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
                 ScanCharsInSet(text, csValue, i);
                 // The caret touching the end of the value is still in it
                 // (`type=te| name=...`).
-                if (p < i || (p == i && (at(text, i) == u'>' || i > s))) {
+                if (p < i || (p == i && (contextAt(text, i) == u'>' || i > s))) {
                     code = 6;
                     setBounds(s, 0);
                     break;
@@ -237,7 +237,7 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
         int e = wordStart + wordLength;
         if (code == 2)
             ScanCharsInSet(text, csAttrName, e);
-        const QChar c = at(text, e);
+        const QChar c = contextAt(text, e);
         if (c == u'=' || c == u'"' || c == u'\'') {
             if (wordLength == 0)
                 wordLength = e - wordStart;
@@ -250,9 +250,9 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
     case 4: {
         kind = 3;
         int e = wordStart + wordLength - 1;
-        while (e >= 1 && csBlanks.has(at(text, e)))
+        while (e >= 1 && csBlanks.has(contextAt(text, e)))
             --e;
-        acType = at(text, e) == u'=' ? 2 : 1;
+        acType = contextAt(text, e) == u'=' ? 2 : 1;
         break;
     }
     case 5:
@@ -331,31 +331,31 @@ bool GetStyleAttrCompletionContext(const QString &styleText, int pos, QString &p
     bool colonAfterWord = false;
     bool haveWord = false;
     int p = pos;
-    if (csStyleWord.has(at(styleText, pos)) || csStyleWord.has(at(styleText, pos - 1))) {
-        int s = csStyleWord.has(at(styleText, pos - 1)) ? pos - 1 : pos;
-        while (s > 1 && csStyleWord.has(at(styleText, s - 1)))
+    if (csStyleWord.has(contextAt(styleText, pos)) || csStyleWord.has(contextAt(styleText, pos - 1))) {
+        int s = csStyleWord.has(contextAt(styleText, pos - 1)) ? pos - 1 : pos;
+        while (s > 1 && csStyleWord.has(contextAt(styleText, s - 1)))
             --s;
         int e = s;
-        while (e <= styleText.size() && csStyleWord.has(at(styleText, e)))
+        while (e <= styleText.size() && csStyleWord.has(contextAt(styleText, e)))
             ++e;
         wordStart = s;
         word = styleText.mid(s - 1, e - s);
         wordLength = word.size();
-        colonAfterWord = at(styleText, e) == u':';
+        colonAfterWord = contextAt(styleText, e) == u':';
         haveWord = true;
         p = s - 1;
-    } else if ((at(styleText, pos) == u':' || at(styleText, pos) == u';') && pos > 1) {
+    } else if ((contextAt(styleText, pos) == u':' || contextAt(styleText, pos) == u';') && pos > 1) {
         p = pos - 1;
     }
     p = lastSeparatorAtOrBefore(styleText, p);
-    if (p < 1 || at(styleText, p) == u';') {
+    if (p < 1 || contextAt(styleText, p) == u';') {
         kind = 1;
         acType = 3;
         if (haveWord) {
             int e = wordStart + wordLength;
-            while (e <= styleText.size() && at(styleText, e) != u':' && at(styleText, e) != u';')
+            while (e <= styleText.size() && contextAt(styleText, e) != u':' && contextAt(styleText, e) != u';')
                 ++e;
-            if (at(styleText, e) == u':')
+            if (contextAt(styleText, e) == u':')
                 acType = 2;
         }
     } else {

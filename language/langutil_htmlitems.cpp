@@ -10,7 +10,7 @@ namespace {
 
 constexpr TCharSet csHtmlBlanks("\t\n\r ");
 
-inline QChar at(const QString &s, int i)
+inline QChar itemsAt(const QString &s, int i)
 {
     return SafeCharAt(s, i);
 }
@@ -66,13 +66,13 @@ bool SkipQuotedText(const QString &text, int &pos, QChar quote, bool stopAtLineE
     const int n = text.size();
     ++pos;
     while (pos <= n) {
-        const QChar c = at(text, pos);
+        const QChar c = itemsAt(text, pos);
         if (c == quote) {
             ++pos;
             return true;
         }
-        if (c == u'<' && (at(text, pos + 1) == u'?' || at(text, pos + 1) == u'%')) {
-            SkipServerBlock(text, pos, at(text, pos + 1));
+        if (c == u'<' && (itemsAt(text, pos + 1) == u'?' || itemsAt(text, pos + 1) == u'%')) {
+            SkipServerBlock(text, pos, itemsAt(text, pos + 1));
             continue;
         }
         if (stopAtLineEnd && (c == u'\n' || c == u'\r'))
@@ -87,9 +87,9 @@ void SkipEscapedString(const QString &text, int &pos, QChar quote)
     for (;;) {
         SkipQuotedText(text, pos, quote, false);
         int slashes = 0;
-        while (at(text, pos - 2 - slashes) == u'\\')
+        while (itemsAt(text, pos - 2 - slashes) == u'\\')
             ++slashes;
-        if (slashes % 2 == 1 && pos - 1 <= text.size() && at(text, pos - 1) == quote) {
+        if (slashes % 2 == 1 && pos - 1 <= text.size() && itemsAt(text, pos - 1) == quote) {
             --pos; // the quote was escaped: skip on from it
             continue;
         }
@@ -108,12 +108,12 @@ void SkipServerBlock(const QString &text, int &pos, QChar endChar)
         ScanToCharInSet(text, php ? phpStops : stops, pos);
         if (pos > n)
             return;
-        const QChar c = at(text, pos);
-        if (c == u'/' && at(text, pos + 1) == u'*') {
+        const QChar c = itemsAt(text, pos);
+        if (c == u'/' && itemsAt(text, pos + 1) == u'*') {
             const int e = text.indexOf(QLatin1String("*/"), pos + 1);
             pos = e < 0 ? n + 1 : e + 3;
-        } else if ((c == u'/' && at(text, pos + 1) == u'/') ||
-                   (c == u'#' && at(text, pos + 1) != u'[')) {
+        } else if ((c == u'/' && itemsAt(text, pos + 1) == u'/') ||
+                   (c == u'#' && itemsAt(text, pos + 1) != u'[')) {
             // A line comment ("#" too in PHP, but not an attribute "#[")
             // ends at the line's end, and in PHP also at "?>", which closes
             // the block even there: `<?php // note ?><p class="x">`.
@@ -132,20 +132,20 @@ void SkipServerBlock(const QString &text, int &pos, QChar endChar)
             pos = e;
         } else if (c == u'"' || c == u'\'') {
             SkipEscapedString(text, pos, c);
-        } else if (c == u'>' && at(text, pos - 1) == endChar) {
+        } else if (c == u'>' && itemsAt(text, pos - 1) == endChar) {
             ++pos;
             return;
         } else if (startsAt(text, pos, "<<<")) {
             int q = pos + 3;
-            if (at(text, q) == u'"' || at(text, q) == u'\'')
+            if (itemsAt(text, q) == u'"' || itemsAt(text, q) == u'\'')
                 ++q;
             const int idStart = q;
-            while (at(text, q).isLetterOrNumber() || at(text, q) == u'_')
+            while (itemsAt(text, q).isLetterOrNumber() || itemsAt(text, q) == u'_')
                 ++q;
             const QString id = text.mid(idStart - 1, q - idStart);
-            if (at(text, q) == u'"' || at(text, q) == u'\'')
+            if (itemsAt(text, q) == u'"' || itemsAt(text, q) == u'\'')
                 ++q;
-            if (!id.isEmpty() && (at(text, q) == u'\r' || at(text, q) == u'\n')) {
+            if (!id.isEmpty() && (itemsAt(text, q) == u'\r' || itemsAt(text, q) == u'\n')) {
                 // The closing label begins a line, after blanks since PHP
                 // 7.3, and need not end the statement (`EOT,` in an array,
                 // `EOT)` in a call); a longer word that begins with it is
@@ -160,7 +160,7 @@ void SkipServerBlock(const QString &text, int &pos, QChar endChar)
                     int b = f; // 1-based: the character before the label
                     while (b >= 1 && (text.at(b - 1) == u' ' || text.at(b - 1) == u'\t'))
                         --b;
-                    const QChar after = at(text, f + int(id.size()) + 1);
+                    const QChar after = itemsAt(text, f + int(id.size()) + 1);
                     if (b >= 1 && (text.at(b - 1) == u'\n' || text.at(b - 1) == u'\r') &&
                         !after.isLetterOrNumber() && after != u'_')
                         break;
@@ -180,18 +180,18 @@ void ReadAttributeValue(const QString &text, int &pos, int &valueStart, QString 
 {
     static constexpr TCharSet stops("\t\n\r \"'<>");
     ScanCharsInSet(text, TCharSet("\t "), pos);
-    const bool quoted = at(text, pos) == u'"' || at(text, pos) == u'\'';
+    const bool quoted = itemsAt(text, pos) == u'"' || itemsAt(text, pos) == u'\'';
     valueStart = quoted ? pos + 1 : pos;
     int end = pos;
     if (quoted) {
-        SkipQuotedText(text, pos, at(text, pos), false);
+        SkipQuotedText(text, pos, itemsAt(text, pos), false);
         end = pos - 1; // the closing quote
     } else {
         for (;;) {
             ScanToCharInSet(text, stops, pos);
-            const QChar c = at(text, pos);
-            if (c == u'<' && (at(text, pos + 1) == u'?' || at(text, pos + 1) == u'%')) {
-                SkipServerBlock(text, pos, at(text, pos + 1));
+            const QChar c = itemsAt(text, pos);
+            if (c == u'<' && (itemsAt(text, pos + 1) == u'?' || itemsAt(text, pos + 1) == u'%')) {
+                SkipServerBlock(text, pos, itemsAt(text, pos + 1));
                 continue;
             }
             if (c == u'<') {
@@ -212,20 +212,20 @@ void ReadAttributeValue(const QString &text, int &pos, int &valueStart, QString 
 void SkipToTagEnd(const QString &text, int &pos)
 {
     static constexpr TCharSet stops("\"'<>");
-    if (at(text, pos) != u'>')
+    if (itemsAt(text, pos) != u'>')
         ++pos;
     const int n = text.size();
     while (pos <= n) {
         ScanToCharInSet(text, stops, pos);
-        const QChar c = at(text, pos);
+        const QChar c = itemsAt(text, pos);
         if (c == u'>') {
             ++pos;
             return;
         }
         if (c == u'"' || c == u'\'') {
             SkipQuotedText(text, pos, c, false);
-        } else if (c == u'<' && (at(text, pos + 1) == u'?' || at(text, pos + 1) == u'%')) {
-            SkipServerBlock(text, pos, at(text, pos + 1));
+        } else if (c == u'<' && (itemsAt(text, pos + 1) == u'?' || itemsAt(text, pos + 1) == u'%')) {
+            SkipServerBlock(text, pos, itemsAt(text, pos + 1));
         } else {
             ++pos;
         }
@@ -238,7 +238,7 @@ void ReadParenthesizedList(const QString &text, int &pos, bool split, bool &clos
     const int start = ++pos;
     const int n = text.size();
     while (pos <= n) {
-        const QChar c = at(text, pos);
+        const QChar c = itemsAt(text, pos);
         if (c == u')') {
             closed = true;
             break;
@@ -247,8 +247,8 @@ void ReadParenthesizedList(const QString &text, int &pos, bool split, bool &clos
             SkipQuotedText(text, pos, c, false);
             continue;
         }
-        if (c == u'<' && (at(text, pos + 1) == u'?' || at(text, pos + 1) == u'%')) {
-            SkipServerBlock(text, pos, at(text, pos + 1));
+        if (c == u'<' && (itemsAt(text, pos + 1) == u'?' || itemsAt(text, pos + 1) == u'%')) {
+            SkipServerBlock(text, pos, itemsAt(text, pos + 1));
             continue;
         }
         ++pos;
@@ -333,10 +333,10 @@ void skipScript(const QString &text, const QString &lower, int &pos)
         ScanToCharInSet(text, stops, pos);
         if (pos > n)
             return;
-        const QChar c = at(text, pos);
+        const QChar c = itemsAt(text, pos);
         if (c == u'<') {
-            if (at(text, pos + 1) == u'?' || at(text, pos + 1) == u'%') {
-                SkipServerBlock(text, pos, at(text, pos + 1));
+            if (itemsAt(text, pos + 1) == u'?' || itemsAt(text, pos + 1) == u'%') {
+                SkipServerBlock(text, pos, itemsAt(text, pos + 1));
                 continue;
             }
             if (startsAt(lower, pos, "</script>")) {
@@ -344,7 +344,7 @@ void skipScript(const QString &text, const QString &lower, int &pos)
             }
             ++pos;
         } else if (c == u'/') {
-            const QChar next = at(text, pos + 1);
+            const QChar next = itemsAt(text, pos + 1);
             if (next == u'/') {
                 SkipCommentAt(text, pos, 1);
             } else if (next == u'*') {
@@ -353,28 +353,28 @@ void skipScript(const QString &text, const QString &lower, int &pos)
                 ++pos;
             } else {
                 int b = pos - 1;
-                while (b >= 1 && (at(text, b) == u'\t' || at(text, b) == u' '))
+                while (b >= 1 && (itemsAt(text, b) == u'\t' || itemsAt(text, b) == u' '))
                     --b;
-                const QChar prev = at(lower, b);
+                const QChar prev = itemsAt(lower, b);
                 if (prev == u')' || prev == u'+' || prev == u'-' ||
                     (prev >= u'0' && prev <= u'9') || (prev >= u'a' && prev <= u'z')) {
                     ++pos; // a division
                 } else {
                     ++pos; // a regular expression literal
                     while (pos <= n) {
-                        const QChar r = at(text, pos);
+                        const QChar r = itemsAt(text, pos);
                         if (r == u'\r' || r == u'\n')
                             break;
                         if (r == u'/') {
                             int slashes = 0;
-                            while (at(text, pos - 1 - slashes) == u'\\')
+                            while (itemsAt(text, pos - 1 - slashes) == u'\\')
                                 ++slashes;
                             if (slashes % 2 == 0)
                                 break;
                         }
                         ++pos;
                     }
-                    if (at(text, pos) == u'/' && at(text, pos + 1) == u'/') {
+                    if (itemsAt(text, pos) == u'/' && itemsAt(text, pos + 1) == u'/') {
                         SkipCommentAt(text, pos, 1);
                         continue;
                     }
@@ -417,7 +417,7 @@ void ParseHtmlItems(const QString &text, bool withTags, THtmlItems &items)
     auto attrValueAfter = [&](int &p, int nameLength, QString &value, int &valueStart) {
         p += nameLength;
         ScanCharsInSet(text, csHtmlBlanks, p);
-        if (at(text, p) != u'=')
+        if (itemsAt(text, p) != u'=')
             return false;
         ++p;
         ScanCharsInSet(text, csHtmlBlanks, p);
@@ -425,7 +425,7 @@ void ParseHtmlItems(const QString &text, bool withTags, THtmlItems &items)
         return true;
     };
     auto attrFollows = [&](int p, int len) {
-        const QChar c = at(text, p + len);
+        const QChar c = itemsAt(text, p + len);
         return isSeparator(c) || c == u'=';
     };
 
@@ -440,21 +440,21 @@ void ParseHtmlItems(const QString &text, bool withTags, THtmlItems &items)
         ScanToCharInSet(lower, stops, pos);
         if (pos > n)
             break;
-        const QChar c = at(lower, pos);
-        const QChar before = at(lower, pos - 1);
+        const QChar c = itemsAt(lower, pos);
+        const QChar before = itemsAt(lower, pos - 1);
 
         if (inForm && phase != Phase::Outside &&
             (startsAt(lower, pos, "type") || startsAt(lower, pos, "name")) && isSeparator(before)) {
             const bool isType = startsAt(lower, pos, "type");
             pos += 4;
             ScanCharsInSet(text, csHtmlBlanks, pos);
-            if (at(text, pos) == u'=') {
+            if (itemsAt(text, pos) == u'=') {
                 ++pos;
                 ScanCharsInSet(text, csHtmlBlanks, pos);
             }
             QString value;
-            if (at(text, pos) == u'"' || at(text, pos) == u'\'') {
-                const QChar q = at(text, pos);
+            if (itemsAt(text, pos) == u'"' || itemsAt(text, pos) == u'\'') {
+                const QChar q = itemsAt(text, pos);
                 const int e = text.indexOf(q, pos);
                 value = text.mid(pos, (e < 0 ? n : e) - pos);
                 pos = e < 0 ? n + 1 : e + 2;
@@ -472,12 +472,12 @@ void ParseHtmlItems(const QString &text, bool withTags, THtmlItems &items)
             const bool isClass = startsAt(lower, pos, "class");
             pos += isClass ? 5 : 2;
             ScanCharsInSet(text, csHtmlBlanks, pos);
-            if (at(text, pos) == u'=') {
+            if (itemsAt(text, pos) == u'=') {
                 ++pos;
                 ScanCharsInSet(text, csHtmlBlanks, pos);
             }
-            if (at(text, pos) == u'"' || at(text, pos) == u'\'') {
-                const QChar q = at(text, pos);
+            if (itemsAt(text, pos) == u'"' || itemsAt(text, pos) == u'\'') {
+                const QChar q = itemsAt(text, pos);
                 const int start = pos + 1;
                 const int e = text.indexOf(q, pos);
                 QString value = text.mid(pos, (e < 0 ? n : e) - pos);
@@ -488,14 +488,14 @@ void ParseHtmlItems(const QString &text, bool withTags, THtmlItems &items)
             }
         } else if ((c == u'"' || c == u'\'') && inTag) {
             SkipQuotedText(text, pos, c, false);
-        } else if (c == u'<' && (at(text, pos + 1) == u'?' || at(text, pos + 1) == u'%')) {
+        } else if (c == u'<' && (itemsAt(text, pos + 1) == u'?' || itemsAt(text, pos + 1) == u'%')) {
             // A server block ("<?= $name ?>", "<% if x %>") is no tag: what
             // stood before it, text or a tag being read, goes on after it.
-            SkipServerBlock(text, pos, at(text, pos + 1));
+            SkipServerBlock(text, pos, itemsAt(text, pos + 1));
         } else if (c == u'<') {
             int e = pos + 1;
-            while (e <= n && !isSeparator(at(lower, e)) && at(lower, e) != u'>' &&
-                   !(at(lower, e) == u'/' && at(lower, e + 1) == u'>' && e > pos + 1))
+            while (e <= n && !isSeparator(itemsAt(lower, e)) && itemsAt(lower, e) != u'>' &&
+                   !(itemsAt(lower, e) == u'/' && itemsAt(lower, e + 1) == u'>' && e > pos + 1))
                 ++e;
             tagName = lower.mid(pos, e - pos - 1);
             phase = Phase::KnownTag;
@@ -506,16 +506,16 @@ void ParseHtmlItems(const QString &text, bool withTags, THtmlItems &items)
             stylesheetPending = false;
             havePendingHref = false;
             tagPos = pos + 1;
-            const QChar first = at(text, pos + 1);
+            const QChar first = itemsAt(text, pos + 1);
             if (withTags && !inNoscript &&
                 ((first >= u'a' && first <= u'z') || (first >= u'A' && first <= u'Z')))
                 items << THtmlItem{text.mid(pos, e - pos - 1), pos, QString(), htTag};
             auto nameIs = [&](const char *name) {
                 return startsAt(lower, pos + 1, name) &&
-                       (isSeparator(at(lower, pos + 1 + int(strlen(name)))) ||
-                        at(lower, pos + 1 + int(strlen(name))) == u'>');
+                       (isSeparator(itemsAt(lower, pos + 1 + int(strlen(name)))) ||
+                        itemsAt(lower, pos + 1 + int(strlen(name))) == u'>');
             };
-            const bool afterBreak = isSeparator(at(lower, pos - 1)) || at(lower, pos - 1) == u'>';
+            const bool afterBreak = isSeparator(itemsAt(lower, pos - 1)) || itemsAt(lower, pos - 1) == u'>';
             if (startsAt(lower, pos + 1, "noscript")) {
                 inNoscript = true;
                 pos += 8;
@@ -535,7 +535,7 @@ void ParseHtmlItems(const QString &text, bool withTags, THtmlItems &items)
                 kind = Kind::None;
                 inTag = false;
                 phase = Phase::Outside;
-            } else if (startsAt(lower, pos + 1, "script") && isSeparator(at(lower, pos + 7))) {
+            } else if (startsAt(lower, pos + 1, "script") && isSeparator(itemsAt(lower, pos + 7))) {
                 kind = Kind::Script;
                 pos += 7;
             } else if (afterBreak &&

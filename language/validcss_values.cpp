@@ -15,7 +15,7 @@ namespace {
 
 // Past the end reads as NUL, which the blank set holds: a token that ends
 // with the text ends "at a blank".
-inline QChar ch(const QString &s, int i)
+inline QChar valueChar(const QString &s, int i)
 {
     return (i >= 1 && i <= s.size()) ? s.at(i - 1) : QChar(0);
 }
@@ -211,30 +211,30 @@ bool CheckCssNumber(const QString &text, const QString &signs, QString &number, 
     if (!signs.isEmpty() && !text.isEmpty() && signs.contains(text.at(0)))
         i = 2;
     const int digitsStart = i;
-    if (integerOnly && !isDigit(ch(text, i)))
+    if (integerOnly && !isDigit(valueChar(text, i)))
         ok = false;
-    while (isDigit(ch(text, i)))
+    while (isDigit(valueChar(text, i)))
         ++i;
     bool hasDigits = i > digitsStart;
-    if (ch(text, i) == u'.') {
+    if (valueChar(text, i) == u'.') {
         ok = ok && !integerOnly;
         ++i;
-        if (!isDigit(ch(text, i)))
+        if (!isDigit(valueChar(text, i)))
             ok = false;
         ++i;
-        while (isDigit(ch(text, i)))
+        while (isDigit(valueChar(text, i)))
             ++i;
         hasDigits = true;
     }
     if (!hasDigits)
         ok = false;
     // An exponent ("1e-05"), as minifiers write small numbers. "1em" is a unit.
-    if (ok && !integerOnly && (ch(text, i) == u'e' || ch(text, i) == u'E')) {
+    if (ok && !integerOnly && (valueChar(text, i) == u'e' || valueChar(text, i) == u'E')) {
         int j = i + 1;
-        if (ch(text, j) == u'+' || ch(text, j) == u'-')
+        if (valueChar(text, j) == u'+' || valueChar(text, j) == u'-')
             ++j;
-        if (isDigit(ch(text, j))) {
-            while (isDigit(ch(text, j)))
+        if (isDigit(valueChar(text, j))) {
+            while (isDigit(valueChar(text, j)))
                 ++j;
             i = j;
         }
@@ -254,8 +254,8 @@ bool CheckCssNumber(const QString &text, const QString &signs, QString &number, 
     };
     int end = 0;
     if (kind == QLatin1String("<number>") || kind == QLatin1String("<integer>")) {
-        if (!(isBlank(blanks, ch(text, i)) || ch(text, i) == u';' || ch(text, i) == u'/' ||
-              ch(text, j) == u',' || freeFollow))
+        if (!(isBlank(blanks, valueChar(text, i)) || valueChar(text, i) == u';' || valueChar(text, i) == u'/' ||
+              valueChar(text, j) == u',' || freeFollow))
             return false;
         end = j;
     } else if (kind == QLatin1String("<length>")) {
@@ -272,17 +272,17 @@ bool CheckCssNumber(const QString &text, const QString &signs, QString &number, 
             end = j + unit.size();
         }
     } else if (kind == QLatin1String("<percentage>")) {
-        if (ch(text, i) != u'%')
+        if (valueChar(text, i) != u'%')
             return false;
         const int after = skipBlanks(text, i + 1, blanks);
         // "%" ends its token, so minified values run the next number on:
         // "-200%0", "10%-5%".
-        const QChar next = ch(text, i + 1);
+        const QChar next = valueChar(text, i + 1);
         const bool numberFollows =
             isDigit(next) ||
             ((next == u'+' || next == u'-' || next == u'.') &&
-             (isDigit(ch(text, i + 2)) || (next != u'.' && ch(text, i + 2) == u'.')));
-        if (!(isBlank(blanks, next) || next == u'/' || ch(text, after) == u',' || numberFollows ||
+             (isDigit(valueChar(text, i + 2)) || (next != u'.' && valueChar(text, i + 2) == u'.')));
+        if (!(isBlank(blanks, next) || next == u'/' || valueChar(text, after) == u',' || numberFollows ||
               freeFollow))
             return false;
         end = after;
@@ -315,33 +315,33 @@ namespace {
 int readComponent(const QString &text, int p, QString &number, QString &unit)
 {
     int q = p;
-    if (ch(text, q) == u'+' || ch(text, q) == u'-')
+    if (valueChar(text, q) == u'+' || valueChar(text, q) == u'-')
         ++q;
     const int digits = q;
-    while (isDigit(ch(text, q)))
+    while (isDigit(valueChar(text, q)))
         ++q;
     bool any = q > digits;
-    if (ch(text, q) == u'.' && isDigit(ch(text, q + 1))) {
+    if (valueChar(text, q) == u'.' && isDigit(valueChar(text, q + 1))) {
         q += 2;
-        while (isDigit(ch(text, q)))
+        while (isDigit(valueChar(text, q)))
             ++q;
         any = true;
     }
     if (!any)
         return 0;
-    if ((ch(text, q) == u'e' || ch(text, q) == u'E') &&
-        (isDigit(ch(text, q + 1)) ||
-         ((ch(text, q + 1) == u'-' || ch(text, q + 1) == u'+') && isDigit(ch(text, q + 2))))) {
+    if ((valueChar(text, q) == u'e' || valueChar(text, q) == u'E') &&
+        (isDigit(valueChar(text, q + 1)) ||
+         ((valueChar(text, q + 1) == u'-' || valueChar(text, q + 1) == u'+') && isDigit(valueChar(text, q + 2))))) {
         q += 2;
-        while (isDigit(ch(text, q)))
+        while (isDigit(valueChar(text, q)))
             ++q;
     }
     number = text.mid(p - 1, q - p);
     const int u0 = q;
-    if (ch(text, q) == u'%')
+    if (valueChar(text, q) == u'%')
         ++q;
     else
-        while (ch(text, q).isLetter())
+        while (valueChar(text, q).isLetter())
             ++q;
     unit = text.mid(u0 - 1, q - u0).toLower();
     return q;
@@ -411,9 +411,9 @@ bool checkColorFunction(int offset, const QString &text, int &endPos, TVldtnMsgs
         }
         p = skipBlanks(text, q, cssBlanks);
         if (c == 0)
-            commas = ch(text, p) == u',';
+            commas = valueChar(text, p) == u',';
         if (commas && c < 2) {
-            if (ch(text, p) != u',')
+            if (valueChar(text, p) != u',')
                 return fail(false);
             ++p;
         }
@@ -423,7 +423,7 @@ bool checkColorFunction(int offset, const QString &text, int &endPos, TVldtnMsgs
     // rgb() and rgba() (hsl() and hsla()) are one function today: both
     // take an optional alpha.
     Q_UNUSED(withAlpha);
-    if ((commas && ch(text, p) == u',') || (!commas && ch(text, p) == u'/')) {
+    if ((commas && valueChar(text, p) == u',') || (!commas && valueChar(text, p) == u'/')) {
         alpha = true;
         ++p;
     }
@@ -442,7 +442,7 @@ bool checkColorFunction(int offset, const QString &text, int &endPos, TVldtnMsgs
         }
         p = skipBlanks(text, q, cssBlanks);
     }
-    if (ch(text, p) != u')')
+    if (valueChar(text, p) != u')')
         return fail(false);
     endPos = std::max(endPos, p + 1);
     return true;
@@ -498,7 +498,7 @@ bool CheckCssColor(int offset, const QString &text, int &endPos, TVldtnMsgs &ran
     const int open = int(text.indexOf(u'('));
     if (open > 2 && open < 5 && legacyFunctions.contains(text.left(open + 1) + u')')) {
         const int q = skipBlanks(text, open + 2, blanks);
-        if (text.mid(q - 1, 4) == QLatin1String("from") && isBlank(blanks, ch(text, q + 4))) {
+        if (text.mid(q - 1, 4) == QLatin1String("from") && isBlank(blanks, valueChar(text, q + 4))) {
             int e = 0;
             if (CheckCssKeyword(text, e, legacyFunctions)) {
                 endPos = std::max(endPos, e);
@@ -530,27 +530,27 @@ bool CheckCssUrl(const QString &text, int &endPos, int &modeAndEnd)
         p = 5;
     } else if (text.startsWith(QLatin1String("url"))) {
         p = skipBlanks(text, 4, cssBlanks);
-        if (ch(text, p) != u'(')
+        if (valueChar(text, p) != u'(')
             return false;
         ++p;
     } else {
         return false;
     }
-    if (strict && isBlank(cssBlanks, ch(text, p)) && ch(text, p) != QChar(0) &&
-        isBlank(cssBlanks, ch(text, p + 1)) && ch(text, p + 1) != QChar(0))
+    if (strict && isBlank(cssBlanks, valueChar(text, p)) && valueChar(text, p) != QChar(0) &&
+        isBlank(cssBlanks, valueChar(text, p + 1)) && valueChar(text, p + 1) != QChar(0))
         return false;
     p = skipBlanks(text, p, cssBlanks);
-    const QChar c = ch(text, p);
+    const QChar c = valueChar(text, p);
     if (c == u'"' || c == u'\'') {
         if (!SkipQuotedString(text, p, c))
             return false;
-        if (ch(text, p) != u')') {
-            if (strict && isBlank(cssBlanks, ch(text, p)) &&
-                ch(text, skipBlanks(text, p, cssBlanks)) != u')')
+        if (valueChar(text, p) != u')') {
+            if (strict && isBlank(cssBlanks, valueChar(text, p)) &&
+                valueChar(text, skipBlanks(text, p, cssBlanks)) != u')')
                 return false;
             p = skipBlanks(text, p, cssBlanks);
         }
-        if (ch(text, p) != u')')
+        if (valueChar(text, p) != u')')
             return false;
         ++p;
     } else {
@@ -561,17 +561,17 @@ bool CheckCssUrl(const QString &text, int &endPos, int &modeAndEnd)
             if (p > text.size())
                 return false;
             const QChar s = text.at(p - 1);
-            if (s == u')' && ch(text, p - 1) != u'\\') {
+            if (s == u')' && valueChar(text, p - 1) != u'\\') {
                 ++p;
                 break;
             }
-            if (ch(text, p - 1) == u'\\' && p - 1 >= start) {
+            if (valueChar(text, p - 1) == u'\\' && p - 1 >= start) {
                 ++p;
                 continue;
             }
             if (isBlank(cssBlanks, s)) {
                 const int q = skipBlanks(text, p, cssBlanks);
-                if (ch(text, q) == u')') {
+                if (valueChar(text, q) == u')') {
                     p = q + 1;
                     break;
                 }
@@ -672,7 +672,7 @@ bool CheckFontFamily(const QString &text, int &endPos)
         }
         found = found || generic.contains(name.trimmed().toLower());
         p = skipBlanks(text, p, cssBlanks);
-        if (ch(text, p) == u',')
+        if (valueChar(text, p) == u',')
             ++p;
     }
     if (!found)
@@ -693,11 +693,11 @@ bool CheckRectValue(const QString &lengthUnits, const QString &text, int &endPos
     auto separator = [&] {
         const int before = p;
         p = skipBlanks(text, p, cssBlanks);
-        if (ch(text, p) == u',') {
+        if (valueChar(text, p) == u',') {
             p = skipBlanks(text, p + 1, cssBlanks);
             return true;
         }
-        return p > before && ch(text, p) != u')';
+        return p > before && valueChar(text, p) != u')';
     };
     for (int c = 1; c <= 4; ++c) {
         p = skipBlanks(text, p, cssBlanks);
@@ -735,7 +735,7 @@ bool CheckRectValue(const QString &lengthUnits, const QString &text, int &endPos
         }
     }
     p = skipBlanks(text, p, cssBlanks);
-    if (ch(text, p) == u')') {
+    if (valueChar(text, p) == u')') {
         closed = true;
         ++p;
     }
@@ -805,7 +805,7 @@ int CssEntryEnd(const QString &text, int pos)
             SkipQuotedString(text, p, c);
             continue;
         }
-        if (c == u'/' && ch(text, p + 1) == u'*') {
+        if (c == u'/' && valueChar(text, p + 1) == u'*') {
             const int e = text.indexOf(QLatin1String("*/"), p + 1);
             p = e < 0 ? n + 1 : e + 3;
             continue;
@@ -1020,7 +1020,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
     }
     if (types.has(QStringLiteral("<slash>")) && !ok && r.startsWith(u'/')) {
         int p = 1;
-        while (ch(r, p) == u'/')
+        while (valueChar(r, p) == u'/')
             ++p;
         if (index >= 1 && !r.mid(p - 1).trimmed().isEmpty()) {
             end = std::max(end, p);
@@ -1031,7 +1031,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
     }
     if (types.has(QStringLiteral("<multiple-values>")) && !ok && r.startsWith(u',')) {
         int p = 1;
-        while (ch(r, p) == u',')
+        while (valueChar(r, p) == u',')
             ++p;
         if (index >= 1 && !r.mid(p - 1).trimmed().isEmpty()) {
             end = std::max(end, p);
@@ -1055,13 +1055,13 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
             bool good = IsCssIdentifier(n2, false);
             p = skipBlanks(r, stop, cssBlanks);
             if (good && counters) {
-                good = ch(r, p) == u',';
+                good = valueChar(r, p) == u',';
                 p = skipBlanks(r, p + 1, cssBlanks);
-                good = good && (ch(r, p) == u'"' || ch(r, p) == u'\'') &&
-                       SkipQuotedString(r, p, ch(r, p));
+                good = good && (valueChar(r, p) == u'"' || valueChar(r, p) == u'\'') &&
+                       SkipQuotedString(r, p, valueChar(r, p));
                 p = skipBlanks(r, p, cssBlanks);
             }
-            if (good && ch(r, p) == u',') {
+            if (good && valueChar(r, p) == u',') {
                 p = skipBlanks(r, p + 1, cssBlanks);
                 int e = 0;
                 const QString styleWord = upTo(r, p, QStringLiteral(")"), cssBlanks, stop);
@@ -1071,7 +1071,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
                 Q_UNUSED(e);
                 p = skipBlanks(r, stop, cssBlanks);
             }
-            if (good && ch(r, p) == u')') {
+            if (good && valueChar(r, p) == u')') {
                 end = std::max(end, p + 1);
                 ok = true;
             }
@@ -1134,7 +1134,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
         int p = 1;
         if (!skipQuoted(r, p, at0))
             return false;
-        if (isBlank(blanks, ch(r, p)) || ch(r, p) == u',' || ch(r, p) == u')') {
+        if (isBlank(blanks, valueChar(r, p)) || valueChar(r, p) == u',' || valueChar(r, p) == u')') {
             end = std::max(end, p);
             accepted = true;
         }
@@ -1166,7 +1166,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
         while (p <= r.size() &&
                (r.at(p - 1).isLetter() || r.at(p - 1) == u'-' || r.at(p - 1) == u'_'))
             ++p;
-        if (p > 1 && ch(r, p) == u'(') {
+        if (p > 1 && valueChar(r, p) == u'(') {
             const int close = matchParen(r, p);
             if (close) {
                 addMessage(false, at0, r.trimmed().size(), cssmsg::ceFunctionNotValidated,
@@ -1180,7 +1180,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
         return false;
 
     int p = skipBlanks(r, std::max(end, 1), blanks);
-    if (accepted && ch(r, p) == u',') {
+    if (accepted && valueChar(r, p) == u',') {
         ++p;
         if (r.mid(p - 1).trimmed().isEmpty() && !err) {
             accepted = false;
@@ -1194,7 +1194,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
     } else {
         // The rejected token.
         int q = std::max(end, 1);
-        if (ch(r, q) == u'"' || ch(r, q) == u'\'') {
+        if (valueChar(r, q) == u'"' || valueChar(r, q) == u'\'') {
             if (!skipQuoted(r, q, at0))
                 return false;
         } else {
@@ -1203,7 +1203,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
         }
         const int tokenEnd = q;
         q = skipBlanks(r, q, blanks);
-        if (ch(r, q) == u',')
+        if (valueChar(r, q) == u',')
             q = skipBlanks(r, q + 1, blanks);
         const QString token = r.mid(0, tokenEnd - 1).trimmed();
         const bool fontProp = prop == QLatin1String("font") || prop == QLatin1String("font-family");

@@ -8,7 +8,7 @@ namespace agents {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kTagsCrLf = QStringLiteral("\r\n");
 const QString kWriteOpen = QStringLiteral("&lt;write_to_ide_file_content");
 const QString kWriteClose = QStringLiteral("&lt;/write_to_ide_file_content&gt;");
 const QString kDiffOpen = QStringLiteral("&lt;apply_diff_content");
@@ -35,7 +35,7 @@ QString Attribute(const QString &OpeningTag, const QString &Name)
 
 QString DropTrailingBreak(const QString &S)
 {
-    if (S.endsWith(kCrLf))
+    if (S.endsWith(kTagsCrLf))
         return S.chopped(2);
     if (S.endsWith(u'\n') || S.endsWith(u'\r'))
         return S.chopped(1);
@@ -170,11 +170,11 @@ bool ProcessIDEFileTags(const QString &ReplyText, QString &Results, QString &Sta
         const bool ok =
             isWrite ? ProcessWriteTag(rest, result, status) : ProcessDiffTag(rest, result, status);
         if (!result.isEmpty()) {
-            Results += (Results.isEmpty() ? QString() : kCrLf) + result;
+            Results += (Results.isEmpty() ? QString() : kTagsCrLf) + result;
             any = any || ok;
         }
         if (!status.isEmpty())
-            Statuses += (Statuses.isEmpty() ? QString() : kCrLf) + status;
+            Statuses += (Statuses.isEmpty() ? QString() : kTagsCrLf) + status;
         const QString &closeMarker = isWrite ? kWriteClose : kDiffClose;
         const int close = int(rest.indexOf(closeMarker, isWrite ? w : d));
         if (close < 0)

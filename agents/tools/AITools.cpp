@@ -31,7 +31,7 @@ namespace agents {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kToolsCrLf = QStringLiteral("\r\n");
 
 std::function<QString()> &RootSource()
 {
@@ -78,8 +78,8 @@ bool HasDotDotSegment(const QString &Path)
 
 QString FileFrame(const QString &DisplayName, const QString &Inner)
 {
-    return QStringLiteral("<file>") + kCrLf + QStringLiteral("<path>") + DisplayName +
-           QStringLiteral("</path>") + kCrLf + Inner + kCrLf + QStringLiteral("</file>");
+    return QStringLiteral("<file>") + kToolsCrLf + QStringLiteral("<path>") + DisplayName +
+           QStringLiteral("</path>") + kToolsCrLf + Inner + kToolsCrLf + QStringLiteral("</file>");
 }
 
 } // namespace
@@ -312,29 +312,29 @@ QString ReadFileTool(const QString &FileName, int FirstLine, int LastLine)
     if (shownLast < first)
         return FileFrame(p.DisplayName, QStringLiteral("<error>Invalid line range.</error>"));
 
-    QString out = QStringLiteral("<file>") + kCrLf + QStringLiteral("<path>") + p.DisplayName +
-                  QStringLiteral("</path>") + kCrLf;
+    QString out = QStringLiteral("<file>") + kToolsCrLf + QStringLiteral("<path>") + p.DisplayName +
+                  QStringLiteral("</path>") + kToolsCrLf;
     if (truncated) {
         out += QStringLiteral("<notice>Showing only %1 of %2 lines. Use line_from and line_to if "
                               "you need to read more.</notice>")
                    .arg(shownLast - first + 1)
                    .arg(requestedLast - first + 1) +
-               kCrLf;
+               kToolsCrLf;
         if (first == 1 && n > 600)
             out += QStringLiteral("<notice>This file has %1 lines total. Consider using "
                                   "search_content tool with this file if applicable.</notice>")
                        .arg(n) +
-                   kCrLf;
+                   kToolsCrLf;
     }
     out += QStringLiteral("<content lines=\"%1-%2\" format=\"[line-number] | [line-content]\"")
                .arg(first)
                .arg(shownLast);
     if (!endsWithBreak && shownLast == n)
         out += QStringLiteral(" ends_without_newline=\"true\"");
-    out += u'>' + kCrLf;
+    out += u'>' + kToolsCrLf;
     for (int i = first; i <= shownLast; ++i)
-        out += QString::asprintf("%3d | ", i) + lines[i - 1] + kCrLf;
-    out += QStringLiteral("</content>") + kCrLf + QStringLiteral("</file>");
+        out += QString::asprintf("%3d | ", i) + lines[i - 1] + kToolsCrLf;
+    out += QStringLiteral("</content>") + kToolsCrLf + QStringLiteral("</file>");
     return out;
 }
 
@@ -364,7 +364,7 @@ QString ListFilesTool(const QString &Path, const QString &Pattern, const QString
                       int TimeoutSeconds, bool ApplyProjectExcludes, bool IncludeHidden,
                       int MaxEntries, int MaxDepth, bool Recursive)
 {
-    const QString heading = QStringLiteral("# Directory listing") + kCrLf + kCrLf;
+    const QString heading = QStringLiteral("# Directory listing") + kToolsCrLf + kToolsCrLf;
     const QString root = GetToolRootFolder();
     const QStringList excludes = ApplyProjectExcludes ? ProjectExcludeFilters() : QStringList();
     const QString folder = ResolveDirAgainstRoot(Path, root);
@@ -373,7 +373,7 @@ QString ListFilesTool(const QString &Path, const QString &Pattern, const QString
                                         "a project or file first.");
     QString reason;
     if (!IsPathInsideRoot(folder, root, reason))
-        return heading + QStringLiteral("Access refused: ") + Path + kCrLf + reason;
+        return heading + QStringLiteral("Access refused: ") + Path + kToolsCrLf + reason;
     const platform::ConfinedFolder confined(root);
     if (ProjectFileKind(root, folder) != platform::EntryKind::Folder)
         return heading + QStringLiteral("Directory not found: ") + Path;
@@ -471,13 +471,13 @@ QString ListFilesTool(const QString &Path, const QString &Pattern, const QString
     std::sort(listed.begin(), listed.end(),
               [&](const QString &A, const QString &B) { return collator.compare(A, B) < 0; });
 
-    QString out = QStringLiteral("# Directory listing") + kCrLf;
+    QString out = QStringLiteral("# Directory listing") + kToolsCrLf;
     if (!requestedRel.isEmpty())
-        out += QStringLiteral("Path: ") + requestedRel + kCrLf;
-    out += QStringLiteral("Pattern: ") + pattern + kCrLf;
+        out += QStringLiteral("Path: ") + requestedRel + kToolsCrLf;
+    out += QStringLiteral("Pattern: ") + pattern + kToolsCrLf;
     if (!FileNameRegex.isEmpty())
-        out += QStringLiteral("Regex: ") + FileNameRegex + kCrLf;
-    out += kCrLf;
+        out += QStringLiteral("Regex: ") + FileNameRegex + kToolsCrLf;
+    out += kToolsCrLf;
     QString previousFolder;
     QString indent;
     bool firstEntry = true;
@@ -492,30 +492,30 @@ QString ListFilesTool(const QString &Path, const QString &Pattern, const QString
         if (firstEntry || folderPart != previousFolder) {
             indent = QString(qMax(0, int(folderPart.count(u'/')) - 1) * 2, u' ');
             if (!folderPart.isEmpty())
-                out += kCrLf + indent + QStringLiteral("[dir] ") + folderPart + kCrLf;
+                out += kToolsCrLf + indent + QStringLiteral("[dir] ") + folderPart + kToolsCrLf;
             previousFolder = folderPart;
             firstEntry = false;
         }
         out += indent + QStringLiteral("  ") + name +
-               (isDir ? QStringLiteral("/ [dir]") : QString()) + kCrLf;
+               (isDir ? QStringLiteral("/ [dir]") : QString()) + kToolsCrLf;
     }
     if (stopped) {
-        out += kCrLf + QStringLiteral("...") + kCrLf + kCrLf;
+        out += kToolsCrLf + QStringLiteral("...") + kToolsCrLf + kToolsCrLf;
         if (timedOut)
             out += QStringLiteral("**Note:** Output truncated due to timeout (%1s). Showing first "
                                   "%2 files found.")
                        .arg(TimeoutSeconds)
                        .arg(listed.size()) +
-                   kCrLf +
+                   kToolsCrLf +
                    QStringLiteral("Use a more specific path or pattern to reduce scan time.") +
-                   kCrLf;
+                   kToolsCrLf;
         else
             out += QStringLiteral("**Note:** Output truncated. Showing first %1 files found.")
                        .arg(listed.size()) +
-                   kCrLf +
+                   kToolsCrLf +
                    QStringLiteral("Use a more specific path, pattern, or reduce recursion depth "
                                   "for a complete listing.") +
-                   kCrLf;
+                   kToolsCrLf;
     }
     return out;
 }

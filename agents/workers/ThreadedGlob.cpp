@@ -30,7 +30,7 @@ namespace agents {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kGlobCrLf = QStringLiteral("\r\n");
 
 QStringList Segments(const QString &S)
 {
@@ -560,11 +560,11 @@ void GlobAsync(const QString &Pattern, const QString &WorkingFolder, const QStri
                const QString &ToolCallId, int TimeoutSeconds, TGlobCompletedCallback Completed,
                bool CaseSensitive, int MaxResults)
 {
-    const QString heading = QStringLiteral("# Glob Search Results") + kCrLf;
+    const QString heading = QStringLiteral("# Glob Search Results") + kGlobCrLf;
     if (Pattern.isEmpty()) {
         Completed(heading +
                       QStringLiteral("Empty pattern provided. Please specify a glob pattern.") +
-                      kCrLf,
+                      kGlobCrLf,
                   false);
         return;
     }
@@ -578,7 +578,7 @@ void GlobAsync(const QString &Pattern, const QString &WorkingFolder, const QStri
     }
     QString reason;
     if (!IsPathInsideRoot(folder, root, reason)) {
-        Completed(heading + QStringLiteral("Access refused: ") + WorkingFolder + kCrLf + reason,
+        Completed(heading + QStringLiteral("Access refused: ") + WorkingFolder + kGlobCrLf + reason,
                   true);
         return;
     }
@@ -609,19 +609,19 @@ void GlobAsync(const QString &Pattern, const QString &WorkingFolder, const QStri
                    QStringLiteral("Search timed out after %1 seconds. Please try a more "
                                   "specific pattern.")
                        .arg(TimeoutSeconds) +
-                   kCrLf;
+                   kGlobCrLf;
         } else if (o.Stopped) {
-            text = heading + QStringLiteral("Search stopped.") + kCrLf;
+            text = heading + QStringLiteral("Search stopped.") + kGlobCrLf;
         } else if (o.TotalFound < 1) {
             text = heading + QStringLiteral("No files found matching pattern \"") + Pattern + u'"' +
-                   kCrLf;
+                   kGlobCrLf;
             if (o.ProcessedFiles > 0)
-                text += QStringLiteral("Searched %1 files.").arg(o.ProcessedFiles) + kCrLf;
+                text += QStringLiteral("Searched %1 files.").arg(o.ProcessedFiles) + kGlobCrLf;
         } else {
-            text = heading + kCrLf + QStringLiteral("Pattern: ") + Pattern + kCrLf;
+            text = heading + kGlobCrLf + QStringLiteral("Pattern: ") + Pattern + kGlobCrLf;
             if (!cwd.isEmpty())
-                text += QStringLiteral("Working Directory: ") + cwd + kCrLf;
-            text += kCrLf;
+                text += QStringLiteral("Working Directory: ") + cwd + kGlobCrLf;
+            text += kGlobCrLf;
             QString previous;
             int shown = 0;
             for (const QString &f : o.Results) {
@@ -630,20 +630,20 @@ void GlobAsync(const QString &Pattern, const QString &WorkingFolder, const QStri
                 const QString folderPart = f.left(f.lastIndexOf(u'/') + 1);
                 if (shown == 1 || folderPart != previous) {
                     if (shown != 1)
-                        text += kCrLf;
-                    text += QStringLiteral("[dir] ") + folderPart + kCrLf;
+                        text += kGlobCrLf;
+                    text += QStringLiteral("[dir] ") + folderPart + kGlobCrLf;
                     previous = folderPart;
                 }
-                text += QStringLiteral("  ") + f.mid(folderPart.size()) + kCrLf;
+                text += QStringLiteral("  ") + f.mid(folderPart.size()) + kGlobCrLf;
             }
             if (o.HitLimit)
-                text += kCrLf +
+                text += kGlobCrLf +
                         QStringLiteral("Note: Search stopped after reaching the maximum result "
                                        "limit.") +
-                        kCrLf;
-            text += kCrLf + QStringLiteral("Processed files: %1").arg(o.ProcessedFiles) + kCrLf;
+                        kGlobCrLf;
+            text += kGlobCrLf + QStringLiteral("Processed files: %1").arg(o.ProcessedFiles) + kGlobCrLf;
             if (o.ExcludedFiles > 0)
-                text += QStringLiteral("Excluded by filters: %1").arg(o.ExcludedFiles) + kCrLf;
+                text += QStringLiteral("Excluded by filters: %1").arg(o.ExcludedFiles) + kGlobCrLf;
         }
         const bool closing = documents::ShellHooks().MainWindowClosing;
         const TGlobCompletedCallback done = Completed;

@@ -19,7 +19,7 @@ namespace agents {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kWritesCrLf = QStringLiteral("\r\n");
 
 std::shared_ptr<TFileReview> &ReviewSlot()
 {
@@ -61,14 +61,14 @@ QString TrimRight(const QString &S)
 const QString &Note()
 {
     static const QString Text =
-        QStringLiteral("# Note to AI") + kCrLf +
-        QStringLiteral("The file has been created/updated in the editor.") + kCrLf +
+        QStringLiteral("# Note to AI") + kWritesCrLf +
+        QStringLiteral("The file has been created/updated in the editor.") + kWritesCrLf +
         QStringLiteral("DO NOT output the file content in your response - the user can already "
                        "see it in the editor.") +
-        kCrLf +
+        kWritesCrLf +
         QStringLiteral("There is no need to show the content again or explain line by line what "
                        "was written.") +
-        kCrLf;
+        kWritesCrLf;
     return Text;
 }
 
@@ -225,22 +225,22 @@ TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content)
         ReviewProposedText(p.DisplayName, p.FullPath, current, Content, isNew);
     switch (review.Outcome) {
     case TReviewOutcome::Denied:
-        out.Result = QStringLiteral("# File Update Cancelled") + kCrLf + kCrLf +
+        out.Result = QStringLiteral("# File Update Cancelled") + kWritesCrLf + kWritesCrLf +
                      QStringLiteral("User cancelled the file write operation for ") +
                      Quoted(p.DisplayName) +
                      QStringLiteral(" without providing a reason. Please explain what you were "
                                     "trying to accomplish with this file modification, then either "
                                     "continue with other parts of the task if possible, or ask the "
                                     "user for specific guidance about how to proceed.") +
-                     kCrLf;
+                     kWritesCrLf;
         out.Status = QStringLiteral("File write cancelled");
         return out;
     case TReviewOutcome::DeniedWithMessage:
-        out.Result = QStringLiteral("# File Update Denied") + kCrLf + kCrLf +
+        out.Result = QStringLiteral("# File Update Denied") + kWritesCrLf + kWritesCrLf +
                      QStringLiteral("User denied the file write operation for ") +
-                     Quoted(p.DisplayName) + QStringLiteral(".") + kCrLf;
+                     Quoted(p.DisplayName) + QStringLiteral(".") + kWritesCrLf;
         if (!review.Message.isEmpty())
-            out.Result += QStringLiteral("User message: ") + review.Message + kCrLf;
+            out.Result += QStringLiteral("User message: ") + review.Message + kWritesCrLf;
         out.Status = review.Message.isEmpty()
                          ? QStringLiteral("File write rejected")
                          : QStringLiteral("File write rejected: ") + review.Message;
@@ -277,54 +277,54 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
         AgentDocuments().Write(root, FullPath, NewText, exists, openedNow, error);
     switch (w) {
     case TDocumentWrite::Updated:
-        out.Result = QStringLiteral("# File Update Result") + kCrLf + kCrLf;
+        out.Result = QStringLiteral("# File Update Result") + kWritesCrLf + kWritesCrLf;
         if (UserModified) {
             out.Result += QStringLiteral("File ") + Quoted(DisplayName) +
-                          QStringLiteral(" has been updated and is open in the editor.") + kCrLf +
+                          QStringLiteral(" has been updated and is open in the editor.") + kWritesCrLf +
                           QStringLiteral("The user intentionally modified some of the proposed "
                                          "changes during review. Respect these selective edits and "
                                          "do not re-apply what was removed. Continue with other "
                                          "aspects of the task as needed.") +
-                          kCrLf;
+                          kWritesCrLf;
             out.Status = QStringLiteral("File updated successfully: <file_link>") + where +
                          QStringLiteral("</file_link>");
         } else {
             out.Result += QStringLiteral("File ") + Quoted(DisplayName) +
-                          QStringLiteral(" has been rewritten and is open in the editor.") + kCrLf;
+                          QStringLiteral(" has been rewritten and is open in the editor.") + kWritesCrLf;
             out.Status = QStringLiteral("File rewritten successfully: <file_link>") + where +
                          QStringLiteral("</file_link>");
         }
-        out.Result += kCrLf + Note();
+        out.Result += kWritesCrLf + Note();
         break;
     case TDocumentWrite::NotOpened:
-        out.Result = QStringLiteral("# File Update Result") + kCrLf + kCrLf +
+        out.Result = QStringLiteral("# File Update Result") + kWritesCrLf + kWritesCrLf +
                      QStringLiteral("Unexpected error: File ") + Quoted(DisplayName) +
-                     QStringLiteral(" could not be updated and opened in the editor.") + kCrLf +
-                     QStringLiteral("Suggest to user to open the file manually.") + kCrLf;
+                     QStringLiteral(" could not be updated and opened in the editor.") + kWritesCrLf +
+                     QStringLiteral("Suggest to user to open the file manually.") + kWritesCrLf;
         out.Status = QStringLiteral("File could not be opened: ") + where;
         return out;
     case TDocumentWrite::Created:
-        out.Result = QStringLiteral("# File Creation Result") + kCrLf + kCrLf;
+        out.Result = QStringLiteral("# File Creation Result") + kWritesCrLf + kWritesCrLf;
         if (UserModified)
             out.Result += QStringLiteral("File ") + Quoted(DisplayName) +
-                          QStringLiteral(" has been created and opened in the editor.") + kCrLf +
+                          QStringLiteral(" has been created and opened in the editor.") + kWritesCrLf +
                           QStringLiteral("The user intentionally modified some of the proposed "
                                          "content during preview. Respect these selective edits "
                                          "and do not re-apply what was removed. Continue with "
                                          "other aspects of the task as needed.") +
-                          kCrLf;
+                          kWritesCrLf;
         else
             out.Result += QStringLiteral("File ") + Quoted(DisplayName) +
                           QStringLiteral(" has been created, saved, and opened in the editor.") +
-                          kCrLf;
-        out.Result += kCrLf + Note();
+                          kWritesCrLf;
+        out.Result += kWritesCrLf + Note();
         out.Status = QStringLiteral("File created successfully: <file_link>") + where +
                      QStringLiteral("</file_link>");
         break;
     case TDocumentWrite::CreateFailed:
-        out.Result = QStringLiteral("# File Creation Error") + kCrLf + kCrLf +
+        out.Result = QStringLiteral("# File Creation Error") + kWritesCrLf + kWritesCrLf +
                      QStringLiteral("Failed to create document for file ") + Quoted(DisplayName) +
-                     QStringLiteral(".") + kCrLf;
+                     QStringLiteral(".") + kWritesCrLf;
         out.Status = QStringLiteral("File creation failed: ") + where;
         return out;
     case TDocumentWrite::Refused:
@@ -332,9 +332,9 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
     case TDocumentWrite::SaveFailed:
         // A save that did not reach the disk is not a success: the model must
         // not go on as if the file held the new text.
-        out.Result = QStringLiteral("# File Save Error") + kCrLf + kCrLf + QStringLiteral("File ") +
-                     Quoted(DisplayName) + QStringLiteral(" could not be saved: ") + error + kCrLf +
-                     QStringLiteral("The file on disk was left as it was.") + kCrLf;
+        out.Result = QStringLiteral("# File Save Error") + kWritesCrLf + kWritesCrLf + QStringLiteral("File ") +
+                     Quoted(DisplayName) + QStringLiteral(" could not be saved: ") + error + kWritesCrLf +
+                     QStringLiteral("The file on disk was left as it was.") + kWritesCrLf;
         out.Status = QStringLiteral("File save failed: ") + where;
         out.Error = true;
         return out;

@@ -31,7 +31,7 @@ std::function<void(const QString &)> &damageReporter()
     return reporter;
 }
 
-std::string utf8(const QString &Text)
+std::string historyUtf8(const QString &Text)
 {
     return Text.toStdString();
 }
@@ -335,17 +335,17 @@ json TAIChatHistoryManager::ToJson(const QDateTime &SavedAt) const
 {
     json o = json::object();
     o["version"] = "1.0";
-    o["saved_at"] = utf8(FormatHistoryDateTime(SavedAt));
-    o["conversation_start"] = utf8(FormatHistoryDateTime(FHistory.ConversationStartTime));
-    o["conversation_title"] = utf8(FHistory.ConversationTitle);
+    o["saved_at"] = historyUtf8(FormatHistoryDateTime(SavedAt));
+    o["conversation_start"] = historyUtf8(FormatHistoryDateTime(FHistory.ConversationStartTime));
+    o["conversation_title"] = historyUtf8(FHistory.ConversationTitle);
     o["api_message_count"] = FHistory.APIMessageCount;
     o["files_sent_count"] = FHistory.FilesSentCount;
     json events = json::array();
     for (const TAIChatDisplayEvent &e : FHistory.DisplayEvents) {
         json j = json::object();
-        j["timestamp"] = utf8(FormatHistoryDateTime(e.Timestamp, true));
-        j["command"] = utf8(e.Command);
-        j["data"] = utf8(e.Data);
+        j["timestamp"] = historyUtf8(FormatHistoryDateTime(e.Timestamp, true));
+        j["command"] = historyUtf8(e.Command);
+        j["data"] = historyUtf8(e.Data);
         j["api_message_index"] = e.APIMessageIndex;
         events.push_back(std::move(j));
     }
@@ -353,7 +353,7 @@ json TAIChatHistoryManager::ToJson(const QDateTime &SavedAt) const
     json segments = json::array();
     for (const TAIChatConversationSegment &s : FHistory.Segments) {
         json j = json::object();
-        j["type"] = utf8(s.SegmentType);
+        j["type"] = historyUtf8(s.SegmentType);
         j["api_start"] = s.APIMessageStartIndex;
         j["api_end"] = s.APIMessageEndIndex;
         j["display_start"] = s.DisplayEventStartIndex;
@@ -505,14 +505,14 @@ bool SaveConversationIndex(const QString &IndexFilePath, const TConversationInde
                            QString *Error)
 {
     json o = json::object();
-    o["version"] = utf8(Index.Version);
-    o["updated_at"] = utf8(FormatHistoryDateTime(QDateTime::currentDateTime()));
+    o["version"] = historyUtf8(Index.Version);
+    o["updated_at"] = historyUtf8(FormatHistoryDateTime(QDateTime::currentDateTime()));
     json list = json::array();
     for (const TConversationIndexEntry &e : Index.Entries) {
         json j = json::object();
-        j["filename"] = utf8(e.FileName);
-        j["title"] = utf8(e.Title);
-        j["start_time"] = utf8(FormatHistoryDateTime(e.StartTime));
+        j["filename"] = historyUtf8(e.FileName);
+        j["title"] = historyUtf8(e.Title);
+        j["start_time"] = historyUtf8(FormatHistoryDateTime(e.StartTime));
         list.push_back(std::move(j));
     }
     o["conversations"] = std::move(list);

@@ -73,7 +73,7 @@ struct TGuard {
     }
 };
 
-bool hasDocument()
+bool promptHasDocument()
 {
     const TAIDocumentAccess &d = DocumentAccess();
     return d.HasDocument && d.HasDocument();
@@ -82,13 +82,13 @@ bool hasDocument()
 bool hasSelection()
 {
     const TAIDocumentAccess &d = DocumentAccess();
-    return hasDocument() && d.SelectedText && !d.SelectedText().isEmpty();
+    return promptHasDocument() && d.SelectedText && !d.SelectedText().isEmpty();
 }
 
 void focusEditor()
 {
     const TAIDocumentAccess &d = DocumentAccess();
-    if (hasDocument() && d.FocusEditor)
+    if (promptHasDocument() && d.FocusEditor)
         d.FocusEditor();
 }
 
@@ -304,7 +304,7 @@ void TfmAIPrompt::placeOverEditor()
     // Without a document, over the main window's working area below its bars.
     QWidget *main = shell::Mirovel();
     const TAIDocumentAccess &d = DocumentAccess();
-    QWidget *over = hasDocument() && d.EditorWidget ? d.EditorWidget() : nullptr;
+    QWidget *over = promptHasDocument() && d.EditorWidget ? d.EditorWidget() : nullptr;
     if (over && !over->isVisible())
         over = nullptr;
     if (!over && main) {
@@ -422,7 +422,7 @@ void TfmAIPrompt::btnAddFilesClick()
     const TAIDocumentAccess &d = DocumentAccess();
     if (d.OpenFileNames)
         picker->PopulateList(d.OpenFileNames().join(u'\n'), TFileCategory::fcOpen, false);
-    if (hasDocument() && d.ActiveFileName) {
+    if (promptHasDocument() && d.ActiveFileName) {
         const QString active = d.ActiveFileName();
         if (!active.startsWith(u'*'))
             picker->PopulateList(active, TFileCategory::fcSuggested, false);

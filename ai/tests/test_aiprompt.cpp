@@ -17,7 +17,7 @@ const QString kBareSystem = "You are a world class programmer level IDE agent wo
                             "2025 to assist with code and technical questions.\r\n\r\nReturn "
                             "responses as markdown. Skip introductions and flavor text.";
 
-ai::TAIMessage msg(const QString &Role, const QString &Content)
+ai::TAIMessage promptMsg(const QString &Role, const QString &Content)
 {
     ai::TAIMessage m;
     m.role = Role;
@@ -119,7 +119,7 @@ TEST_F(AIPromptTest, RequestBodiesForHistoriesSelectionsAttachmentsAndModels)
         {"a follow-up keeps the history and sends the selection of a project file with tools",
          [this] {
              foundation::Options.Tools.AIEngine = "OpenAI GPT Luna";
-             ai::SetAIHistory({msg("system", "S"), msg("user", "Q1"), msg("assistant", "A1")});
+             ai::SetAIHistory({promptMsg("system", "S"), promptMsg("user", "Q1"), promptMsg("assistant", "A1")});
              doc.Selection = "a { color: red }";
              doc.Top = 4;
              doc.install();
@@ -137,7 +137,7 @@ TEST_F(AIPromptTest, RequestBodiesForHistoriesSelectionsAttachmentsAndModels)
          [this] {
              foundation::Options.Tools.AIEngine = "OpenAI GPT Luna";
              ai::SetToolPermissionsReader([] { return ai::TToolPermissions{0, 1, 1, 1}; });
-             ai::SetAIHistory({msg("assistant", "A1")});
+             ai::SetAIHistory({promptMsg("assistant", "A1")});
              doc.Selection = "b";
              doc.Top = 9;
              doc.install();
@@ -169,7 +169,7 @@ TEST_F(AIPromptTest, RequestBodiesForHistoriesSelectionsAttachmentsAndModels)
                  .arg(QString(root + "/img/dot.png").replace("/", "\\/"));
          }},
         {"a tool result with only a text file is an ordinary file message",
-         [] { ai::SetAIHistory({msg("assistant", "A")}); },
+         [] { ai::SetAIHistory({promptMsg("assistant", "A")}); },
          [this] {
              auto i = item(R"({"tool_use_id":"t1","content":"ok","is_error":false})",
                            ai::TAIHistoryMode::ahmContinueLast, true,
@@ -183,7 +183,7 @@ TEST_F(AIPromptTest, RequestBodiesForHistoriesSelectionsAttachmentsAndModels)
                     R"({"role":"user","content":"Included full content of file:\n\r---\r\nnotes.txt\r\n---\r\none\r\ntwo\r\n\r\n---","client_meta":{"is_file_content":true}}]})";
          }},
         {"a tool result with an image carries it as batch item content",
-         [] { ai::SetAIHistory({msg("assistant", "A")}); },
+         [] { ai::SetAIHistory({promptMsg("assistant", "A")}); },
          [this] {
              return ai::TAIRequestQueue{item(R"({"tool_use_id":"t2","content":"see image"})",
                                              ai::TAIHistoryMode::ahmContinueLast, true,
@@ -198,7 +198,7 @@ TEST_F(AIPromptTest, RequestBodiesForHistoriesSelectionsAttachmentsAndModels)
                  .arg(QString(root + "/shot.gif").replace("/", "\\/"));
          }},
         {"a batch is cut at its last new conversation",
-         [] { ai::SetAIHistory({msg("assistant", "old")}); },
+         [] { ai::SetAIHistory({promptMsg("assistant", "old")}); },
          [] {
              return ai::TAIRequestQueue{item("A", ai::TAIHistoryMode::ahmNewConversation),
                                         item("B", ai::TAIHistoryMode::ahmContinueLast),
@@ -234,7 +234,7 @@ TEST_F(AIPromptTest, RequestBodiesForHistoriesSelectionsAttachmentsAndModels)
          }},
         {"an unanswered tool call is answered before the user's message",
          [] {
-             ai::TAIMessage a = msg("assistant", "");
+             ai::TAIMessage a = promptMsg("assistant", "");
              a.tool_use = json::parse(
                  R"([{"id":"c1","function":{"name":"read_file"}},{"id":"c2","name":"glob"}])");
              ai::SetAIHistory({a});
@@ -282,7 +282,7 @@ TEST_F(AIPromptTest, RequestBodiesForHistoriesSelectionsAttachmentsAndModels)
 
 TEST_F(AIPromptTest, ANewConversationResetsTheStateAndTitlesIt)
 {
-    ai::SetAIHistory({msg("assistant", "old")});
+    ai::SetAIHistory({promptMsg("assistant", "old")});
     ai::FilesSent() << "/old/file.css";
     foundation::Options.Tools.AICurrentConversationFile = "20250101_101010.json.gz";
     ai::EnqueueAIRequest(item("queued", ai::TAIHistoryMode::ahmContinueLast));

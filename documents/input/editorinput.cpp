@@ -63,7 +63,7 @@ using editor::TCustomEasyEdit;
 using editor::TShiftState;
 using namespace platform;
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kInputCrLf = QStringLiteral("\r\n");
 
 bool isAutoReplaceDelimiter(QChar C)
 {
@@ -335,7 +335,7 @@ void TEditorInput::insertReplacement(const TAutoReplaceMatch &M, bool &Multiline
     const QString value = M.Replacement;
     const int bar = int(value.indexOf(u'|'));
     HadCaretMark = bar >= 0;
-    Multiline = value.contains(kCrLf);
+    Multiline = value.contains(kInputCrLf);
     const QPoint caret = E.CurrentPosition();
     const int index = E.GetRealChar(caret.y(), caret.x());
     edit::TEditGroup group(E);

@@ -57,7 +57,7 @@ QString newKey()
     return key;
 }
 
-QString canonical(const QString &Path)
+QString canonicalPreviewPath(const QString &Path)
 {
     return QFileInfo(Path).canonicalFilePath();
 }
@@ -229,7 +229,7 @@ QUrl LocalPageUrl(const QString &Path, const QStringList &Roots)
 {
     QStringList roots;
     for (const QString &root : Roots) {
-        const QString c = canonical(root);
+        const QString c = canonicalPreviewPath(root);
         if (!c.isEmpty() && !roots.contains(c))
             roots.append(c);
     }
@@ -254,16 +254,16 @@ QUrl LocalPageUrl(const QString &Path, const QStringList &Roots)
 
 QStringList LocalPageRoots(const QString &Path)
 {
-    const QString page = canonical(Path);
+    const QString page = canonicalPreviewPath(Path);
     if (page.isEmpty())
         return {};
     QStringList roots;
     // The temporary folder holds the unsaved text of every document: a page
     // written there reads nothing but itself.
     QStringList temporary;
-    temporary << canonical(PreviewTempFolder());
+    temporary << canonicalPreviewPath(PreviewTempFolder());
     try {
-        temporary << canonical(foundation::GetTempDir());
+        temporary << canonicalPreviewPath(foundation::GetTempDir());
     } catch (const std::exception &) {
     }
     bool inTemporary = false;
@@ -278,14 +278,14 @@ QStringList LocalPageRoots(const QString &Path)
         QString name;
         language::TProjectFolder project;
         if (language::CurrentProjectHook && language::CurrentProjectHook(name, project)) {
-            const QString root = canonical(project.RootFolder);
+            const QString root = canonicalPreviewPath(project.RootFolder);
             if (!root.isEmpty() && root != QLatin1String("/") && within(page, root) &&
                 root != folder)
                 roots << root;
         }
     }
     // The pictures the generated pages show.
-    const QString resources = canonical(foundation::GetExeDir() + QStringLiteral("data/resources"));
+    const QString resources = canonicalPreviewPath(foundation::GetExeDir() + QStringLiteral("data/resources"));
     if (!resources.isEmpty())
         roots << resources;
     return roots;
@@ -341,7 +341,7 @@ TLocalPageAnswer ResolveLocalPageRequest(const QUrl &Url, const QUrl &Initiator)
         answer.Refusal = QStringLiteral("not an absolute path");
         return answer;
     }
-    const QString path = canonical(asked);
+    const QString path = canonicalPreviewPath(asked);
     if (path.isEmpty())
         return answer; // not found
     const QString *root = nullptr;

@@ -60,7 +60,7 @@ namespace {
 // A name the page could have an element of: letters, digits and the few
 // marks element names use. Anything else comes from broken markup and would
 // only make the page script fail.
-bool isElementName(const QString &Tag)
+bool isTagName(const QString &Tag)
 {
     if (Tag.isEmpty() || !Tag.at(0).isLetter())
         return false;
@@ -81,22 +81,22 @@ QString jsString(const QString &Text)
     return s;
 }
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kSyncCrLf = QStringLiteral("\r\n");
 
 } // namespace
 
 QString XRayElementScript(const QString &XRayText, const QString &Tag, int Count)
 {
-    if (!isElementName(Tag) || Count < 1)
+    if (!isTagName(Tag) || Count < 1)
         return XRayInitScript(XRayText);
-    return QStringLiteral("if (hideAll2) {hideAll2();}") + kCrLf + XRayText + kCrLf +
+    return QStringLiteral("if (hideAll2) {hideAll2();}") + kSyncCrLf + XRayText + kSyncCrLf +
            QStringLiteral("xRayElementByXPath(") + jsString(ElementXPath(Tag, Count)) +
            QStringLiteral(", 2);");
 }
 
 QString XRayInitScript(const QString &XRayText)
 {
-    return XRayText + kCrLf + QStringLiteral("xRayInit(2);");
+    return XRayText + kSyncCrLf + QStringLiteral("xRayInit(2);");
 }
 
 int MarkdownPreviewLine(int CaretLine, int FrontMatterLines)
@@ -108,7 +108,7 @@ QString MarkdownSyncScript(const QString &XRayText, int Line, bool Highlight)
 {
     // The Markdown page does not carry the script itself; bringing it along
     // makes the call work on a page that has just loaded.
-    return XRayText + kCrLf +
+    return XRayText + kSyncCrLf +
            QStringLiteral("syncMarkdownToElement(%1, %2);")
                .arg(Line)
                .arg(Highlight ? QStringLiteral("true") : QStringLiteral("false"));

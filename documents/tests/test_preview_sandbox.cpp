@@ -45,7 +45,7 @@ using testing_support::writeFile;
 
 namespace {
 
-bool load(TPageHost &Host, const QUrl &Url)
+bool loadSandboxPage(TPageHost &Host, const QUrl &Url)
 {
     return page_waits::loads(&Host, [&] { Host.Navigate(Url); });
 }
@@ -239,7 +239,7 @@ function peer(Connection) {
     const QString page = file("site/attack.html", html);
 
     TPageHost host;
-    ASSERT_TRUE(load(host, QUrl::fromLocalFile(page)));
+    ASSERT_TRUE(loadSandboxPage(host, QUrl::fromLocalFile(page)));
     ASSERT_TRUE(waitUntil([&] { return title(host).startsWith("done:"); }, 20000));
     const QJsonObject results = QJsonDocument::fromJson(title(host).mid(5).toUtf8()).object();
     // Give whatever was sent out time to arrive.

@@ -24,7 +24,7 @@ bool isIdentPart(QChar C)
     return isIdentStart(C) || C.isDigit();
 }
 
-enum class TTok { None, Ident, Keyword, Number, String, Template, Regex, Punct };
+enum class TRefTok { None, Ident, Keyword, Number, String, Template, Regex, Punct };
 
 // Words after which a "/" starts a regular expression, and which cannot end
 // a statement by themselves.
@@ -167,7 +167,7 @@ private:
     std::vector<int> templates; // brace depths at which a `${` returns to its template
     std::vector<TOpen> opens;
     std::vector<TInsert> inserts;
-    TTok prev = TTok::None;
+    TRefTok prev = TRefTok::None;
     QString prevText;
     bool brokenSyntax = false;
     // The next function body's "{" and whether it gets the prologue.
@@ -387,7 +387,7 @@ private:
         }
     }
 
-    void token(TTok Kind, const QString &Text = QString())
+    void token(TRefTok Kind, const QString &Text = QString())
     {
         prev = Kind;
         prevText = Text;
@@ -396,17 +396,17 @@ private:
     bool regexAllowed() const
     {
         switch (prev) {
-        case TTok::None:
+        case TRefTok::None:
             return true;
-        case TTok::Keyword:
+        case TRefTok::Keyword:
             return true;
-        case TTok::Ident:
-        case TTok::Number:
-        case TTok::String:
-        case TTok::Template:
-        case TTok::Regex:
+        case TRefTok::Ident:
+        case TRefTok::Number:
+        case TRefTok::String:
+        case TRefTok::Template:
+        case TRefTok::Regex:
             return false;
-        case TTok::Punct:
+        case TRefTok::Punct:
             return prevText != QLatin1String(")") && prevText != QLatin1String("]") &&
                    prevText != QLatin1String("}");
         }
@@ -438,13 +438,13 @@ private:
                 i += 2;
             } else if (c == QLatin1Char('`')) {
                 ++i;
-                token(TTok::Template);
+                token(TRefTok::Template);
                 return;
             } else if (c == QLatin1Char('$') && at(i + 1) == QLatin1Char('{')) {
                 i += 2;
                 templates.push_back(depth);
                 ++depth;
-                token(TTok::Punct, QStringLiteral("{"));
+                token(TRefTok::Punct, QStringLiteral("{"));
                 return;
             } else {
                 ++i;
@@ -477,7 +477,7 @@ private:
         ++i;
         while (i < n && isIdentPart(s.at(i)))
             ++i;
-        token(TTok::Regex);
+        token(TRefTok::Regex);
     }
 
     void openBrace()
@@ -499,7 +499,7 @@ private:
             opens.push_back({depth, false, true});
             pendingClass = false;
         }
-        token(TTok::Punct, QStringLiteral("{"));
+        token(TRefTok::Punct, QStringLiteral("{"));
     }
 
     void closeBrace()
@@ -523,7 +523,7 @@ private:
         if (depth < 0)
             brokenSyntax = true;
         ++i;
-        token(TTok::Punct, QStringLiteral("}"));
+        token(TRefTok::Punct, QStringLiteral("}"));
     }
 
     void step()
@@ -543,7 +543,7 @@ private:
         }
         if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
             skipString(c);
-            token(TTok::String);
+            token(TRefTok::String);
             return;
         }
         if (c == QLatin1Char('`')) {
@@ -556,14 +556,14 @@ private:
                 skipRegex();
             } else {
                 ++i;
-                token(TTok::Punct, QStringLiteral("/"));
+                token(TRefTok::Punct, QStringLiteral("/"));
             }
             return;
         }
         if (c.isDigit() || (c == QLatin1Char('.') && at(i + 1).isDigit())) {
             while (i < n && (isIdentPart(s.at(i)) || s.at(i) == QLatin1Char('.')))
                 ++i;
-            token(TTok::Number);
+            token(TRefTok::Number);
             return;
         }
         if (isIdentStart(c) || c == QLatin1Char('\\')) {
@@ -574,12 +574,12 @@ private:
                 i = n;
                 return;
             }
-            const bool afterAsync = prev == TTok::Ident && prevText == QLatin1String("async");
-            const bool member = prev == TTok::Punct && prevText == QLatin1String(".");
+            const bool afterAsync = prev == TRefTok::Ident && prevText == QLatin1String("async");
+            const bool member = prev == TRefTok::Punct && prevText == QLatin1String(".");
             const qsizetype wordAt = i;
             i = e;
             const bool afterDoBody =
-                prev == TTok::Punct && prevText == QLatin1String("}") && lastBraceClosedDo;
+                prev == TRefTok::Punct && prevText == QLatin1String("}") && lastBraceClosedDo;
             if (pass == TPass::LineNotes && !member) {
                 // The "while" of a do loop with a block: the block notes the turn.
                 if (word == QLatin1String("while") && !afterDoBody)
@@ -594,7 +594,7 @@ private:
                 }
             }
             if (pass == TPass::HostVarArguments && !ownNames.contains(word) &&
-                !(prev == TTok::Ident && prevText == QLatin1String("function"))) {
+                !(prev == TRefTok::Ident && prevText == QLatin1String("function"))) {
                 const qsizetype open = skipSpace(i);
                 const bool known =
                     member ? HostOutMethods().contains(word) : HostRefArguments().contains(word);
@@ -609,7 +609,7 @@ private:
                 pendingClass = true;
                 classParens = parens;
             }
-            token(operatorWords().contains(word) ? TTok::Keyword : TTok::Ident, word);
+            token(operatorWords().contains(word) ? TRefTok::Keyword : TRefTok::Ident, word);
             return;
         }
         if (c == QLatin1Char('{')) {
@@ -645,7 +645,7 @@ private:
         else if (c == QLatin1Char(')') || c == QLatin1Char(']'))
             --parens;
         ++i;
-        token(TTok::Punct, QString(c));
+        token(TRefTok::Punct, QString(c));
     }
 };
 

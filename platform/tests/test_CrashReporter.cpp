@@ -86,6 +86,11 @@ __attribute__((noinline)) void holdTheMainThread(int ms)
 
 TEST_F(CrashReporterTest, FatalSignalWritesOneReportNamingTheFailingFunction)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer takes the fault itself and ends the process before
+    // the reporter's handler runs.
+    GTEST_SKIP() << "the fault is the sanitizer's under AddressSanitizer";
+#endif
     EXPECT_EXIT(
         {
             installCrashReporter(folder, "test build 1.2.3");

@@ -24,14 +24,14 @@ using platform::SecretStore;
 
 namespace {
 
-class EnvGuard {
+class SecretEnvGuard {
 public:
-    explicit EnvGuard(const char *name) : m_name(name)
+    explicit SecretEnvGuard(const char *name) : m_name(name)
     {
         m_had = qEnvironmentVariableIsSet(name);
         m_old = qgetenv(name);
     }
-    ~EnvGuard()
+    ~SecretEnvGuard()
     {
         if (m_had)
             qputenv(m_name, m_old);
@@ -58,7 +58,7 @@ protected:
         SecretStore::resetSession();
     }
     QTemporaryDir dir;
-    EnvGuard config{"XDG_CONFIG_HOME"};
+    SecretEnvGuard config{"XDG_CONFIG_HOME"};
 };
 
 TEST_F(SecretStoreFileTest, StoresLooksUpAndRemoves)
@@ -147,8 +147,8 @@ TEST_F(SecretStoreFileTest, WidenedFileIsMadePrivateAgain)
 
 TEST_F(SecretStoreFileTest, WithoutASessionBusTheFileIsUsed)
 {
-    EnvGuard bus("DBUS_SESSION_BUS_ADDRESS");
-    EnvGuard runtime("XDG_RUNTIME_DIR");
+    SecretEnvGuard bus("DBUS_SESSION_BUS_ADDRESS");
+    SecretEnvGuard runtime("XDG_RUNTIME_DIR");
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
     EXPECT_FALSE(SecretStore::secretServiceAvailable());
@@ -229,8 +229,8 @@ protected:
     }
 
     QTemporaryDir dir;
-    EnvGuard bus{"DBUS_SESSION_BUS_ADDRESS"};
-    EnvGuard config{"XDG_CONFIG_HOME"};
+    SecretEnvGuard bus{"DBUS_SESSION_BUS_ADDRESS"};
+    SecretEnvGuard config{"XDG_CONFIG_HOME"};
     QProcess busProcess;
     QProcess keyringProcess;
 };

@@ -11,7 +11,7 @@
 
 namespace {
 
-QString writeFile(const QString &Path, const QByteArray &Bytes)
+QString writeTrashFile(const QString &Path, const QByteArray &Bytes)
 {
     QDir().mkpath(QFileInfo(Path).path());
     QFile f(Path);
@@ -40,8 +40,8 @@ TEST(Trash, SameNamesGetTheirOwnEntriesAndEachCanBeRestored)
     QTemporaryDir dir;
     testing_support::ScopedEnvironment env;
     env.set("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
-    const QString first = writeFile(dir.filePath("one/page.html"), "first");
-    const QString second = writeFile(dir.filePath("two/page.html"), "second");
+    const QString first = writeTrashFile(dir.filePath("one/page.html"), "first");
+    const QString second = writeTrashFile(dir.filePath("two/page.html"), "second");
     QString trashedFirst, trashedSecond, error;
     ASSERT_TRUE(platform::moveToTrash(first, &trashedFirst, &error)) << error.toStdString();
     ASSERT_TRUE(platform::moveToTrash(second, &trashedSecond, &error)) << error.toStdString();

@@ -34,7 +34,7 @@ using testing_support::writeFile;
 
 namespace {
 
-QByteArray randomBytes(int Size)
+QByteArray sftpRandomBytes(int Size)
 {
     QByteArray b(Size, Qt::Uninitialized);
     QRandomGenerator gen(Size + 7);
@@ -102,7 +102,7 @@ TEST_F(SftpServerTest, PasswordLoginListWalkAndFileCommands)
 {
     writeFile(root + "/a.txt", "alpha");
     writeFile(root + "/site/index.html", "<p>home</p>");
-    const QByteArray blob = randomBytes(3 * 1024 * 1024 + 17);
+    const QByteArray blob = sftpRandomBytes(3 * 1024 * 1024 + 17);
     writeFile(root + "/site/img/big.bin", blob);
 
     TThreadHolder t;
@@ -306,7 +306,7 @@ TEST_F(SftpServerTest, AServerWithOnlyLegacyCiphersConnectsOnTheRetry)
 TEST_F(SftpServerTest, TransfersResumeAfterAKilledConnection)
 {
     const int port = server.Port();
-    const QByteArray payload = randomBytes(12 * 1024 * 1024);
+    const QByteArray payload = sftpRandomBytes(12 * 1024 * 1024);
     writeFile(root + "/big.bin", payload);
     TThreadHolder t;
     TThreadRecorder r;
@@ -421,7 +421,7 @@ TEST_F(SftpServerTest, SafeUploadReplacesOurFilesAndAsksBeforeWritingOthersInPla
 TEST_F(SftpServerTest, AChrootedAccountsOwnFilesAreNeverWrittenInPlace)
 {
     const QString www = server.JailHome() + "/www";
-    const QByteArray big = randomBytes(300 * 1024);
+    const QByteArray big = sftpRandomBytes(300 * 1024);
     for (const char *name : {"/index.html", "/big.bin"}) {
         writeFile(www + name, "old");
         ::chown(QFile::encodeName(www + name).constData(), server.JailUid(), server.JailUid());

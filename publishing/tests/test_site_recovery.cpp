@@ -20,14 +20,14 @@ using namespace publishing;
 
 namespace {
 
-const char *const kChildVar = "CORVANE_SITE_RECOVERY_CHILD";
+const char *const kRecoveryChildVar = "CORVANE_SITE_RECOVERY_CHILD";
 
 // The session before the crash, run as a child process.
 class SiteRecoveryChild : public SiteProgram {
 protected:
     void SetUp() override
     {
-        base = qEnvironmentVariable(kChildVar);
+        base = qEnvironmentVariable(kRecoveryChildVar);
         if (base.isEmpty())
             GTEST_SKIP() << "runs only as the session the recovery test kills";
         ShellFixture::SetUp();
@@ -55,7 +55,7 @@ protected:
         ShellFixture::SetUp();
         QProcess child;
         const QByteArray out = testing_support::startChildTest(
-            child, "SiteRecoveryChild.WorksUntilTheProgramDies", kChildVar, dir.path());
+            child, "SiteRecoveryChild.WorksUntilTheProgramDies", kRecoveryChildVar, dir.path());
         ASSERT_TRUE(out.contains("READY\n")) << out.constData();
         ::kill(pid_t(child.processId()), SIGKILL);
         child.waitForFinished(10000);

@@ -48,7 +48,7 @@ namespace search {
 
 namespace {
 
-QPointer<TfmGotoAnything> theWindow;
+QPointer<TfmGotoAnything> gotoWindow;
 bool showing = false; // ShowGotoAnything is not re-entered
 
 constexpr int kTopPanelHeight = 41;
@@ -941,7 +941,7 @@ void TfmGotoAnything::beep()
 
 TfmGotoAnything *GotoAnythingWindow()
 {
-    return theWindow;
+    return gotoWindow;
 }
 
 void ShowGotoAnything(int Mode)
@@ -949,20 +949,20 @@ void ShowGotoAnything(int Mode)
     if (showing)
         return;
     showing = true;
-    if (!theWindow)
-        theWindow = new TfmGotoAnything(shell::Mirovel());
+    if (!gotoWindow)
+        gotoWindow = new TfmGotoAnything(shell::Mirovel());
     if (Mode == 3)
-        theWindow->edSearch->setText(QStringLiteral(":"));
+        gotoWindow->edSearch->setText(QStringLiteral(":"));
     else if (Mode == 4)
-        theWindow->edSearch->setText(QStringLiteral("\\"));
+        gotoWindow->edSearch->setText(QStringLiteral("\\"));
     QWidget *from = QApplication::activeWindow();
-    theWindow->show();
-    theWindow->raise();
-    theWindow->activateWindow();
+    gotoWindow->show();
+    gotoWindow->raise();
+    gotoWindow->activateWindow();
     // The line number typed right after Ctrl+G, before the window system has
     // moved the keyboard here, is meant for the search box.
-    if (from && from != theWindow)
-        documents::HandKeysOver(from, theWindow);
+    if (from && from != gotoWindow)
+        documents::HandKeysOver(from, gotoWindow);
     showing = false;
 }
 

@@ -26,7 +26,7 @@ namespace shell {
 
 namespace {
 
-TpnClipboard *instance = nullptr;
+TpnClipboard *clipboardWindow = nullptr;
 
 // A row shows a few lines at most; a 200 KB entry need not be laid out whole.
 constexpr int kPreviewLines = 16;
@@ -198,7 +198,7 @@ bool TClipboardListBox::viewportEvent(QEvent *Event)
 
 TpnClipboard::TpnClipboard(QWidget *Parent) : QWidget(Parent)
 {
-    instance = this;
+    clipboardWindow = this;
     setObjectName(QStringLiteral("pnClipboard"));
     EntryIcon =
         QIcon::fromTheme(QStringLiteral("edit-paste"), style()->standardIcon(QStyle::SP_FileIcon));
@@ -247,13 +247,13 @@ TpnClipboard::TpnClipboard(QWidget *Parent) : QWidget(Parent)
 
 TpnClipboard::~TpnClipboard()
 {
-    if (instance == this)
-        instance = nullptr;
+    if (clipboardWindow == this)
+        clipboardWindow = nullptr;
 }
 
 TpnClipboard *pnClipboard()
 {
-    return instance;
+    return clipboardWindow;
 }
 
 void TpnClipboard::RefreshList()
@@ -334,7 +334,7 @@ TpnClipboard *ShowClipboardPanel(bool Show)
 {
     // The tool panels make the form on first use, dock it and refresh it.
     SetToolPanelShown(TToolPanel::Clipboard, true, Show);
-    return instance;
+    return clipboardWindow;
 }
 
 void InstallClipboardHistory()
@@ -356,19 +356,19 @@ void InstallClipboardHistory()
         return panel;
     };
     content.AfterDock = [] {
-        if (instance)
-            instance->RefreshList();
+        if (clipboardWindow)
+            clipboardWindow->RefreshList();
     };
     SetToolPanelContent(TToolPanel::Clipboard, content);
     // A row dropped on a document is pasted there as the Paste button does;
     // the editor takes it while a row is selected.
     documents::TPanelDrop drop;
     drop.Accepts = [](const QMimeData &) {
-        return instance && !instance->ListBox->selectedItems().isEmpty();
+        return clipboardWindow && !clipboardWindow->ListBox->selectedItems().isEmpty();
     };
     drop.Drop = [](const QMimeData &) {
-        if (instance)
-            instance->btnPasteClick();
+        if (clipboardWindow)
+            clipboardWindow->btnPasteClick();
     };
     documents::SetPanelDrop(QString::fromLatin1(kClipboardEntryMime), drop);
 }

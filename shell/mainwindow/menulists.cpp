@@ -28,7 +28,7 @@ namespace {
 
 const char kListProperty[] = "corvaneMenuList";
 // Set by the toolbar layouts on a link the user renamed: the item it stands for.
-const char kItemNameProperty[] = "corvaneItemName";
+const char kMenuListItemNameProperty[] = "corvaneItemName";
 
 QString escapedCaption(const QString &Text)
 {
@@ -162,7 +162,7 @@ const TDropDown kDropDowns[] = {
 void giveDropDowns(TMirovel &Window, QToolBar *Bar)
 {
     for (QAction *a : Bar->actions()) {
-        const QVariant proxied = a->property(kItemNameProperty);
+        const QVariant proxied = a->property(kMenuListItemNameProperty);
         const QString item = proxied.isValid() ? proxied.toString() : a->objectName();
         for (const TDropDown &d : kDropDowns) {
             if (item != QLatin1String(d.Item))

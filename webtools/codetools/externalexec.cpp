@@ -20,7 +20,7 @@ namespace webtools {
 
 namespace {
 
-const QString kPrettierChannel = QStringLiteral("MZ_EXEC_CSSPRETTIER");
+const QString kExecPrettierChannel = QStringLiteral("MZ_EXEC_CSSPRETTIER");
 
 QString scriptsFolder()
 {
@@ -328,7 +328,7 @@ bool RunPrettierCSSTool(int Kind, TJSExecuterResponseEvent Handler, editor::TCus
                                           Kind == 1 ? QStringLiteral(".preview.prettierrc.json")
                                                     : QStringLiteral(".prettierrc.json"));
     runStyleTool(
-        kPrettierChannel,
+        kExecPrettierChannel,
         [&](TChromiumJsExecuter &Exec, const QStringList &Lines, const QString &Channel) {
             return Exec.ExecPrettier(script, config, &Lines, Channel);
         },

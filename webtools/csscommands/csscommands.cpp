@@ -58,7 +58,7 @@ void refreshToolbar()
     shell::TCaretFeatures::Instance().RefreshCSSToolbar();
 }
 
-bool isStyleSheet(int DocType)
+bool isStyleSheetKind(int DocType)
 {
     return DocType == documents::dtCSS || DocType == documents::dtLess ||
            DocType == documents::dtSass;
@@ -79,7 +79,7 @@ TRuleAt ruleAtCaret()
         return at;
     const QString text = at.Form->TextWithBreaks();
     const bool separate = foundation::Options.CSS.CSSSelSeparate;
-    if (isStyleSheet(at.Form->DocType))
+    if (isStyleSheetKind(at.Form->DocType))
         language::ParseStyleSheet(
             text, separate, at.Rules, language::TStyleTexts::Full,
             documents::StyleDialectOfDocument(at.Form->DocType, at.Form->FName));

@@ -8,7 +8,7 @@ namespace webtools {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kInspectorCrLf = QStringLiteral("\r\n");
 
 bool isBlank(QChar c)
 {
@@ -326,7 +326,7 @@ TTextEdit SetDeclaration(const QString &Text, const TDeclarationBlock &Block, co
             const QString indent = Block.Declarations.isEmpty()
                                        ? lineIndent(Text, Block.Open) + Layout.IndentUnit
                                        : lineIndent(Text, Block.Declarations.last().NameStart);
-            before = separator + kCrLf + indent + declaration;
+            before = separator + kInspectorCrLf + indent + declaration;
         } else {
             before = separator + u' ' + declaration;
         }
@@ -341,8 +341,8 @@ TTextEdit SetDeclaration(const QString &Text, const TDeclarationBlock &Block, co
     edit.Length = Block.Close - Block.Open - 1;
     if (Block.Multiline || Layout.RuleFormat != 0) {
         const QString braceIndent = lineIndent(Text, Block.Open);
-        const QString before = kCrLf + braceIndent + Layout.IndentUnit + declaration;
-        edit.Text = before + Value + u';' + kCrLf + braceIndent;
+        const QString before = kInspectorCrLf + braceIndent + Layout.IndentUnit + declaration;
+        edit.Text = before + Value + u';' + kInspectorCrLf + braceIndent;
         edit.ValueOffset = int(before.size());
     } else {
         const QString before = u' ' + declaration;
@@ -368,7 +368,7 @@ TTextEdit InsertDeclaration(const QString &Text, const TDeclarationBlock &Block,
     const bool ownLine = d.NameStart - lineStart == indent.size();
     TTextEdit edit;
     edit.Offset = d.NameStart;
-    edit.Text = declaration + Value + (ownLine ? u';' + kCrLf + indent : QStringLiteral("; "));
+    edit.Text = declaration + Value + (ownLine ? u';' + kInspectorCrLf + indent : QStringLiteral("; "));
     edit.ValueOffset = int(declaration.size());
     edit.ValueLength = int(Value.size());
     return edit;

@@ -29,7 +29,7 @@ namespace webtools {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kListCrLf = QStringLiteral("\r\n");
 
 QLineEdit *numberField(QWidget *Parent, int Max, const QString &Text = QString())
 {
@@ -429,8 +429,8 @@ bool TFramesetForm::BuildAnswer()
     AddAttrIfSet(tag, QStringLiteral("border"), edWidth->text().trimmed());
     if (!cbBorder->isChecked())
         AddAttr(tag, QStringLiteral("frameborder"), QStringLiteral("0"));
-    TextBuffA = tag + u'>' + kCrLf;
-    TextBuffB = kCrLf + QStringLiteral("</frameset>");
+    TextBuffA = tag + u'>' + kListCrLf;
+    TextBuffB = kListCrLf + QStringLiteral("</frameset>");
     return true;
 }
 

@@ -31,7 +31,7 @@ using namespace webtools;
 
 namespace {
 
-QByteArray readAll(const QString &Path)
+QByteArray readSettingsBytes(const QString &Path)
 {
     QFile f(Path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -80,7 +80,7 @@ TEST_F(FormatterSettings, PrettierReadsTheUserCopyAndOkWritesEveryKeyInOrder)
     EXPECT_EQ(dialog.ParseError(), QString());
     static_cast<QDialog &>(dialog).accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    const QByteArray written = readAll(settings.filePath(".prettierrc.json"));
+    const QByteArray written = readSettingsBytes(settings.filePath(".prettierrc.json"));
     const QJsonObject o = QJsonDocument::fromJson(written).object();
     EXPECT_EQ(o.value("parser").toString(), QStringLiteral("scss"));
     EXPECT_TRUE(o.value("useTabs").toBool());
@@ -110,7 +110,7 @@ TEST_F(FormatterSettings, AConfigurationThatDoesNotParseIsReportedAndKept)
         EXPECT_FALSE(dialog->ParseError().isEmpty());
         static_cast<QDialog &>(*dialog).accept();
         EXPECT_NE(dialog->result(), QDialog::Accepted);
-        EXPECT_EQ(readAll(settings.filePath(file)), broken);
+        EXPECT_EQ(readSettingsBytes(settings.filePath(file)), broken);
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(QStringLiteral("not overwritten")));
     }
@@ -124,7 +124,7 @@ TEST_F(FormatterSettings, HtmlKeysFollowTheirCheckBoxes)
     TfmHTMLBeauty dialog;
     static_cast<QDialog &>(dialog).accept();
     const QJsonObject o =
-        QJsonDocument::fromJson(readAll(settings.filePath(".jsbeautifyrc"))).object();
+        QJsonDocument::fromJson(readSettingsBytes(settings.filePath(".jsbeautifyrc"))).object();
     EXPECT_TRUE(o.value("preserve_newlines").toBool());
     EXPECT_EQ(o.value("max_preserve_newlines").toInt(), 5);
     EXPECT_EQ(o.value("indent_scripts").toString(), QStringLiteral("keep"));
@@ -139,7 +139,7 @@ QJsonObject acceptCssComb(TfmCSSBeautyCssComb &Dialog, const QString &File)
 {
     static_cast<QDialog &>(Dialog).accept();
     EXPECT_EQ(Dialog.result(), QDialog::Accepted);
-    return QJsonDocument::fromJson(readAll(File)).object();
+    return QJsonDocument::fromJson(readSettingsBytes(File)).object();
 }
 
 } // namespace
@@ -261,7 +261,7 @@ TEST_F(FormatterSettings, CssCombReadsWhatItWroteAndDropsUnknownKeys)
     EXPECT_EQ(o.value("color-case").toString(), QStringLiteral("upper"));
     EXPECT_TRUE(o.value("always-semicolon").toBool());
     EXPECT_FALSE(o.value("remove-comments").toBool());
-    const QByteArray written = readAll(file);
+    const QByteArray written = readSettingsBytes(file);
     EXPECT_LT(written.indexOf("\"remove-empty-rulesets\""), written.indexOf("\"always-semicolon\""));
     EXPECT_LT(written.indexOf("\"strip-spaces\""), written.indexOf("\"remove-comments\""));
 }
@@ -307,6 +307,6 @@ TEST_F(FormatterSettings, AFailedWriteOnOkWarnsAndKeepsTheOldFile)
                       "Error: ")),
                   c.Closes)
             << messages[0].toStdString();
-        EXPECT_EQ(readAll(disk->folder() + u'/' + QLatin1String(c.File)), old);
+        EXPECT_EQ(readSettingsBytes(disk->folder() + u'/' + QLatin1String(c.File)), old);
     }
 }

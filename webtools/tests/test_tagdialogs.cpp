@@ -39,7 +39,7 @@ using foundation::TSetAppData;
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kTagCrLf = QStringLiteral("\r\n");
 
 QString replaceConfig()
 {
@@ -49,7 +49,7 @@ QString replaceConfig()
     return config;
 }
 
-TGetAppData replacing(const QString &Attributes)
+TGetAppData replacingAppData(const QString &Attributes)
 {
     TGetAppData get;
     get.ConfigString = replaceConfig();
@@ -287,7 +287,7 @@ TEST_F(PictureSizes, ImageDialogLooksUpTheSizeBesideTheDocument)
     // sizes wins over them; a src before them loses.
     TSetAppData set;
     TGetAppData get =
-        replacing(QStringLiteral("width=5\r\nheight=6\r\nsrc=../my images/pic.png\r\n"));
+        replacingAppData(QStringLiteral("width=5\r\nheight=6\r\nsrc=../my images/pic.png\r\n"));
     get.DocFileName = path("pages/index.html");
     answer<TImageForm>(ShowImageDialog, get, set,
                        [](TImageForm &F) { EXPECT_EQ(F.edWidth->text(), QStringLiteral("31")); });
@@ -335,7 +335,7 @@ TEST(ImageDialog, ReplaceModeAnswersTheLinkSeparately)
     // Inside a link with target "_blank", the target cleared.
     EXPECT_EQ(answer<TImageForm>(
                   ShowImageDialog,
-                  replacing(QStringLiteral("src=x.png\r\nborder=0\r\nstyle=float: right; "
+                  replacingAppData(QStringLiteral("src=x.png\r\nborder=0\r\nstyle=float: right; "
                                            "margin: 2px\r\nahref=a.html\r\natarget=_BLANK\r\n")),
                   set,
                   [](TImageForm &F) {
@@ -370,7 +370,7 @@ TEST(LinkDialog, ReplaceModeChoosesTheTabFromTheHref)
     for (const Case &c : cases) {
         TSetAppData set;
         answer<TLinkForm>(
-            ShowLinkDialog, replacing(QString::fromLatin1(c.Attributes)), set, [&](TLinkForm &F) {
+            ShowLinkDialog, replacingAppData(QString::fromLatin1(c.Attributes)), set, [&](TLinkForm &F) {
                 EXPECT_EQ(F.TabControl->currentIndex(), c.Tab) << c.Attributes;
                 QLineEdit *field = c.Tab == 0 ? F.edURL : c.Tab == 1 ? F.edTo : F.edName;
                 EXPECT_EQ(field->text(), QString::fromLatin1(c.Field));
@@ -526,7 +526,7 @@ TEST(TableDialog, EditingMovesLegacyAttributesToCss)
 {
     TSetAppData set;
     EXPECT_EQ(answer<TTableForm>(ShowTableDialog,
-                                 replacing(QStringLiteral("width=80%\r\ncellpadding=1\r\n"
+                                 replacingAppData(QStringLiteral("width=80%\r\ncellpadding=1\r\n"
                                                           "cellspacing=4\r\nbgcolor=red\r\n")),
                                  set,
                                  [](TTableForm &F) {
@@ -546,7 +546,7 @@ TEST(CellDialog, HeaderSwitchAndSpans)
 {
     TSetAppData set;
     EXPECT_EQ(answer<TCellForm>(ShowCellDialog,
-                                replacing(QStringLiteral("colspan=2\r\nnowrap=nowrap\r\n"
+                                replacingAppData(QStringLiteral("colspan=2\r\nnowrap=nowrap\r\n"
                                                          "#tag#=th\r\n")),
                                 set,
                                 [](TCellForm &F) {
@@ -578,7 +578,7 @@ TEST(LineDialog, NoShadingGivesAVisibleLine)
     EXPECT_EQ(set.TextBuffA, QStringLiteral("<hr style=\"width: 50%; height: 1px; "
                                             "background-color: #000000; border: none\" />"));
     answer<TLineForm>(ShowLineDialog,
-                      replacing(QStringLiteral("style=border:0;height:3px;color:red\r\n")), set,
+                      replacingAppData(QStringLiteral("style=border:0;height:3px;color:red\r\n")), set,
                       [](TLineForm &F) {
                           EXPECT_TRUE(F.cbNoshade->isChecked());
                           EXPECT_EQ(F.edHeight->text(), QStringLiteral("3"));
@@ -601,7 +601,7 @@ TEST(LinkCommand, MailParametersAfterTheSubjectAreKept)
 // --- the commands on real documents ---------------------------------------------
 
 #define EXPECT_TEXT(Form, Expected)                                                                \
-    EXPECT_EQ(text(Form).toStdString(), (QString(Expected) + kCrLf).toStdString())
+    EXPECT_EQ(text(Form).toStdString(), (QString(Expected) + kTagCrLf).toStdString())
 
 // Editing keeps what the dialog does not manage exactly as it was: unknown
 // and duplicate attributes, their quoting, and the empty-element ending.

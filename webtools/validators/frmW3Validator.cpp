@@ -31,7 +31,7 @@ namespace webtools {
 
 namespace {
 
-const char kKey[] = "\\Software\\Vendrel\\Corvane\\7.0\\Tools\\W3C Validator";
+const char kW3ValidatorKey[] = "\\Software\\Vendrel\\Corvane\\7.0\\Tools\\W3C Validator";
 
 QString valueName(TW3ValidatorType Kind)
 {
@@ -72,7 +72,7 @@ QString StoredW3ValidatorAddress(TW3ValidatorType Kind)
 {
     try {
         foundation::TRegistryAPI reg;
-        if (reg.OpenKeyReadOnly(QLatin1String(kKey)) && reg.ValueExists(valueName(Kind)))
+        if (reg.OpenKeyReadOnly(QLatin1String(kW3ValidatorKey)) && reg.ValueExists(valueName(Kind)))
             return reg.ReadString(valueName(Kind)).trimmed();
     } catch (...) {
         // An unreadable setting counts as unset: the public service.
@@ -93,7 +93,7 @@ QString W3ValidatorAddress(TW3ValidatorType Kind)
 void SetW3ValidatorAddress(TW3ValidatorType Kind, const QString &Address)
 {
     foundation::TRegistryAPI reg;
-    if (reg.OpenKey(QLatin1String(kKey), true))
+    if (reg.OpenKey(QLatin1String(kW3ValidatorKey), true))
         reg.WriteString(valueName(Kind), Address);
 }
 
