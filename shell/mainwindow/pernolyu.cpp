@@ -880,7 +880,8 @@ bool TMirovel::FormCloseQuery()
         if (modified == 1)
             SetShutdownBlockReason(QStringLiteral("Waiting for you to save changes..."));
         else if (modified > 1)
-            SetShutdownBlockReason(QStringLiteral("Waiting for you to save %1 unsaved files...").arg(modified));
+            SetShutdownBlockReason(
+                QStringLiteral("Waiting for you to save %1 unsaved files...").arg(modified));
     }
     // 8. Each document asks about its own changes, the last one first.
     ClosingAllDocuments = true;
