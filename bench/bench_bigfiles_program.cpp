@@ -693,6 +693,14 @@ struct XSamples {
         Out[Prefix + "_no_change"] = NoChange;
         if (Ms.empty())
             return;
+        // CORVANE_BIGBENCH_SAMPLES=1: every key's time in the order sent, to tell a
+        // first-key cost from a periodic one.
+        if (qEnvironmentVariableIntValue("CORVANE_BIGBENCH_SAMPLES")) {
+            std::fprintf(stderr, "%s:", Prefix.c_str());
+            for (const double ms : Ms)
+                std::fprintf(stderr, " %.1f", ms);
+            std::fprintf(stderr, "\n");
+        }
         std::sort(Ms.begin(), Ms.end());
         Out[Prefix + "_keys"] = double(Ms.size());
         Out[Prefix + "_median_ms"] = Ms[Ms.size() / 2];

@@ -433,29 +433,41 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
         std::sort(done.begin(), done.end());
         const int memo = Memo.load(std::memory_order_relaxed);
         const size_t candidates = done.size() > size_t(KeepLatest) ? done.size() - KeepLatest : 0;
-        bool gaveBack = false;
+        std::vector<int> given;
         for (size_t i = 0;
              i < candidates && Resident.load(std::memory_order_relaxed) > BudgetUnits / 2; ++i) {
             const auto [used, k] = done[i];
             if (used > before)
                 break; // read since the pass before, as is everything after it
             if (k != memo) {
-                GiveBack(k);
-                gaveBack = true;
+                Forget(k);
+                given.push_back(k);
             }
         }
-        GaveBack = gaveBack;
+        // The pages go back together once every chunk of the pass is forgotten: the
+        // least read lately are mostly neighbours, and each range given back costs a
+        // flush on every processor.
+        std::vector<std::pair<size_t, size_t>> ranges;
+        ranges.reserve(given.size());
+        for (const int k : given)
+            ranges.push_back(PagesOf(k));
+        Text->Release(std::move(ranges));
+        GaveBack = !given.empty();
         return Resident.load(std::memory_order_relaxed) > BudgetUnits;
     }
     bool GaveBack = false; // by the last pass
 
-    // Under the lock: chunk k reads as zeros from here on, until decoded again. Its pages
-    // go back with any page it shares with an undecoded neighbour.
-    void GiveBack(int k)
+    // Under the lock: chunk k reads as zeros from here on, until decoded again.
+    void Forget(int k)
     {
         Done[size_t(k)].store(false, std::memory_order_release);
         Left.fetch_add(1, std::memory_order_acq_rel);
         Resident.fetch_sub(UnitsOf(k), std::memory_order_relaxed);
+    }
+    // The bytes of the text a forgotten chunk k may give back: its own, and those of an
+    // undecoded neighbour, with which it may share a page.
+    std::pair<size_t, size_t> PagesOf(int k) const
+    {
         const auto undecoded = [this](int j) {
             return j >= 0 && j < Chunks() && !Done[size_t(j)].load(std::memory_order_relaxed);
         };
@@ -464,7 +476,7 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
         const size_t to = k + 1 == Chunks()  ? Text->Size() / 2
                           : undecoded(k + 1) ? size_t(UnitStart[size_t(k) + 2])
                                              : size_t(UnitStart[size_t(k) + 1]);
-        Text->Release(from * 2, std::min(to * 2, Text->Size()));
+        return {from * 2, std::min(to * 2, Text->Size())};
     }
 
     // Where no code can hold a view of a line: the program's own event loop, not one a

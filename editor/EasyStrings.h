@@ -186,6 +186,14 @@ struct TEasyStringExtra {
     std::shared_ptr<TEasyLongLine> Long;
 };
 
+// What a reader going once through a line store's text (a crash-recovery copy) keeps
+// between its reads (TEasyStrings::PassSpan): the chunk of a big document it decoded aside.
+struct TEasyPassReader {
+    std::vector<char16_t> Scratch;
+    int Chunk = -1;
+    std::weak_ptr<const void> Owner;
+};
+
 class TEasyStrings;
 
 // Lines taken out of a store (TEasyStrings::TakeLines), owned until put back.
@@ -234,6 +242,12 @@ public:
     // The whole line as LineView gives it, of which only the characters From..From+Len may
     // be read: for a reader that indexes the line by its columns and was told which.
     QStringView LineWindow(int Index, int From, int Len) const;
+    // As LineSpan, for such a reader: text not decoded yet is decoded aside into Reader,
+    // not into the document, so the pass leaves nothing decoded behind (nothing to give
+    // back afterwards, and no fresh pages of the document's text touched on the way).
+    // Valid until the next call with Reader, or until the line changes or the event loop
+    // runs.
+    QStringView PassSpan(int Index, int From, int Len, TEasyPassReader &Reader) const;
     int LineLength(int Index) const { return Valid(Index) ? FLines[Index].Len : 0; }
     // Lines read from a file with at least this many characters are kept as their bytes
     // and decoded a block at a time where read, however they are edited.

@@ -4,6 +4,7 @@
 #include "editor/EasyLongLine.h"
 #include "editor/EasyStrings.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +23,30 @@ qsizetype CutPoint(const char16_t *Text, qsizetype Want)
 }
 
 } // namespace
+
+QStringView TEasyStrings::PassSpan(int Index, int From, int Len, TEasyPassReader &Reader) const
+{
+    if (!Valid(Index))
+        return QStringView();
+    const LineRec &r = FLines[Index];
+    const char16_t *p = TextOf(r);
+    if (r.Len == 0 || !p || !FLazyPending.load(std::memory_order_relaxed) ||
+        ((r.Bits & FlagExtra) && r.Extra->Long))
+        return LineSpan(Index, From, Len);
+    From = std::clamp(From, 0, r.Len);
+    Len = std::clamp(Len, 0, r.Len - From);
+    for (const std::shared_ptr<TEasyLazyText> &a : FLazy) {
+        if (!a->Holds(p))
+            continue;
+        if (Reader.Owner.lock().get() != a.get()) {
+            Reader.Owner = a;
+            Reader.Chunk = -1;
+        }
+        const char16_t *q = a->Peek(p, r.Len, Reader.Scratch, Reader.Chunk);
+        return q ? QStringView(q + From, Len) : LineSpan(Index, From, Len);
+    }
+    return LineSpan(Index, From, Len);
+}
 
 bool TEasyStrings::WriteText(TEasyLineBreak Break, bool FinalBreak,
                              const std::function<bool(QStringView Piece)> &Put,

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <future>
 #include <map>
 #include <memory>
 #include <set>
@@ -117,10 +118,14 @@ void copyWritten(const QString &Path)
         WriteSucceeded(kRecoveryWriter);
 }
 
+void finishCommit(const QString &Path);
+void dropCommits();
+
 void forgetCopy(const QString &Path)
 {
     if (Path.isEmpty())
         return;
+    finishCommit(Path); // a copy still being made durable must not come back after this
     QFile::remove(Path);
     writtenCopies().erase(Path);
     noLongerFailing(Path);
@@ -137,6 +142,7 @@ void ResetChildFormServices()
 {
     childForms() = makeChildFormDefaults();
     TabsChanged = false;
+    dropCommits();
     writtenCopies().clear();
     failingCopies().clear();
 }
@@ -241,13 +247,84 @@ TChildFormAccess *documentOfCopy(const QString &Path)
     return nullptr;
 }
 
+// A complete copy made durable and put in place (sync, rename, the folder's sync) on a
+// thread of its own: for a big document the sync alone held the window for 15-60 ms, as
+// did freeing the replaced copy's cached pages. The bookkeeping stays on the main thread,
+// which waits for the commit before anything else touches the same copy.
+struct TPendingCommit {
+    quint64 Version = 0;
+    QString Caption;
+    std::unique_ptr<platform::CheckedFile> File;
+    std::future<bool> Done;
+};
+
+std::map<QString, TPendingCommit> &pendingCommits()
+{
+    static std::map<QString, TPendingCommit> commits;
+    return commits;
+}
+
+void copyCommitted(const QString &Path, TPendingCommit &P, bool Ok)
+{
+    TChildFormAccess *form = documentOfCopy(Path);
+    if (!Ok) {
+        if (form)
+            copyFailed(Path, P.Caption, P.File->errorString());
+        return;
+    }
+    if (!form) {
+        // Saved or closed while the copy was put in place: it protects nothing.
+        QFile::remove(Path);
+        writtenCopies().erase(Path);
+        copiedVersions().erase(Path);
+        return;
+    }
+    copyWritten(Path);
+    copiedVersions()[Path] = P.Version;
+    if (form->TextVersion() == P.Version)
+        form->SetRecoveryDirty(false);
+}
+
+// Takes in the commit of Path's copy, waiting for it if it runs still.
+void finishCommit(const QString &Path)
+{
+    auto it = pendingCommits().find(Path);
+    if (it == pendingCommits().end())
+        return;
+    TPendingCommit p = std::move(it->second);
+    pendingCommits().erase(it);
+    copyCommitted(Path, p, p.Done.get());
+}
+
+// Takes in the commits that are done (all of them when Wait).
+void finishCommits(bool Wait)
+{
+    std::vector<QString> done;
+    for (auto &[path, p] : pendingCommits())
+        if (Wait || p.Done.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            done.push_back(path);
+    for (const QString &path : done)
+        finishCommit(path);
+}
+
+// Waits for every commit and forgets them (the services are reset).
+void dropCommits()
+{
+    for (auto &[path, p] : pendingCommits())
+        p.Done.wait();
+    pendingCommits().clear();
+}
+
 void writeSlices();
 
 QTimer &sliceTimer()
 {
     static QTimer *timer = [] {
         auto *t = new QTimer;
-        t->setInterval(0);
+        // Not a zero timer: the event loop then dispatches slice after slice for as long
+        // as the copy runs (25-35 ms at a stretch were seen), and a key typed meanwhile
+        // waited for them. A millisecond between slices lets the window's events in.
+        t->setInterval(1);
         QObject::connect(t, &QTimer::timeout, [] { writeSlices(); });
         return t;
     }();
@@ -274,24 +351,26 @@ void writeSlices()
                 copyFailed(it->first, form->Caption(), c.File->errorString());
         }
         if (keep && c.Line < 0) {
-            if (c.File->commit()) {
-                copyWritten(it->first);
-                copiedVersions()[it->first] = c.Version;
-                form->SetRecoveryDirty(false);
-            } else {
-                copyFailed(it->first, form->Caption(), c.File->errorString());
-            }
+            TPendingCommit p;
+            p.Version = c.Version;
+            p.Caption = form->Caption();
+            p.File = std::move(c.File);
+            platform::CheckedFile *file = p.File.get();
+            p.Done = std::async(std::launch::async, [file] { return file->commit(); });
+            pendingCommits()[it->first] = std::move(p);
             keep = false;
         }
         it = keep ? std::next(it) : copies.erase(it);
     }
-    if (copies.empty())
+    finishCommits(false);
+    if (copies.empty() && pendingCommits().empty())
         sliceTimer().stop();
 }
 
 // Begins the copy of Form at Path, unless one of its present text is under way or written.
 void beginSlicedCopy(TChildFormAccess &Form, const QString &Path)
 {
+    finishCommit(Path);
     const auto written = copiedVersions().find(Path);
     if (written != copiedVersions().end() && written->second == Form.TextVersion() &&
         writtenCopies().count(Path) && QFileInfo::exists(Path)) {
@@ -327,6 +406,9 @@ void beginSlicedCopy(TChildFormAccess &Form, const QString &Path)
 
 void SaveRecoveryState(bool AllAtOnce)
 {
+    // A step comes seconds after the last: the copies put in place meanwhile are long
+    // done, and everything below sees them.
+    finishCommits(true);
     if (!Options.Files.CrashRecovery)
         return;
     TChildFormServices &forms = ChildFormServices();

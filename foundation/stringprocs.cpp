@@ -979,6 +979,28 @@ void TLargeBuffer::Release(size_t From, size_t To)
 #endif
 }
 
+void TLargeBuffer::Release(std::vector<std::pair<size_t, size_t>> Ranges)
+{
+    std::sort(Ranges.begin(), Ranges.end());
+    size_t from = 0, to = 0;
+    bool open = false;
+    for (const auto &[f, t] : Ranges) {
+        if (t <= f)
+            continue;
+        if (open && f <= to) {
+            to = std::max(to, t);
+            continue;
+        }
+        if (open)
+            Release(from, to);
+        from = f;
+        to = t;
+        open = true;
+    }
+    if (open)
+        Release(from, to);
+}
+
 // ---------------------------------------------------------------------------
 // Other routines
 

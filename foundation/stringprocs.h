@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace foundation {
@@ -232,6 +233,11 @@ public:
     size_t Size() const { return FSize; }
     // Gives back the whole pages inside [From, To); they read as zeros afterwards.
     void Release(size_t From, size_t To);
+    // The same for several ranges at once. Each call into the system flushes the address
+    // caches of every processor the process runs on (some 0.1-0.3 ms on a virtual
+    // machine), so ranges that touch or overlap go back as one: a pass giving back a
+    // run of neighbouring chunks costs one flush, not one a chunk.
+    void Release(std::vector<std::pair<size_t, size_t>> Ranges);
 
 private:
     char *FData = nullptr;

@@ -172,7 +172,7 @@ TCloseAsk DecideCloseQuestion(bool Modified, bool NoToAll, bool ClosingMany, int
 // The document
 
 QString ReadTextSlice(const editor::TEasyStrings &Lines, int &Line, int &Char, int MaxChars,
-                      QStringView Break)
+                      QStringView Break, editor::TEasyPassReader *Pass)
 {
     QString out;
     const int count = Lines.Count();
@@ -185,7 +185,8 @@ QString ReadTextSlice(const editor::TEasyStrings &Lines, int &Line, int &Char, i
         const int len = Lines.LineLength(Line);
         int take = int(std::min<qsizetype>(len - Char, MaxChars - out.size()));
         // Only the slice is read: a very long line is not decoded whole for it.
-        const QStringView part = Lines.LineSpan(Line, Char, take);
+        const QStringView part =
+            Pass ? Lines.PassSpan(Line, Char, take, *Pass) : Lines.LineSpan(Line, Char, take);
         // A pair of surrogates stays in one slice, so each slice encodes on its own.
         if (Char + take < len && take > 1 && part.at(take - 1).isHighSurrogate())
             --take;
@@ -220,7 +221,10 @@ public:
     quint64 TextVersion() const override { return FDoc.FSource->Strings().ChangeCount(); }
     QString TextSlice(int &Line, int &Char, int MaxChars, QStringView Break) const override
     {
-        return ReadTextSlice(FDoc.FSource->Strings(), Line, Char, MaxChars, Break);
+        // The recovery copy goes through the whole text every few seconds while the
+        // document is edited: decoding its chunks into the document made a big one
+        // touch fresh pages and give them back on every pass.
+        return ReadTextSlice(FDoc.FSource->Strings(), Line, Char, MaxChars, Break, &FPass);
     }
     bool RecoveryDirty() const override { return FDoc.FlagIsDirty; }
     void SetRecoveryDirty(bool Value) override { FDoc.FlagIsDirty = Value; }
@@ -228,6 +232,7 @@ public:
 
 private:
     TChildDocument &FDoc;
+    mutable editor::TEasyPassReader FPass;
 };
 
 namespace {

@@ -21,6 +21,7 @@ namespace editor {
 class TCustomEasyEditSource;
 class TEasyEditorParser;
 class TEasyStrings;
+struct TEasyPassReader;
 } // namespace editor
 
 namespace foundation {
@@ -99,9 +100,10 @@ TCloseAsk DecideCloseQuestion(bool Modified, bool NoToAll, bool ClosingMany, int
 
 // The text of Lines from the character Char of line Line on, about MaxChars long, its
 // lines joined by Break and none after the last line; Line and Char move past it, Line
-// to -1 at the end. A big text is copied this way a piece at a time.
+// to -1 at the end. A big text is copied this way a piece at a time; a copy that goes
+// through all of it reads through Pass, so that it leaves nothing decoded behind.
 QString ReadTextSlice(const editor::TEasyStrings &Lines, int &Line, int &Char, int MaxChars,
-                      QStringView Break);
+                      QStringView Break, editor::TEasyPassReader *Pass = nullptr);
 
 class TChildDocument {
 public:

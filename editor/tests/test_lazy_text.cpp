@@ -592,6 +592,43 @@ TEST(TextPieces, UndecodedTextIsReadWithoutBeingKept)
     EXPECT_EQ(p.Text, Expected(lazy.Strings(), TEasyLineBreak::lbLF, false));
 }
 
+TEST(TextPieces, APassReadsEveryLineWithoutDecodingItIntoTheDocument)
+{
+    QTemporaryDir dir;
+    QByteArray bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes += ".p" + QByteArray::number(i) + " { content: \"\xC3\xA9\xF0\x9F\x98\x80\"; }\n";
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), bytes);
+    TSmallChunks chunks(200);
+    TSmallBudget budget(400);
+    TEasyEditSource eager, lazy;
+    Eager(file, eager);
+    Lazy(file, lazy);
+    ASSERT_TRUE(lazy.Strings().HasUndecodedText());
+    // An edited line reads as edited; a line read in pieces, with the reader kept between
+    // them as a copy made a slice at a time keeps it, reads whole.
+    lazy.Strings().Put(7, QStringLiteral(".edited {}"));
+    eager.Strings().Put(7, QStringLiteral(".edited {}"));
+    const auto pass = [](const TEasyStrings &L, TEasyPassReader &R) {
+        QString text;
+        for (int i = 0; i < L.Count(); ++i)
+            for (int from = 0; from < L.LineLength(i); from += 5)
+                text += L.PassSpan(i, from, 5, R);
+        return text;
+    };
+    TEasyPassReader reader;
+    const QString expected = eager.Strings().GetTextAsStr(TEasyLineBreak::lbLF).remove('\n');
+    EXPECT_EQ(pass(lazy.Strings(), reader), expected);
+    EXPECT_TRUE(lazy.Strings().HasUndecodedText()) << "the pass decoded nothing into the document";
+    // The same reader after the document was read again from other bytes: nothing of the
+    // first text's chunks is taken for the second's.
+    testing_support::writeFile(file, QByteArray(bytes).replace(".p", ".q"));
+    Lazy(file, lazy);
+    Eager(file, eager);
+    EXPECT_EQ(pass(lazy.Strings(), reader),
+              eager.Strings().GetTextAsStr(TEasyLineBreak::lbLF).remove('\n'));
+}
+
 TEST(TextPieces, StopsWhenTheWriterFailsOrTheTextChanges)
 {
     TEasyEditSource source;

@@ -10,11 +10,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 
@@ -189,6 +191,18 @@ struct ScriptedAnswer {
     ScopedPromptHandlers handlers;
 };
 
+// Runs the event loop while a big document's copy is written a slice at a time (the
+// slices come on a timer, a millisecond apart), until Done or a while has passed.
+void runSlices(const std::function<bool()> &Done, int Ms = 1500)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!Done() && t.elapsed() < Ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
 const QString kCssText = QStringLiteral("a {\r\n  content: \"caf\u00e9 \u2713\";\r\n}\r\n");
 const QString kUntitledText = QStringLiteral("<p>\u00fcber</p>\r\n\r\n<!-- \U0001F600 -->\r\n");
 
@@ -271,10 +285,7 @@ TEST_F(RecoveryTest, BigDocumentsAreCopiedInSlicesOfOneVersionOfTheText)
     big.edit(text);
     const QString copy = GetRecoveryFileName(big.name, big.caption);
     const auto lf = [](QString T) { return T.chopped(2).replace("\r\n", "\n").toUtf8(); };
-    const auto settle = [&] {
-        for (int i = 0; i < 1000 && big.dirty; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    };
+    const auto settle = [&] { runSlices([&] { return !big.dirty; }); };
 
     SaveRecoveryState();
     EXPECT_EQ(big.slices, 0) << "no text is read in the step itself";
@@ -364,8 +375,8 @@ TEST_F(RecoveryTest, CopiesThatDoNotFitOnTheDiskAreReportedWhateverTheirSize)
         ScriptedAnswer answer(PromptAnswer::Yes);
         const auto step = [&] {
             SaveRecoveryState();
-            for (int i = 0; i < 300 && doc.dirty; ++i)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const qsizetype told = answer.messages.size();
+            runSlices([&] { return !doc.dirty || answer.messages.size() > told; });
         };
 
         step();

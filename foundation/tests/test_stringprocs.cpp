@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 using namespace foundation;
 
@@ -388,5 +392,41 @@ TEST(PageWarmer, FaultsInPagesWithoutChangingWhatIsWritten)
     EXPECT_EQ(small[0], 7);
     {
         TPageWarmer warm(nullptr, Bytes);
+    }
+}
+
+TEST(LargeBuffer, RangesGivenBackTogetherFreeTheirSharedPagesAndNothingBetween)
+{
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    TLargeBuffer buf(16 * page, false);
+    const auto fill = [&] { std::memset(buf.Data(), 0x5a, buf.Size()); };
+    // Which pages read as zeros.
+    const auto zeroPages = [&] {
+        std::vector<size_t> zero;
+        for (size_t p = 0; p < 16; ++p)
+            if (buf.Data()[p * page] == 0 && buf.Data()[p * page + page - 1] == 0)
+                zero.push_back(p);
+        return zero;
+    };
+    struct Case {
+        const char *What;
+        std::vector<std::pair<size_t, size_t>> Ranges;
+        std::vector<size_t> Zero;
+    };
+    const std::vector<Case> cases = {
+        // Apart, the page both ranges share would stay: each alone covers only part of it.
+        {"touching ranges, given out of order", {{page + 100, 3 * page}, {0, page + 100}}, {0, 1, 2}},
+        {"overlapping ranges", {{2 * page, 5 * page}, {4 * page, 6 * page}}, {2, 3, 4, 5}},
+        // A page between two ranges holds what is still read: it stays.
+        {"a gap of a page", {{0, 2 * page}, {3 * page, 4 * page}}, {0, 1, 3}},
+        {"part pages at both ends stay", {{page + 1, 4 * page - 1}}, {2}},
+        {"the end of the buffer, and empty ranges", {{15 * page + 1, 16 * page}, {5, 5}}, {}},
+        {"none", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        fill();
+        buf.Release(c.Ranges);
+        EXPECT_EQ(zeroPages(), c.Zero);
     }
 }
