@@ -20,7 +20,7 @@ inline QChar ch(const QString &s, int i)
     return (i >= 1 && i <= s.size()) ? s.at(i - 1) : QChar(0);
 }
 
-inline QString span(const QString &s, int a, int b)
+inline QString styleSpan(const QString &s, int a, int b)
 {
     return b >= a && a >= 1 ? s.mid(a - 1, b - a + 1) : QString();
 }
@@ -174,7 +174,7 @@ bool ParseStyleData(const QString &text, TStyleData &data, int caretPos)
             if (depth == 0) {
                 SkipCharsInSet(text, csSpaceBreaks, p);
                 const int end = valueEnd(text, p);
-                const QString raw = span(text, p, end - 1);
+                const QString raw = styleSpan(text, p, end - 1);
                 const QString value = raw.trimmed();
                 int lead = 0;
                 while (lead < raw.size() && raw.at(lead).isSpace())
@@ -231,9 +231,9 @@ bool ParseStyleData(const QString &text, TStyleData &data, int caretPos)
         if (p == before)
             break;
     }
-    const QString read = span(text, data.StyleStart, std::min(p, n));
+    const QString read = styleSpan(text, data.StyleStart, std::min(p, n));
     data.Multiline = read.contains(QLatin1String("\r\n"));
-    data.Style = span(text, data.StyleStart + 1, std::min(p, n + 1) - 1);
+    data.Style = styleSpan(text, data.StyleStart + 1, std::min(p, n + 1) - 1);
     return result;
 }
 
@@ -332,7 +332,7 @@ void SplitCssValueByCommas(const QString &value, QStringList &parts)
 namespace {
 
 // Whether s.trimmed() would be empty, without making it.
-bool isBlankText(const QString &s)
+bool styleIsBlankText(const QString &s)
 {
     return std::all_of(s.begin(), s.end(), [](QChar c) { return c.isSpace(); });
 }
@@ -543,7 +543,7 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QStr
             if (ch(text, end) == u'{') {
                 // A nested rule or at-rule.
                 const QString prelude =
-                    collapseBlanks(withoutComments(span(text, nameStart, end - 1)));
+                    collapseBlanks(withoutComments(styleSpan(text, nameStart, end - 1)));
                 TStyleSelector child;
                 child.Start = nameStart;
                 child.BlankStart = nameStart;
@@ -649,7 +649,7 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QStr
                 const int varStart = q;
                 while (q <= n && isVarNameChar(text.at(q - 1)))
                     ++q;
-                const QString var = span(text, varStart, q - 1);
+                const QString var = styleSpan(text, varStart, q - 1);
                 // Every use is kept, however many: completion offers them all.
                 if (var.size() > 2 && var.startsWith(QLatin1String("--")))
                     rule.Variables << TCSSVariable{varStart, q, var, true};
@@ -681,7 +681,7 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QStr
             prop.PropertyValueEnd = valueEndPos;
             prop.PropertyValueAndSeparatorEnd = valueEndPos + (ch(text, p) == u';' ? 1 : 0);
             if (run.Texts == TStyleTexts::Full) {
-                prop.ColumnSeparator = span(text, sepStart, sepEnd - 1);
+                prop.ColumnSeparator = styleSpan(text, sepStart, sepEnd - 1);
                 prop.PropertyName = name.toString();
                 prop.PropertyValue = value.toString();
             }
@@ -875,7 +875,7 @@ void ParseStyleSheet(const QString &source, bool splitGroups, TStyleSelectors &s
         int blankStart = p, start = p;
         bool atBrace = false;
         while (p <= n) {
-            const bool leading = isBlankText(name);
+            const bool leading = styleIsBlankText(name);
             if (leading)
                 blankStart = p;
             const int blanks = p;
@@ -907,13 +907,13 @@ void ParseStyleSheet(const QString &source, bool splitGroups, TStyleSelectors &s
             } else if (c == u'\\') {
                 // An escaped character (".\@container", ".a\:b", ".w-\[1px\]")
                 // is selector text, whatever it is.
-                name += span(text, p, p + 1);
+                name += styleSpan(text, p, p + 1);
                 p += 2;
             } else if (c == u'"' || c == u'\'' || c == u'[') {
                 // Strings and attribute selectors are selector text, with
                 // any "//" or "{" inside them.
                 const int e = skipSelectorPart(text, p);
-                name += span(text, p, e - 1);
+                name += styleSpan(text, p, e - 1);
                 p = e;
             } else if (c == u'@') {
                 // The prelude runs to the first ";", "{" or "}" outside
@@ -944,7 +944,7 @@ void ParseStyleSheet(const QString &source, bool splitGroups, TStyleSelectors &s
                     p = ch(text, e) == u'}' ? e : e + 1;
                     name.clear();
                 } else {
-                    QString prelude = span(text, p, e - 1);
+                    QString prelude = styleSpan(text, p, e - 1);
                     prelude.replace(QLatin1String("\r\n"), QLatin1String(" "));
                     // Group rules nested beyond reason share their outer context
                     // rather than each copying a longer one.

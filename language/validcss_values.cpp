@@ -20,19 +20,19 @@ inline QChar valueChar(const QString &s, int i)
     return (i >= 1 && i <= s.size()) ? s.at(i - 1) : QChar(0);
 }
 
-inline bool isBlank(const TCharSet &blanks, QChar c)
+inline bool isSetBlank(const TCharSet &blanks, QChar c)
 {
     return c.unicode() == 0 || blanks.has(c);
 }
 
-inline bool isDigit(QChar c)
+inline bool isValueDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
 
 int skipBlanks(const QString &s, int p, const TCharSet &blanks)
 {
-    while (p <= s.size() && isBlank(blanks, s.at(p - 1)))
+    while (p <= s.size() && isSetBlank(blanks, s.at(p - 1)))
         ++p;
     return p;
 }
@@ -42,7 +42,7 @@ QString upTo(const QString &s, int from, const QString &stops, const TCharSet &b
     int p = from;
     while (p <= s.size()) {
         const QChar c = s.at(p - 1);
-        if (isBlank(blanks, c) || stops.contains(c))
+        if (isSetBlank(blanks, c) || stops.contains(c))
             break;
         ++p;
     }
@@ -211,18 +211,18 @@ bool CheckCssNumber(const QString &text, const QString &signs, QString &number, 
     if (!signs.isEmpty() && !text.isEmpty() && signs.contains(text.at(0)))
         i = 2;
     const int digitsStart = i;
-    if (integerOnly && !isDigit(valueChar(text, i)))
+    if (integerOnly && !isValueDigit(valueChar(text, i)))
         ok = false;
-    while (isDigit(valueChar(text, i)))
+    while (isValueDigit(valueChar(text, i)))
         ++i;
     bool hasDigits = i > digitsStart;
     if (valueChar(text, i) == u'.') {
         ok = ok && !integerOnly;
         ++i;
-        if (!isDigit(valueChar(text, i)))
+        if (!isValueDigit(valueChar(text, i)))
             ok = false;
         ++i;
-        while (isDigit(valueChar(text, i)))
+        while (isValueDigit(valueChar(text, i)))
             ++i;
         hasDigits = true;
     }
@@ -233,8 +233,8 @@ bool CheckCssNumber(const QString &text, const QString &signs, QString &number, 
         int j = i + 1;
         if (valueChar(text, j) == u'+' || valueChar(text, j) == u'-')
             ++j;
-        if (isDigit(valueChar(text, j))) {
-            while (isDigit(valueChar(text, j)))
+        if (isValueDigit(valueChar(text, j))) {
+            while (isValueDigit(valueChar(text, j)))
                 ++j;
             i = j;
         }
@@ -254,7 +254,7 @@ bool CheckCssNumber(const QString &text, const QString &signs, QString &number, 
     };
     int end = 0;
     if (kind == QLatin1String("<number>") || kind == QLatin1String("<integer>")) {
-        if (!(isBlank(blanks, valueChar(text, i)) || valueChar(text, i) == u';' || valueChar(text, i) == u'/' ||
+        if (!(isSetBlank(blanks, valueChar(text, i)) || valueChar(text, i) == u';' || valueChar(text, i) == u'/' ||
               valueChar(text, j) == u',' || freeFollow))
             return false;
         end = j;
@@ -279,10 +279,10 @@ bool CheckCssNumber(const QString &text, const QString &signs, QString &number, 
         // "-200%0", "10%-5%".
         const QChar next = valueChar(text, i + 1);
         const bool numberFollows =
-            isDigit(next) ||
+            isValueDigit(next) ||
             ((next == u'+' || next == u'-' || next == u'.') &&
-             (isDigit(valueChar(text, i + 2)) || (next != u'.' && valueChar(text, i + 2) == u'.')));
-        if (!(isBlank(blanks, next) || next == u'/' || valueChar(text, after) == u',' || numberFollows ||
+             (isValueDigit(valueChar(text, i + 2)) || (next != u'.' && valueChar(text, i + 2) == u'.')));
+        if (!(isSetBlank(blanks, next) || next == u'/' || valueChar(text, after) == u',' || numberFollows ||
               freeFollow))
             return false;
         end = after;
@@ -318,22 +318,22 @@ int readComponent(const QString &text, int p, QString &number, QString &unit)
     if (valueChar(text, q) == u'+' || valueChar(text, q) == u'-')
         ++q;
     const int digits = q;
-    while (isDigit(valueChar(text, q)))
+    while (isValueDigit(valueChar(text, q)))
         ++q;
     bool any = q > digits;
-    if (valueChar(text, q) == u'.' && isDigit(valueChar(text, q + 1))) {
+    if (valueChar(text, q) == u'.' && isValueDigit(valueChar(text, q + 1))) {
         q += 2;
-        while (isDigit(valueChar(text, q)))
+        while (isValueDigit(valueChar(text, q)))
             ++q;
         any = true;
     }
     if (!any)
         return 0;
     if ((valueChar(text, q) == u'e' || valueChar(text, q) == u'E') &&
-        (isDigit(valueChar(text, q + 1)) ||
-         ((valueChar(text, q + 1) == u'-' || valueChar(text, q + 1) == u'+') && isDigit(valueChar(text, q + 2))))) {
+        (isValueDigit(valueChar(text, q + 1)) ||
+         ((valueChar(text, q + 1) == u'-' || valueChar(text, q + 1) == u'+') && isValueDigit(valueChar(text, q + 2))))) {
         q += 2;
-        while (isDigit(valueChar(text, q)))
+        while (isValueDigit(valueChar(text, q)))
             ++q;
     }
     number = text.mid(p - 1, q - p);
@@ -475,12 +475,12 @@ bool CheckCssColor(int offset, const QString &text, int &endPos, TVldtnMsgs &ran
         int p = 2;
         while (p <= text.size()) {
             const QChar c = text.at(p - 1);
-            if (isDigit(c) || (c >= u'a' && c <= u'f'))
+            if (isValueDigit(c) || (c >= u'a' && c <= u'f'))
                 ++p;
             else
                 break;
         }
-        if (p <= text.size() && !isBlank(blanks, text.at(p - 1)) && text.at(p - 1) != u',' &&
+        if (p <= text.size() && !isSetBlank(blanks, text.at(p - 1)) && text.at(p - 1) != u',' &&
             text.at(p - 1) != u';' && text.at(p - 1) != u')')
             return false;
         // 3, 4, 6 or 8 digits: the four-digit form (#rgba) is today's CSS.
@@ -498,7 +498,7 @@ bool CheckCssColor(int offset, const QString &text, int &endPos, TVldtnMsgs &ran
     const int open = int(text.indexOf(u'('));
     if (open > 2 && open < 5 && legacyFunctions.contains(text.left(open + 1) + u')')) {
         const int q = skipBlanks(text, open + 2, blanks);
-        if (text.mid(q - 1, 4) == QLatin1String("from") && isBlank(blanks, valueChar(text, q + 4))) {
+        if (text.mid(q - 1, 4) == QLatin1String("from") && isSetBlank(blanks, valueChar(text, q + 4))) {
             int e = 0;
             if (CheckCssKeyword(text, e, legacyFunctions)) {
                 endPos = std::max(endPos, e);
@@ -536,8 +536,8 @@ bool CheckCssUrl(const QString &text, int &endPos, int &modeAndEnd)
     } else {
         return false;
     }
-    if (strict && isBlank(cssBlanks, valueChar(text, p)) && valueChar(text, p) != QChar(0) &&
-        isBlank(cssBlanks, valueChar(text, p + 1)) && valueChar(text, p + 1) != QChar(0))
+    if (strict && isSetBlank(cssBlanks, valueChar(text, p)) && valueChar(text, p) != QChar(0) &&
+        isSetBlank(cssBlanks, valueChar(text, p + 1)) && valueChar(text, p + 1) != QChar(0))
         return false;
     p = skipBlanks(text, p, cssBlanks);
     const QChar c = valueChar(text, p);
@@ -545,7 +545,7 @@ bool CheckCssUrl(const QString &text, int &endPos, int &modeAndEnd)
         if (!SkipQuotedString(text, p, c))
             return false;
         if (valueChar(text, p) != u')') {
-            if (strict && isBlank(cssBlanks, valueChar(text, p)) &&
+            if (strict && isSetBlank(cssBlanks, valueChar(text, p)) &&
                 valueChar(text, skipBlanks(text, p, cssBlanks)) != u')')
                 return false;
             p = skipBlanks(text, p, cssBlanks);
@@ -569,7 +569,7 @@ bool CheckCssUrl(const QString &text, int &endPos, int &modeAndEnd)
                 ++p;
                 continue;
             }
-            if (isBlank(cssBlanks, s)) {
+            if (isSetBlank(cssBlanks, s)) {
                 const int q = skipBlanks(text, p, cssBlanks);
                 if (valueChar(text, q) == u')') {
                     p = q + 1;
@@ -662,7 +662,7 @@ bool CheckFontFamily(const QString &text, int &endPos)
             QStringList words;
             while (p <= n && text.at(p - 1) != u',' && text.at(p - 1) != u'!') {
                 const int from = p;
-                while (p <= n && !isBlank(cssBlanks, text.at(p - 1)) && text.at(p - 1) != u',')
+                while (p <= n && !isSetBlank(cssBlanks, text.at(p - 1)) && text.at(p - 1) != u',')
                     ++p;
                 if (p > from)
                     words << text.mid(from - 1, p - from);
@@ -726,7 +726,7 @@ bool CheckRectValue(const QString &lengthUnits, const QString &text, int &endPos
             return true;
         }
         // Step over the component itself; the separator comes next.
-        while (p <= text.size() && !isBlank(cssBlanks, text.at(p - 1)) && text.at(p - 1) != u',' &&
+        while (p <= text.size() && !isSetBlank(cssBlanks, text.at(p - 1)) && text.at(p - 1) != u',' &&
                text.at(p - 1) != u')')
             ++p;
         if (c < 4 && !separator()) {
@@ -867,7 +867,7 @@ bool IsCssIdentifier(const QString &text, bool allowLeadingDash)
     }
     for (; i < text.size(); ++i) {
         c = text.at(i);
-        if (!(letter(c) || isDigit(c) || c == u'-' || c == u'_' || c == u'\\'))
+        if (!(letter(c) || isValueDigit(c) || c == u'-' || c == u'_' || c == u'\\'))
             return false;
     }
     return true;
@@ -886,7 +886,7 @@ bool IsCustomPropertyName(const QString &text)
                 return false;
             continue;
         }
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isDigit(c) || c == u'-' ||
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isValueDigit(c) || c == u'-' ||
               c == u'_' || c.unicode() > 127))
             return false;
     }
@@ -959,7 +959,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
 {
     const QString prop = property.toLower();
     int lead = 0;
-    while (lead < rest.size() && isBlank(blanks, rest.at(lead)))
+    while (lead < rest.size() && isSetBlank(blanks, rest.at(lead)))
         ++lead;
     const QString r = rest.mid(lead);
     const int at0 = offset + lead; // document position of r's first character
@@ -1134,7 +1134,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
         int p = 1;
         if (!skipQuoted(r, p, at0))
             return false;
-        if (isBlank(blanks, valueChar(r, p)) || valueChar(r, p) == u',' || valueChar(r, p) == u')') {
+        if (isSetBlank(blanks, valueChar(r, p)) || valueChar(r, p) == u',' || valueChar(r, p) == u')') {
             end = std::max(end, p);
             accepted = true;
         }
@@ -1145,7 +1145,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
         int p = 1;
         while (p <= r.size()) {
             const QChar c = r.at(p - 1);
-            if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isDigit(c) || c == u'-' ||
+            if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || isValueDigit(c) || c == u'-' ||
                 c == u'_' || c.unicode() > 240 || (bracketed && (c == u'[' || c == u']'))) {
                 ++p;
             } else if (c == u'\\' && p < r.size()) {
@@ -1198,7 +1198,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
             if (!skipQuoted(r, q, at0))
                 return false;
         } else {
-            while (q <= r.size() && !isBlank(blanks, r.at(q - 1)) && r.at(q - 1) != u',')
+            while (q <= r.size() && !isSetBlank(blanks, r.at(q - 1)) && r.at(q - 1) != u',')
                 ++q;
         }
         const int tokenEnd = q;

@@ -18,7 +18,7 @@ namespace platform {
 
 namespace {
 
-const QByteArray kMagic = QByteArrayLiteral("corvane-save 1");
+const QByteArray kJournalMagic = QByteArrayLiteral("corvane-save 1");
 const QString kPrefix = QStringLiteral("save-");
 
 QString journalFolder()
@@ -26,7 +26,7 @@ QString journalFolder()
     return cacheFolder() + QStringLiteral("/saves");
 }
 
-QByteArray folderOf(const QByteArray &path)
+QByteArray journalFolderOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     return slash <= 0 ? QByteArrayLiteral("/") : path.left(slash);
@@ -84,8 +84,8 @@ bool isCopyOf(const QByteArray &copy, const QByteArray &target)
 {
     if (copy.isEmpty())
         return true;
-    const QByteArray folder = folderOf(copy);
-    return (folder == folderOf(target) || folder == QFile::encodeName(journalFolder())) &&
+    const QByteArray folder = journalFolderOf(copy);
+    return (folder == journalFolderOf(target) || folder == QFile::encodeName(journalFolder())) &&
            baseOf(copy).startsWith('.' + baseOf(target).left(200) + '.');
 }
 
@@ -128,7 +128,7 @@ void SaveJournal::keep()
 
 bool SaveJournal::write()
 {
-    QByteArray record = kMagic + '\0' + m_target + '\0' + m_temp + '\0' + m_backup + '\0';
+    QByteArray record = kJournalMagic + '\0' + m_target + '\0' + m_temp + '\0' + m_backup + '\0';
     return ::lseek(m_fd, 0, SEEK_SET) == 0 && ::ftruncate(m_fd, 0) == 0 &&
            writeWhole(m_fd, record.constData(), record.size());
 }
@@ -160,7 +160,7 @@ QList<InterruptedSave> recoverInterruptedSaves()
         QByteArray record;
         const bool read = readAll(path, record);
         const QList<QByteArray> fields = record.split('\0');
-        if (!read || fields.size() < 4 || fields[0] != kMagic || fields[1].isEmpty() ||
+        if (!read || fields.size() < 4 || fields[0] != kJournalMagic || fields[1].isEmpty() ||
             !isCopyOf(fields[2], fields[1]) || !isCopyOf(fields[3], fields[1])) {
             // A record cut short before its first write, or not ours.
             ::unlink(path.constData());

@@ -23,7 +23,7 @@ namespace agents {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kSearchCrLf = QStringLiteral("\r\n");
 // At most this many files are read and searched at once.
 constexpr int kMaxThreads = 4;
 
@@ -275,23 +275,23 @@ QString FormatSearchResults(const TSearchResults &Results, int MaxResults, bool 
                             int NotFoundFiles)
 {
     if (Results.empty())
-        return QStringLiteral("No matches found.") + kCrLf;
+        return QStringLiteral("No matches found.") + kSearchCrLf;
     QString out;
     int shown = 0;
     for (const TSearchResult &r : Results) {
         if (shown++ >= MaxResults)
             break;
-        out += QStringLiteral("File: ") + r.FileName + kCrLf;
-        out += QStringLiteral("Line: %1, Column: %2").arg(r.LineNumber).arg(r.ColumnNumber) + kCrLf;
-        out += r.LineContent + kCrLf;
-        out += kCrLf;
+        out += QStringLiteral("File: ") + r.FileName + kSearchCrLf;
+        out += QStringLiteral("Line: %1, Column: %2").arg(r.LineNumber).arg(r.ColumnNumber) + kSearchCrLf;
+        out += r.LineContent + kSearchCrLf;
+        out += kSearchCrLf;
     }
     if (HitLimit)
         out += QStringLiteral("Note: Search stopped after reaching the maximum result limit. "
                               "Consider using a more specific search query.") +
-               kCrLf;
+               kSearchCrLf;
     if (NotFoundFiles > 0)
-        out += kCrLf + NotFoundLine(NotFoundFiles) + kCrLf;
+        out += kSearchCrLf + NotFoundLine(NotFoundFiles) + kSearchCrLf;
     return out;
 }
 
@@ -301,12 +301,12 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
                         const QStringList &FilePatterns, const QStringList &Directories,
                         TContentSearchCompletedCallback Completed)
 {
-    const QString heading = QStringLiteral("# Content Search Results") + kCrLf;
+    const QString heading = QStringLiteral("# Content Search Results") + kSearchCrLf;
     if (SearchText.isEmpty()) {
         Completed(heading +
                       QStringLiteral("Empty search text provided. Please specify a search "
                                      "term.") +
-                      kCrLf,
+                      kSearchCrLf,
                   false);
         return;
     }
@@ -360,19 +360,19 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
         if (noRoot)
             text += QStringLiteral("No project is open and no file is currently active. Open a "
                                    "project or file first.") +
-                    kCrLf;
+                    kSearchCrLf;
         else if (!missing.isEmpty())
             text += QStringLiteral("Directory not found: ") + missing.join(QStringLiteral(", ")) +
-                    kCrLf;
+                    kSearchCrLf;
         if (!trailer.isEmpty())
-            text += trailer + kCrLf;
+            text += trailer + kSearchCrLf;
         Completed(text, true);
         return;
     }
     if (!missing.isEmpty())
         trailer = QStringLiteral("Directory not found (skipped): ") +
                   missing.join(QStringLiteral(", ")) +
-                  (trailer.isEmpty() ? QString() : kCrLf + trailer);
+                  (trailer.isEmpty() ? QString() : kSearchCrLf + trailer);
 
     TThreadedSearcher::TSettings s;
     s.SearchText = SearchText;
@@ -400,20 +400,20 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
                    QStringLiteral("Search timed out after %1 seconds. Please try a more "
                                   "specific search.")
                        .arg(TimeoutSeconds) +
-                   kCrLf;
+                   kSearchCrLf;
         } else if (o.Stopped) {
-            text = heading + QStringLiteral("Search stopped.") + kCrLf;
+            text = heading + QStringLiteral("Search stopped.") + kSearchCrLf;
         } else if (o.TotalFound >= 1 && !o.Results.empty()) {
             text = FormatSearchResults(o.Results, s.MaxResults, o.HitResultLimit, o.NotFoundFiles);
         } else {
-            text = heading + QStringLiteral("No matches found for \"") + SearchText + u'"' + kCrLf;
+            text = heading + QStringLiteral("No matches found for \"") + SearchText + u'"' + kSearchCrLf;
             if (o.ProcessedFiles > 0)
-                text += QStringLiteral("Searched %1 files.").arg(o.ProcessedFiles) + kCrLf;
+                text += QStringLiteral("Searched %1 files.").arg(o.ProcessedFiles) + kSearchCrLf;
             if (o.NotFoundFiles > 0)
-                text += kCrLf + NotFoundLine(o.NotFoundFiles) + kCrLf;
+                text += kSearchCrLf + NotFoundLine(o.NotFoundFiles) + kSearchCrLf;
         }
         if (!trailer.isEmpty())
-            text += kCrLf + trailer + kCrLf;
+            text += kSearchCrLf + trailer + kSearchCrLf;
         const bool closing = documents::ShellHooks().MainWindowClosing;
         const TContentSearchCompletedCallback done = Completed;
         UnregisterSearcher(Self);

@@ -45,7 +45,7 @@ QSet<QString> &Writing()
     return Names;
 }
 
-QString Quoted(const QString &S)
+QString QuotedPath(const QString &S)
 {
     return u'"' + S + u'"';
 }
@@ -189,7 +189,7 @@ void EndFileWrite(const QString &FileName)
 TToolOutput RefusedWrite(const QString &DisplayName, const QString &FullPath, const QString &Why)
 {
     TToolOutput out;
-    out.Result = QStringLiteral("Error: Access refused for ") + Quoted(DisplayName) +
+    out.Result = QStringLiteral("Error: Access refused for ") + QuotedPath(DisplayName) +
                  QStringLiteral(". ") + Why;
     out.Status = QStringLiteral("File write refused: ") + ToolStatusPath(FullPath);
     out.Error = true;
@@ -227,7 +227,7 @@ TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content)
     case TReviewOutcome::Denied:
         out.Result = QStringLiteral("# File Update Cancelled") + kWritesCrLf + kWritesCrLf +
                      QStringLiteral("User cancelled the file write operation for ") +
-                     Quoted(p.DisplayName) +
+                     QuotedPath(p.DisplayName) +
                      QStringLiteral(" without providing a reason. Please explain what you were "
                                     "trying to accomplish with this file modification, then either "
                                     "continue with other parts of the task if possible, or ask the "
@@ -238,7 +238,7 @@ TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content)
     case TReviewOutcome::DeniedWithMessage:
         out.Result = QStringLiteral("# File Update Denied") + kWritesCrLf + kWritesCrLf +
                      QStringLiteral("User denied the file write operation for ") +
-                     Quoted(p.DisplayName) + QStringLiteral(".") + kWritesCrLf;
+                     QuotedPath(p.DisplayName) + QStringLiteral(".") + kWritesCrLf;
         if (!review.Message.isEmpty())
             out.Result += QStringLiteral("User message: ") + review.Message + kWritesCrLf;
         out.Status = review.Message.isEmpty()
@@ -279,7 +279,7 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
     case TDocumentWrite::Updated:
         out.Result = QStringLiteral("# File Update Result") + kWritesCrLf + kWritesCrLf;
         if (UserModified) {
-            out.Result += QStringLiteral("File ") + Quoted(DisplayName) +
+            out.Result += QStringLiteral("File ") + QuotedPath(DisplayName) +
                           QStringLiteral(" has been updated and is open in the editor.") + kWritesCrLf +
                           QStringLiteral("The user intentionally modified some of the proposed "
                                          "changes during review. Respect these selective edits and "
@@ -289,7 +289,7 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
             out.Status = QStringLiteral("File updated successfully: <file_link>") + where +
                          QStringLiteral("</file_link>");
         } else {
-            out.Result += QStringLiteral("File ") + Quoted(DisplayName) +
+            out.Result += QStringLiteral("File ") + QuotedPath(DisplayName) +
                           QStringLiteral(" has been rewritten and is open in the editor.") + kWritesCrLf;
             out.Status = QStringLiteral("File rewritten successfully: <file_link>") + where +
                          QStringLiteral("</file_link>");
@@ -298,7 +298,7 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
         break;
     case TDocumentWrite::NotOpened:
         out.Result = QStringLiteral("# File Update Result") + kWritesCrLf + kWritesCrLf +
-                     QStringLiteral("Unexpected error: File ") + Quoted(DisplayName) +
+                     QStringLiteral("Unexpected error: File ") + QuotedPath(DisplayName) +
                      QStringLiteral(" could not be updated and opened in the editor.") + kWritesCrLf +
                      QStringLiteral("Suggest to user to open the file manually.") + kWritesCrLf;
         out.Status = QStringLiteral("File could not be opened: ") + where;
@@ -306,7 +306,7 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
     case TDocumentWrite::Created:
         out.Result = QStringLiteral("# File Creation Result") + kWritesCrLf + kWritesCrLf;
         if (UserModified)
-            out.Result += QStringLiteral("File ") + Quoted(DisplayName) +
+            out.Result += QStringLiteral("File ") + QuotedPath(DisplayName) +
                           QStringLiteral(" has been created and opened in the editor.") + kWritesCrLf +
                           QStringLiteral("The user intentionally modified some of the proposed "
                                          "content during preview. Respect these selective edits "
@@ -314,7 +314,7 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
                                          "other aspects of the task as needed.") +
                           kWritesCrLf;
         else
-            out.Result += QStringLiteral("File ") + Quoted(DisplayName) +
+            out.Result += QStringLiteral("File ") + QuotedPath(DisplayName) +
                           QStringLiteral(" has been created, saved, and opened in the editor.") +
                           kWritesCrLf;
         out.Result += kWritesCrLf + Note();
@@ -323,7 +323,7 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
         break;
     case TDocumentWrite::CreateFailed:
         out.Result = QStringLiteral("# File Creation Error") + kWritesCrLf + kWritesCrLf +
-                     QStringLiteral("Failed to create document for file ") + Quoted(DisplayName) +
+                     QStringLiteral("Failed to create document for file ") + QuotedPath(DisplayName) +
                      QStringLiteral(".") + kWritesCrLf;
         out.Status = QStringLiteral("File creation failed: ") + where;
         return out;
@@ -333,7 +333,7 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
         // A save that did not reach the disk is not a success: the model must
         // not go on as if the file held the new text.
         out.Result = QStringLiteral("# File Save Error") + kWritesCrLf + kWritesCrLf + QStringLiteral("File ") +
-                     Quoted(DisplayName) + QStringLiteral(" could not be saved: ") + error + kWritesCrLf +
+                     QuotedPath(DisplayName) + QStringLiteral(" could not be saved: ") + error + kWritesCrLf +
                      QStringLiteral("The file on disk was left as it was.") + kWritesCrLf;
         out.Status = QStringLiteral("File save failed: ") + where;
         out.Error = true;

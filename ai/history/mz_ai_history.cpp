@@ -36,7 +36,7 @@ std::string historyUtf8(const QString &Text)
     return Text.toStdString();
 }
 
-QString str(const json &Value)
+QString historyStr(const json &Value)
 {
     return JsonToQString(Value);
 }
@@ -67,7 +67,7 @@ QString requiredString(const json &Object, const char *Name)
     const json &v = required(Object, Name);
     if (!v.is_string())
         notFound(Name);
-    return str(v);
+    return historyStr(v);
 }
 
 QDateTime timeOr(const json &Object, const char *Name, const QDateTime &Default)
@@ -75,7 +75,7 @@ QDateTime timeOr(const json &Object, const char *Name, const QDateTime &Default)
     const auto it = Object.find(Name);
     if (it == Object.end() || !it->is_string())
         return Default;
-    const QDateTime t = ParseHistoryDateTime(str(*it));
+    const QDateTime t = ParseHistoryDateTime(historyStr(*it));
     return t.isValid() ? t : Default;
 }
 
@@ -381,7 +381,7 @@ void TAIChatHistoryManager::FromJson(const json &Object)
     FHistory.FilesSentCount = requiredInt(Object, "files_sent_count");
     FHistory.ConversationStartTime = timeOr(Object, "conversation_start", now);
     if (const auto it = Object.find("conversation_title"); it != Object.end())
-        FHistory.ConversationTitle = str(*it);
+        FHistory.ConversationTitle = historyStr(*it);
     const json &events = required(Object, "display_events");
     if (!events.is_array())
         notFound("display_events");
@@ -438,7 +438,7 @@ bool readIndex(const QString &IndexFilePath, TConversationIndex &Index, QString 
     }
     try {
         if (const auto v = parsed->find("version"); v != parsed->end() && v->is_string())
-            Index.Version = str(*v);
+            Index.Version = historyStr(*v);
         const json &list = required(*parsed, "conversations");
         if (!list.is_array())
             notFound("conversations");
@@ -477,7 +477,7 @@ TConversationIndex rebuildIndex(const QString &Folder)
         TConversationIndexEntry entry;
         entry.FileName = name;
         if (const auto t = parsed->find("conversation_title"); t != parsed->end())
-            entry.Title = str(*t);
+            entry.Title = historyStr(*t);
         entry.StartTime =
             timeOr(*parsed, "conversation_start", QFileInfo(dir.filePath(name)).lastModified());
         index.Entries.append(std::move(entry));
@@ -649,12 +649,12 @@ bool conversationMatches(const QString &FileName, const QString &Needle)
     if (!parsed || !parsed->is_object())
         return false;
     if (const auto t = parsed->find("conversation_title");
-        t != parsed->end() && containsFolded(str(*t), Needle))
+        t != parsed->end() && containsFolded(historyStr(*t), Needle))
         return true;
     if (const auto events = parsed->find("display_events");
         events != parsed->end() && events->is_array())
         for (const json &e : *events)
-            if (const auto d = e.find("data"); d != e.end() && containsFolded(str(*d), Needle))
+            if (const auto d = e.find("data"); d != e.end() && containsFolded(historyStr(*d), Needle))
                 return true;
     return false;
 }

@@ -106,7 +106,7 @@ bool loggedIn()
     return false;
 }
 
-QAction *command(const char *Name)
+QAction *promptCommand(const char *Name)
 {
     shell::TDataActions *actions = shell::TDataActions::Instance();
     return actions ? actions->Action(QString::fromLatin1(Name)) : nullptr;
@@ -168,7 +168,7 @@ TfmAIPrompt::TfmAIPrompt(QWidget *Parent) : QDialog(Parent)
     tbFollowup = mode("tbFollowup", QStringLiteral("Followup"));
     SideToolbar->addSeparator();
     for (const char *name : {"ActAITools", "ActAIToolsDisable"})
-        if (QAction *a = command(name))
+        if (QAction *a = promptCommand(name))
             SideToolbar->addAction(a);
 
     edQuery = new QPlainTextEdit(this);

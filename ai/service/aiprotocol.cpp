@@ -11,12 +11,12 @@ namespace ai {
 
 namespace {
 
-std::string utf8(const QString &Text)
+std::string protocolUtf8(const QString &Text)
 {
     return Text.toStdString();
 }
 
-const json *member(const json &Object, const char *Key)
+const json *protocolMember(const json &Object, const char *Key)
 {
     if (!Object.is_object())
         return nullptr;
@@ -26,7 +26,7 @@ const json *member(const json &Object, const char *Key)
 
 std::optional<QString> stringMember(const json &Object, const char *Key)
 {
-    const json *m = member(Object, Key);
+    const json *m = protocolMember(Object, Key);
     if (!m || !m->is_string())
         return std::nullopt;
     return QString::fromStdString(m->get_ref<const std::string &>());
@@ -108,7 +108,7 @@ QByteArray WriteJson(const json &Value)
 
 json JsonString(const QString &Text)
 {
-    return json(utf8(Text));
+    return json(protocolUtf8(Text));
 }
 
 QString JsonToQString(const json &Value)
@@ -132,7 +132,7 @@ bool IsContentPartArray(const json &Value)
     if (!Value.is_array() || Value.empty())
         return false;
     for (const json &part : Value) {
-        const json *type = member(part, "type");
+        const json *type = protocolMember(part, "type");
         if (!type || !type->is_string())
             return false;
     }
@@ -142,7 +142,7 @@ bool IsContentPartArray(const json &Value)
 json MessageToJson(const TAIMessage &Message, const std::optional<json> &ContentParts)
 {
     json o = json::object();
-    o["role"] = utf8(Message.role);
+    o["role"] = protocolUtf8(Message.role);
     if (ContentParts) {
         o["content"] = *ContentParts;
     } else {
@@ -159,7 +159,7 @@ json MessageToJson(const TAIMessage &Message, const std::optional<json> &Content
     if (Message.tool_response && Message.tool_response->is_array())
         o["tool_response"] = *Message.tool_response;
     if (!Message.thought.isEmpty())
-        o["thought"] = utf8(Message.thought);
+        o["thought"] = protocolUtf8(Message.thought);
     if (Message.thinking_blocks && Message.thinking_blocks->is_array() &&
         !Message.thinking_blocks->empty())
         o["thinking_blocks"] = *Message.thinking_blocks;
@@ -176,24 +176,24 @@ std::optional<TAIMessage> MessageFromJson(const json &Value)
         return std::nullopt;
     TAIMessage m;
     m.role = stringMember(Value, "role").value_or(QStringLiteral("user"));
-    if (const json *content = member(Value, "content")) {
+    if (const json *content = protocolMember(Value, "content")) {
         if (content->is_string())
             m.content = JsonToQString(*content);
         else if (content->is_array())
             m.content = QString::fromLatin1(WriteJson(*content));
     }
-    if (const json *v = member(Value, "tool_use"); v && v->is_array())
+    if (const json *v = protocolMember(Value, "tool_use"); v && v->is_array())
         m.tool_use = *v;
-    if (const json *v = member(Value, "tool_response"); v && v->is_array())
+    if (const json *v = protocolMember(Value, "tool_response"); v && v->is_array())
         m.tool_response = *v;
     m.thought = stringMember(Value, "thought").value_or(QString());
-    if (const json *v = member(Value, "thinking_blocks"); v && v->is_array())
+    if (const json *v = protocolMember(Value, "thinking_blocks"); v && v->is_array())
         m.thinking_blocks = *v;
-    if (const json *v = member(Value, "meta"); v && v->is_object())
+    if (const json *v = protocolMember(Value, "meta"); v && v->is_object())
         m.meta = *v;
-    if (const json *v = member(Value, "client_meta"); v && v->is_object()) {
+    if (const json *v = protocolMember(Value, "client_meta"); v && v->is_object()) {
         m.client_meta = *v;
-        const json *flag = member(*v, "is_file_content");
+        const json *flag = protocolMember(*v, "is_file_content");
         m.is_file_content = flag && flag->is_boolean() && flag->get<bool>();
     }
     return m;
@@ -205,24 +205,24 @@ QByteArray BuildAnswerRequest(const TAnswerRequest &Request)
     json items = json::array();
     for (const TBatchItem &item : Request.BatchItems) {
         json i = json::object();
-        i["prompt"] = utf8(item.Prompt);
-        i["action"] = utf8(ActionWord(item.Action));
+        i["prompt"] = protocolUtf8(item.Prompt);
+        i["action"] = protocolUtf8(ActionWord(item.Action));
         if (item.Content)
             i["content"] = *item.Content;
         items.push_back(std::move(i));
     }
     o["batch_items"] = std::move(items);
-    o["selcode"] = utf8(Request.SelCode);
+    o["selcode"] = protocolUtf8(Request.SelCode);
     if (!Request.SelCode.isEmpty() && !Request.SelCodeFileName.isEmpty())
-        o["selcode_filename"] = utf8(Request.SelCodeFileName);
+        o["selcode_filename"] = protocolUtf8(Request.SelCodeFileName);
     if (Request.SelCodeLine > 0 && Request.Tools && Request.ReadPermission != 0)
         o["selcode_line"] = Request.SelCodeLine;
-    o["engine"] = utf8(Request.Engine);
+    o["engine"] = protocolUtf8(Request.Engine);
     o["vers"] = "2";
     o["queue"] = true;
-    o["language"] = utf8(Request.Language);
+    o["language"] = protocolUtf8(Request.Language);
     if (!Request.Token.isEmpty())
-        o["token"] = utf8(Request.Token);
+        o["token"] = protocolUtf8(Request.Token);
     o["messages"] = Request.Messages;
     if (Request.Tools)
         o["tools"] = *Request.Tools;
@@ -276,20 +276,20 @@ QString MetaPrompt()
 QByteArray BuildMetaRequest(const TMetaRequest &Request)
 {
     json o = json::object();
-    o["prompt"] = utf8(Request.Prompt);
-    o["metaprompt"] = utf8(MetaPrompt());
-    o["selcode"] = utf8(Request.SelCode);
-    o["action"] = utf8(ActionWord(Request.Action));
-    o["engine"] = utf8(Request.Engine);
+    o["prompt"] = protocolUtf8(Request.Prompt);
+    o["metaprompt"] = protocolUtf8(MetaPrompt());
+    o["selcode"] = protocolUtf8(Request.SelCode);
+    o["action"] = protocolUtf8(ActionWord(Request.Action));
+    o["engine"] = protocolUtf8(Request.Engine);
     o["vers"] = "2";
-    o["language"] = utf8(Request.Language);
+    o["language"] = protocolUtf8(Request.Language);
     if (!Request.Token.isEmpty())
-        o["token"] = utf8(Request.Token);
+        o["token"] = protocolUtf8(Request.Token);
     json messages = json::array();
     for (const json &m : Request.Messages) {
         json kept = json::object();
         for (const char *key : {"role", "content", "client_meta"})
-            if (const json *v = member(m, key))
+            if (const json *v = protocolMember(m, key))
                 kept[key] = *v;
         messages.push_back(std::move(kept));
     }
@@ -300,14 +300,14 @@ QByteArray BuildMetaRequest(const TMetaRequest &Request)
 QByteArray BuildQueueBody(const QString &QueueId)
 {
     json o = json::object();
-    o["queue_id"] = utf8(QueueId);
+    o["queue_id"] = protocolUtf8(QueueId);
     return WriteJson(o);
 }
 
 QByteArray BuildCreditsBody(const QString &Token)
 {
     json o = json::object();
-    o["token"] = utf8(Token);
+    o["token"] = protocolUtf8(Token);
     return WriteJson(o);
 }
 
@@ -316,10 +316,10 @@ QString BuildToolResponse(const QString &ToolUseId, const QString &Name, const Q
 {
     json o = json::object();
     if (!ToolUseId.startsWith(QLatin1String("gen_")))
-        o["tool_use_id"] = utf8(ToolUseId);
+        o["tool_use_id"] = protocolUtf8(ToolUseId);
     if (!Name.isEmpty())
-        o["name"] = utf8(Name);
-    o["content"] = utf8(Content);
+        o["name"] = protocolUtf8(Name);
+    o["content"] = protocolUtf8(Content);
     o["is_error"] = IsError;
     return QString::fromLatin1(WriteJson(o));
 }
@@ -341,7 +341,7 @@ std::optional<QString> QueueTicket(int Status, const QByteArray &Body)
 
 std::optional<int> IntegerMember(const json &Object, const char *Key)
 {
-    const json *m = member(Object, Key);
+    const json *m = protocolMember(Object, Key);
     if (!m)
         return std::nullopt;
     if (m->is_number_unsigned())
@@ -375,7 +375,7 @@ TQueueStatus ParseQueueStatus(const QByteArray &Body)
 QString FailureTextOf(const QString &Body)
 {
     const std::optional<json> answer = ParseJson(Body.toUtf8());
-    if (answer && answer->is_object() && member(*answer, "is_error"))
+    if (answer && answer->is_object() && protocolMember(*answer, "is_error"))
         if (const std::optional<QString> error = stringMember(*answer, "error"))
             return *error;
     return Body;
@@ -434,7 +434,7 @@ TFinalAnswer ReadFinalAnswer(const THttpRequestResult &Result)
         a.Kind = K::BadAnswer;
         return a;
     }
-    if (const json *flag = member(*answer, "is_error");
+    if (const json *flag = protocolMember(*answer, "is_error");
         flag && flag->is_boolean() && flag->get<bool>()) {
         a.Kind = K::Failure;
         a.FailureText = FailureTextOf(Result.Content);
@@ -448,7 +448,7 @@ TFinalAnswer ReadFinalAnswer(const THttpRequestResult &Result)
     const std::optional<QString> response = stringMember(*answer, "response");
     if (!response)
         return missing("response");
-    const json *history = member(*answer, "history");
+    const json *history = protocolMember(*answer, "history");
     if (!history || !history->is_array())
         return missing("history");
     for (const json &element : *history) {
@@ -465,13 +465,13 @@ TFinalAnswer ReadFinalAnswer(const THttpRequestResult &Result)
     a.RemainingCredits = *credits;
     a.CreditsSpent = IntegerMember(*answer, "credits_spent").value_or(0);
     a.Thought = stringMember(*answer, "thought").value_or(QString());
-    if (const json *tools = member(*answer, "tool_use")) {
+    if (const json *tools = protocolMember(*answer, "tool_use")) {
         if (tools->is_string())
             a.ToolUse = JsonToQString(*tools);
         else if (tools->is_array() || tools->is_object())
             a.ToolUse = QString::fromLatin1(WriteJson(*tools));
     }
-    if (const json *meta = member(*answer, "meta"); meta && meta->is_object())
+    if (const json *meta = protocolMember(*answer, "meta"); meta && meta->is_object())
         a.Meta = *meta;
     return a;
 }

@@ -32,7 +32,7 @@ bool terminal(TToolSlotState S)
     return S != TToolSlotState::tsPending && S != TToolSlotState::tsRunning;
 }
 
-QString jsonText(const QJsonObject &O)
+QString roundJsonText(const QJsonObject &O)
 {
     return QString::fromUtf8(QJsonDocument(O).toJson(QJsonDocument::Compact));
 }
@@ -339,7 +339,7 @@ void TToolRoundHost::SendRoundShow(bool Immediate)
     for (const TToolRoundSlot &s : FRound->Slots)
         list.append(slotToJson(s, true));
     SendToPage(QStringLiteral("round_show"),
-               jsonText({{QStringLiteral("id"), FRound->Id},
+               roundJsonText({{QStringLiteral("id"), FRound->Id},
                          {QStringLiteral("phase"), roundPhase()},
                          {QStringLiteral("reply_queued"), FRound->HasReply},
                          {QStringLiteral("slots"), list}}),
@@ -355,7 +355,7 @@ void TToolRoundHost::sendRoundUpdate(int Index)
                   {QStringLiteral("reply_queued"), FRound->HasReply}};
     if (Index >= 0 && Index < int(FRound->Slots.size()))
         o[QStringLiteral("slots")] = QJsonArray{slotToJson(FRound->Slots[size_t(Index)], false)};
-    SendToPage(QStringLiteral("round_update"), jsonText(o), false);
+    SendToPage(QStringLiteral("round_update"), roundJsonText(o), false);
 }
 
 void TToolRoundHost::sendRoundClose(const QString &Reason)
@@ -366,7 +366,7 @@ void TToolRoundHost::sendRoundClose(const QString &Reason)
     for (const TToolRoundSlot &s : FRound->Slots)
         list.append(slotToJson(s, false));
     SendToPage(QStringLiteral("round_close"),
-               jsonText({{QStringLiteral("id"), FRound->Id},
+               roundJsonText({{QStringLiteral("id"), FRound->Id},
                          {QStringLiteral("reason"), Reason},
                          {QStringLiteral("slots"), list}}),
                false);

@@ -22,9 +22,9 @@ namespace documents {
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kHtmlCrLf = QStringLiteral("\r\n");
 
-QString documentText(const editor::TCustomEasyEdit &Editor)
+QString htmlDocumentText(const editor::TCustomEasyEdit &Editor)
 {
     return Editor.Lines()->GetTextAsStr(editor::TEasyLineBreak::lbCRLF);
 }
@@ -54,7 +54,7 @@ QStringList knownSpecs()
 
 // Replaces Length characters at a 0-based offset (an insertion when Length is
 // 0); the caret ends after the new text.
-void replaceRange(editor::TCustomEasyEdit &Editor, int Offset, int Length, const QString &Text)
+void htmlReplaceRange(editor::TCustomEasyEdit &Editor, int Offset, int Length, const QString &Text)
 {
     Editor.SetSelStart(Offset);
     if (Length > 0)
@@ -65,7 +65,7 @@ void replaceRange(editor::TCustomEasyEdit &Editor, int Offset, int Length, const
         Editor.SetSelText(Text);
 }
 
-void selectRange(editor::TCustomEasyEdit &Editor, int Offset, int Length)
+void htmlSelectRange(editor::TCustomEasyEdit &Editor, int Offset, int Length)
 {
     Editor.SetSelStart(Offset);
     Editor.SetSelLength(Length);
@@ -98,7 +98,7 @@ bool attributesOf(const QString &TagText, QStringList &Lines)
 // next to; the selection goes.
 void keepCaretInTag(editor::TCustomEasyEdit &Editor, int Caret)
 {
-    const QString text = documentText(Editor);
+    const QString text = htmlDocumentText(Editor);
     language::TTagData tag;
     int target = Caret;
     if (tagAround(text, Editor.GetSelStart(), QString(), tag) || tag.TagStart > 0) {
@@ -137,7 +137,7 @@ QString metaEnd()
 template <typename F> bool jumpToMetaAttribute(editor::TCustomEasyEdit &Editor, const QString &Name,
                                                F Accept)
 {
-    const QString text = documentText(Editor);
+    const QString text = htmlDocumentText(Editor);
     int pos = 1;
     language::TMarkupTag tag;
     while (language::FindNextTag(text, pos, QStringLiteral("meta"), tag) && tag.Length > 0) {
@@ -174,7 +174,7 @@ QString GetCurrentHtmlSpec()
             QStringList head;
             for (int y = 0; y < std::min(lines.Count(), 50); ++y)
                 head << lines.GetStr(y);
-            const QString named = language::GetDocTypeName(head.join(kCrLf));
+            const QString named = language::GetDocTypeName(head.join(kHtmlCrLf));
             for (const QString &k : known)
                 if (k.compare(named, Qt::CaseInsensitive) == 0 && !named.isEmpty())
                     return k;
@@ -234,7 +234,7 @@ void InsertIntoHead(const QString &Before, const QString &After)
         return;
     QString word;
     const TLanguageType language = GetActiveCodeData(word);
-    QString text = documentText(*e);
+    QString text = htmlDocumentText(*e);
     const int s = e->GetSelStart();
     language::TMarkupBlock head;
     const bool found = language::FindTagBlock(text, 1, QStringLiteral("head"), head);
@@ -244,7 +244,7 @@ void InsertIntoHead(const QString &Before, const QString &After)
                               language == TLanguageType::ltHtml);
     if (e->GetSelLength() > 0) {
         e->DeleteSelectedText();
-        text = documentText(*e);
+        text = htmlDocumentText(*e);
     }
     if (!atCaret) {
         language::TMarkupTag close;
@@ -254,7 +254,7 @@ void InsertIntoHead(const QString &Before, const QString &After)
             const QPoint at = e->PosToTextPoint(close.Position - 1);
             if (!edit::IsBlankText(edit::LineTextBefore(*e, at))) {
                 JumpToPoint(*e, at, true);
-                WrapSelection(kCrLf + ConvertTagCase(Before), ConvertTagCase(After) + kCrLf);
+                WrapSelection(kHtmlCrLf + ConvertTagCase(Before), ConvertTagCase(After) + kHtmlCrLf);
             } else if (at.y() > 0) {
                 const QString previous = e->Lines()->GetStr(at.y() - 1);
                 int n = 0;
@@ -279,15 +279,15 @@ void WrapLinesAsList(const QString &ListOpen, const QString &ItemOpen, const QSt
     if (!e)
         return;
     if (e->GetSelLength() > 0) {
-        const QStringList lines = edit::NormalizeBreaks(e->GetSelText()).split(kCrLf);
+        const QStringList lines = edit::NormalizeBreaks(e->GetSelText()).split(kHtmlCrLf);
         QStringList out{ListOpen};
         for (const QString &line : lines)
             out << ItemOpen + line.trimmed() + ItemClose;
         out << ListClose;
-        InsertMarkup(out.join(kCrLf));
+        InsertMarkup(out.join(kHtmlCrLf));
         return;
     }
-    WrapWithTags(ListOpen + kCrLf + ItemOpen, ItemClose + kCrLf + ListClose);
+    WrapWithTags(ListOpen + kHtmlCrLf + ItemOpen, ItemClose + kHtmlCrLf + ListClose);
 }
 
 bool SetTagAttribute(const QString &Name, const QString &Value, bool Force, bool ReplaceTagName)
@@ -295,7 +295,7 @@ bool SetTagAttribute(const QString &Name, const QString &Value, bool Force, bool
     editor::TCustomEasyEdit *e = GetActiveEditor();
     if (!e)
         return false;
-    const QString text = documentText(*e);
+    const QString text = htmlDocumentText(*e);
     language::TTagData tag;
     if (!tagAround(text, e->GetSelStart(), Name, tag))
         return false;
@@ -304,14 +304,14 @@ bool SetTagAttribute(const QString &Name, const QString &Value, bool Force, bool
         edit::TEditGroup group(*e);
         if (Value.isEmpty() && !Force) {
             if (tag.SearchValueStart > 0)
-                replaceRange(*e, tag.SearchParamStart - 1,
+                htmlReplaceRange(*e, tag.SearchParamStart - 1,
                              tag.SearchValueStart + tag.SearchValueLength - tag.SearchParamStart,
                              QString());
         } else if (ReplaceTagName) {
-            replaceRange(*e, tag.TagStart, int(tag.TagName.size()), Value);
+            htmlReplaceRange(*e, tag.TagStart, int(tag.TagName.size()), Value);
             valueOffset = tag.TagStart;
         } else if (tag.SearchValueStart > 0) {
-            replaceRange(*e, tag.SearchValueStart - 1, tag.SearchValueLength,
+            htmlReplaceRange(*e, tag.SearchValueStart - 1, tag.SearchValueLength,
                          QLatin1Char('"') + Value + QLatin1Char('"'));
             valueOffset = tag.SearchValueStart;
         } else {
@@ -324,14 +324,14 @@ bool SetTagAttribute(const QString &Name, const QString &Value, bool Force, bool
                 if (at > 0 && text.at(at - 1) == u' ')
                     --at;
             }
-            replaceRange(*e, at, 0,
+            htmlReplaceRange(*e, at, 0,
                          QLatin1Char(' ') + name + QStringLiteral("=\"") + Value + QLatin1Char('"'));
             valueOffset = at + int(name.size()) + 3;
         }
     }
     // The selection is set once the edit is closed, which would drop it.
     if (valueOffset >= 0)
-        selectRange(*e, valueOffset, int(Value.size()));
+        htmlSelectRange(*e, valueOffset, int(Value.size()));
     return true;
 }
 
@@ -357,13 +357,13 @@ void UpdateTagAttributesAndContent(const QString &NewTag, const QString &Removed
     const int start = e->GetSelStart();
     edit::TEditGroup group(*e);
     applyAttributes(NewTag, RemovedTag);
-    const QString text = documentText(*e);
+    const QString text = htmlDocumentText(*e);
     language::TTagData tag;
     if (!tagAround(text, start, QString(), tag))
         return;
     language::TMarkupBlock block;
     if (language::FindEnclosingTagBlock(text, tag.TagEnd + 1, tag.TagName, block)) {
-        replaceRange(*e, tag.TagEnd, block.TagEnd - 1 - tag.TagEnd, edit::NormalizeBreaks(Content));
+        htmlReplaceRange(*e, tag.TagEnd, block.TagEnd - 1 - tag.TagEnd, edit::NormalizeBreaks(Content));
         keepCaretInTag(*e, caret);
     }
 }
@@ -399,13 +399,13 @@ void ReplaceDoctype(const QString &Doctype)
     QPoint caret = e->CurrentPosition();
     source.PlaceNavigateBackMark(caret.y(), caret.x(), caret, true);
     language::TRange range;
-    language::FindDocTypeDeclaration(documentText(*e), range);
+    language::FindDocTypeDeclaration(htmlDocumentText(*e), range);
     {
         edit::TEditGroup group(*e);
         if (range.Start > 0)
-            replaceRange(*e, range.Start - 1, range.Length, edit::NormalizeBreaks(Doctype));
+            htmlReplaceRange(*e, range.Start - 1, range.Length, edit::NormalizeBreaks(Doctype));
         else
-            replaceRange(*e, 0, 0, edit::NormalizeBreaks(Doctype) + kCrLf + kCrLf);
+            htmlReplaceRange(*e, 0, 0, edit::NormalizeBreaks(Doctype) + kHtmlCrLf + kHtmlCrLf);
     }
     edit::DropSelection(*e);
     caret = e->CurrentPosition();

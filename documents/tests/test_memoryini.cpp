@@ -51,7 +51,7 @@ protected:
     void reopenFresh() { ResetFileStates(); }
 };
 
-const char *const kStyle = "a {\n"
+const char *const kIniStyle = "a {\n"
                            "  color: red;\n"
                            "}\n"
                            "b {\n"
@@ -91,7 +91,7 @@ TEST_F(MemoryTest, FoldStateStringsDescribeTheFoldsAndLoadBack)
 
 TEST_F(MemoryTest, ClosingAndReopeningRestoresCaretScrollBookmarksAndFolds)
 {
-    QString text = kStyle + lines(200);
+    QString text = kIniStyle + lines(200);
     const QString file = write("site/a.css", text.toUtf8());
     TChildForm *f = open(file);
     f->FormActivate(); // the mouse would rebuild the block folds; do it here
@@ -174,7 +174,7 @@ TEST_F(MemoryTest, ReopeningAViewLeftAtTheTopStaysAtTheTop)
 
 TEST_F(MemoryTest, WhatIsWrittenFollowsTheSettingsAndTheCaret)
 {
-    const QString file = write("a.css", (kStyle + lines(50)).toUtf8());
+    const QString file = write("a.css", (kIniStyle + lines(50)).toUtf8());
 
     // Caret at the very start: no Cursor nor TopLine, even when scrolled; no
     // bookmarks set: no Bookmark keys; folding off: the five keys, empty.
@@ -200,13 +200,13 @@ TEST_F(MemoryTest, WhatIsWrittenFollowsTheSettingsAndTheCaret)
 
 TEST_F(MemoryTest, AShortenedFileIgnoresTheCaretButKeepsTheRest)
 {
-    const QString file = write("a.css", (kStyle + lines(100)).toUtf8());
+    const QString file = write("a.css", (kIniStyle + lines(100)).toUtf8());
     TChildForm *f = open(file);
     f->Editor->SetCurrentPosition(QPoint(0, 90));
     f->EditSource().SetBookMark(1, QPoint(0, 5));
     ASSERT_TRUE(f->CloseWindow());
     flushDeletes();
-    write("a.css", kStyle); // 9 lines now
+    write("a.css", kIniStyle); // 9 lines now
     reopenFresh();
     f = open(file);
     EXPECT_EQ(f->Editor->CurrentPosition(), QPoint(0, 0));
@@ -266,7 +266,7 @@ TEST_F(MemoryTest, SectionsOfDeletedFilesArePrunedOnceButMissingFoldersAreKept)
 
 TEST_F(MemoryTest, RecoveryStepsWriteTheStateOnlyWhenItChanged)
 {
-    const QString file = write("a.css", (kStyle + lines(50)).toUtf8());
+    const QString file = write("a.css", (kIniStyle + lines(50)).toUtf8());
     TChildForm *f = open(file);
     f->Editor->SetCurrentPosition(QPoint(2, 20));
     foundation::SaveRecoveryState();

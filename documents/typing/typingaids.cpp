@@ -22,7 +22,7 @@ namespace {
 
 using editor::TCustomEasyEdit;
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kTypingCrLf = QStringLiteral("\r\n");
 
 QString lineAt(const TCustomEasyEdit &E, int Y)
 {
@@ -349,13 +349,13 @@ bool CompleteCssBrace(TChildForm &Form)
                 ++y;
                 rest = lines.GetStr(y);
             }
-            QString extra = css.InsertEmptyLine ? kCrLf : QString();
+            QString extra = css.InsertEmptyLine ? kTypingCrLf : QString();
             if (breaks > extra.size())
                 extra.clear();
             else
                 extra.remove(0, breaks);
             // The caret goes to the empty line between the braces.
-            breakAtCaret(e, kCrLf + kCrLf + indent + u'}' + extra);
+            breakAtCaret(e, kTypingCrLf + kTypingCrLf + indent + u'}' + extra);
             typeOnLine(e, unit + indent);
         }
     }
@@ -497,7 +497,7 @@ bool SplitTagOnEnter(TChildForm &Form)
     {
         edit::TEditGroup group(e);
         deleteSelection(e);
-        breakAtCaret(e, closingFollows ? kCrLf + kCrLf + indent : kCrLf);
+        breakAtCaret(e, closingFollows ? kTypingCrLf + kTypingCrLf + indent : kTypingCrLf);
         typeOnLine(e, indent + unit);
     }
     Form.ResetCodeDataCache();
@@ -536,9 +536,9 @@ bool SplitBracesOnEnter(TChildForm &Form)
     {
         edit::TEditGroup group(e);
         deleteSelection(e);
-        QString text = keepTrail ? kCrLf + indent : kCrLf;
+        QString text = keepTrail ? kTypingCrLf + indent : kTypingCrLf;
         if (closingFollows)
-            text += kCrLf + indent;
+            text += kTypingCrLf + indent;
         breakAtCaret(e, text);
         if (keepTrail) {
             const int y = e.CurrentPosition().y();

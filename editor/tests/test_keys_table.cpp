@@ -18,7 +18,7 @@ namespace {
 using P = TEasyKeyProc;
 constexpr TShiftState N = 0, S = ssShift, A = ssAlt, C = ssCtrl;
 
-struct Recorder {
+struct TableRecorder {
     std::vector<std::pair<P, int>> Calls;
     TEasyKeyBinder binder()
     {
@@ -216,7 +216,7 @@ TEST(KeyPresets, ChordsOfEachPreset)
         {VS, VK_DELETE, C, 0, P::kpProcessBlock, kcDeleteBlock, 0},
         {VS, VK_END, N, 3, P::kpNavigate, kcLineEnd, 0},
     };
-    Recorder rec;
+    TableRecorder rec;
     for (const Expect &e : cases) {
         TEasyKeyList keys;
         ApplyKeyMapping(keys, e.Map, rec.binder());
@@ -244,7 +244,7 @@ TEST(KeyPresets, KeysEachPresetLeavesUnbound)
         {Br, 'K', C, 1}, // Brief has no Ctrl+K chords
         {Br, '1', C, 0}, {Ep, 'B', N, 1}, {TEasyKeyMapping::kmOther, VK_UP, N, 0},
     };
-    Recorder rec;
+    TableRecorder rec;
     for (const auto &c : cases) {
         TEasyKeyList keys;
         ApplyKeyMapping(keys, c.Map, rec.binder());
@@ -254,7 +254,7 @@ TEST(KeyPresets, KeysEachPresetLeavesUnbound)
 
 TEST(KeyPresets, RebuildingFreesThePreviousPreset)
 {
-    Recorder rec;
+    TableRecorder rec;
     TEasyKeyList keys;
     ApplyKeyMapping(keys, D, rec.binder());
     const int defaultCount = keys.Count();
@@ -269,7 +269,7 @@ TEST(KeyPresets, RebuildingFreesThePreviousPreset)
 
 TEST(KeyPresets, BindingsCallTheBoundProcedureWithTheirCode)
 {
-    Recorder rec;
+    TableRecorder rec;
     TEasyKeyList keys;
     ApplyKeyMapping(keys, D, rec.binder());
     keys.FindKeyData(VK_LEFT, S | C, 0)->ActionCode(keys.FindKeyData(VK_LEFT, S | C, 0)->Param);
@@ -282,7 +282,7 @@ TEST(KeyPresets, BindingsCallTheBoundProcedureWithTheirCode)
 // where "[" is AltGr+8, Ctrl+8 alone must not match it.
 TEST(KeyPresets, FindBracketUsesTheWholeKeyScanOfTheLayout)
 {
-    Recorder rec;
+    TableRecorder rec;
     {
         TEasyKeyList keys;
         ApplyKeyMapping(keys, D, rec.binder());

@@ -22,12 +22,12 @@ using namespace editor;
 
 namespace {
 
-struct TScriptsDir {
-    TScriptsDir() { SetParserScriptsDir(testing_support::dataDir() + "/parsers"); }
-    ~TScriptsDir() { SetParserScriptsDir(QString()); }
+struct TLongLineScriptsDir {
+    TLongLineScriptsDir() { SetParserScriptsDir(testing_support::dataDir() + "/parsers"); }
+    ~TLongLineScriptsDir() { SetParserScriptsDir(QString()); }
 };
 
-QString Fixture(const char *Name)
+QString LongLineFixture(const char *Name)
 {
     return QString::fromUtf8(
         testing_support::readFile(testing_support::testDir() + "/fixtures/" + Name));
@@ -121,7 +121,7 @@ class LongLineParse : public ::testing::TestWithParam<const char *> {};
 
 TEST_P(LongLineParse, RandomEditsGiveTheSameCodesAsAFreshParse)
 {
-    TScriptsDir dir;
+    TLongLineScriptsDir dir;
     const QString name = QString::fromLatin1(GetParam());
     TEasyEditorParser p;
     p.setObjectName(name + "Parser");
@@ -129,7 +129,7 @@ TEST_P(LongLineParse, RandomEditsGiveTheSameCodesAsAFreshParse)
     const char *fixture = name == "CSS"    ? "sample.css"
                           : name == "HTML" ? "sample.html"
                                            : "sample.jsx";
-    const QString longLine = LongLineFrom(Fixture(fixture), 30000);
+    const QString longLine = LongLineFrom(LongLineFixture(fixture), 30000);
 
     TEasyEditSource s;
     s.SetNeedBrackets(true);
@@ -178,11 +178,11 @@ INSTANTIATE_TEST_SUITE_P(Scripts, LongLineParse, ::testing::Values("CSS", "HTML"
 
 TEST(LongLineParse, EditsStoredBeforeOneParseAreMerged)
 {
-    TScriptsDir dir;
+    TLongLineScriptsDir dir;
     TEasyEditorParser p;
     p.setObjectName("CSSParser");
     ASSERT_TRUE(InitParserScript(p));
-    const QString longLine = LongLineFrom(Fixture("sample.css"), 20000);
+    const QString longLine = LongLineFrom(LongLineFixture("sample.css"), 20000);
     // Pairs of edits (position, deleted, inserted) made before the line is
     // parsed again: the second one before, inside, across and after the
     // first one's changed text.
@@ -210,11 +210,11 @@ TEST(LongLineParse, EditsStoredBeforeOneParseAreMerged)
 
 TEST(LongLineParse, ALinkBrokenOrMadeByAnEditIsMarkedAsAFreshParseMarksIt)
 {
-    TScriptsDir dir;
+    TLongLineScriptsDir dir;
     TEasyEditorParser p;
     p.setObjectName("CSSParser");
     ASSERT_TRUE(InitParserScript(p));
-    const QString longLine = LongLineFrom(Fixture("sample.css"), 20000);
+    const QString longLine = LongLineFrom(LongLineFixture("sample.css"), 20000);
     const int link = int(longLine.indexOf(QStringLiteral("http://example.com"), 10000));
     ASSERT_GT(link, 0);
 
@@ -263,11 +263,11 @@ using parser_test::TCountingParser;
 
 TEST(LongLineParse, TypingReparsesOnlyNearTheEditUnlessTheRestOfTheLineChanges)
 {
-    TScriptsDir dir;
+    TLongLineScriptsDir dir;
     TCountingParser p;
     p.setObjectName("CSSParser");
     ASSERT_TRUE(InitParserScript(p));
-    const QString longLine = LongLineFrom(Fixture("sample.css"), 50000);
+    const QString longLine = LongLineFrom(LongLineFixture("sample.css"), 50000);
     TEasyEditSource s;
     s.SetParser(&p);
     s.SetText(longLine);
@@ -517,8 +517,8 @@ TSpecialWords SpecialWordsOf(const TEasySpecialWordsList *L)
 
 TEST(LongLineParse, SpecialWordsAndSpellingAfterEditsAreThoseOfAFreshParse)
 {
-    TScriptsDir dir;
-    const QString longLine = LongLineFrom(Fixture("sample.html"), 30000);
+    TLongLineScriptsDir dir;
+    const QString longLine = LongLineFrom(LongLineFixture("sample.html"), 30000);
     const char *const typed[] = {"a",   "ab",    "abc",  " ",   "<div ", "</div>", "<p>",
                                  "</p", "<span", "\"",   "x y", "<!--",  "-->",    ">",
                                  "<",   "teh",   "http", "://", "=",     "/"};
@@ -592,11 +592,11 @@ TEST(LongLineParse, SpecialWordsAndSpellingAfterEditsAreThoseOfAFreshParse)
 // whose first tab comes late or never.
 TEST(LongLinePaint, TabColumnsTakeTheCodesOfTheirCharacters)
 {
-    TScriptsDir dir;
+    TLongLineScriptsDir dir;
     TEasyEditorParser p;
     p.setObjectName("CSSParser");
     ASSERT_TRUE(InitParserScript(p));
-    const QString body = LongLineFrom(Fixture("sample.css"), 12000);
+    const QString body = LongLineFrom(LongLineFixture("sample.css"), 12000);
     const QStringList lines = {
         QStringLiteral("\ta {\tcolor: red; }\t/* x */"),
         body.left(9000) + QStringLiteral("\t\"s\"\t") + body.mid(9000),

@@ -23,7 +23,7 @@ struct Nav {
     QPoint caret() const { return E.CurrentPosition(); }
 };
 
-QString numbered(int n)
+QString navNumbered(int n)
 {
     QStringList l;
     for (int i = 0; i < n; ++i)
@@ -123,7 +123,7 @@ TEST(NavEditor, NextWordStartAndLineEnds)
 
 TEST(NavEditor, DocumentStartLeavesANavigateBackMark)
 {
-    Nav n(numbered(300));
+    Nav n(navNumbered(300));
     n.at(4, 250);
     n.key(Qt::Key_Home, Qt::ControlModifier);
     ASSERT_EQ(n.caret(), QPoint(0, 0));
@@ -136,7 +136,7 @@ TEST(NavEditor, DocumentStartLeavesANavigateBackMark)
 // Back can return to it.
 TEST(NavEditor, AJumpFromTheFirstLineCanBeNavigatedBackTo)
 {
-    Nav n(numbered(300));
+    Nav n(navNumbered(300));
     n.at(3, 0);
     n.key(Qt::Key_End, Qt::ControlModifier);
     ASSERT_EQ(n.caret().y(), 299);
@@ -148,7 +148,7 @@ TEST(NavEditor, AJumpFromTheFirstLineCanBeNavigatedBackTo)
 
 TEST(NavEditor, PageUpAndDownRoundTrip)
 {
-    Nav n(numbered(1000));
+    Nav n(navNumbered(1000));
     n.at(7, 500);
     n.E.CenterCurrentLine(false);
     const int top = n.E.WindowLine();
@@ -167,7 +167,7 @@ TEST(NavEditor, PageUpAndDownRoundTrip)
 
 TEST(NavEditor, PageMovesAtTheDocumentEnds)
 {
-    Nav n(numbered(30));
+    Nav n(navNumbered(30));
     n.at(3, 25);
     n.key(Qt::Key_PageDown);
     n.key(Qt::Key_PageDown);
@@ -218,7 +218,7 @@ TEST(NavEditor, ScrollingToTheRightEndShowsTheLongestLine)
 
 TEST(NavEditor, ScrollKeysMoveTheViewNotTheCaret)
 {
-    Nav n(numbered(200));
+    Nav n(navNumbered(200));
     n.at(0, 50);
     n.E.CenterCurrentLine(false);
     const int top = n.E.WindowLine();
@@ -237,7 +237,7 @@ TEST(NavEditor, ScrollKeysMoveTheViewNotTheCaret)
 
 TEST(NavEditor, WindowTopAndBottom)
 {
-    Nav n(numbered(200));
+    Nav n(navNumbered(200));
     n.E.SetWindowLine(40);
     n.at(5, 45);
     n.key(Qt::Key_PageUp, Qt::ControlModifier);
@@ -283,7 +283,7 @@ TEST(NavEditor, TheEndOfFileMarkRowCountsAndScrollsIntoView)
                           TCase{true, false, false, true}}) {
         SCOPED_TRACE(testing::Message() << "marks " << c.Marks << " no eof mark " << c.NoEofMark
                                         << " wrap " << c.Wrap << " fold " << c.Fold);
-        Nav n(numbered(40), 200, 200);
+        Nav n(navNumbered(40), 200, 200);
         TEasyEdit &e = n.E;
         e.SetHideScrollBars(true);
         if (c.NoEofMark)
@@ -326,7 +326,7 @@ TEST(NavEditor, TheEndOfFileMarkRowCountsAndScrollsIntoView)
 // came in from, whichever way the view went; one already in view does not scroll.
 TEST(NavEditor, GoingToABookmarkLeavesAQuarterOfTheWindow)
 {
-    Nav n(numbered(300));
+    Nav n(navNumbered(300));
     const int rows = n.E.RowsShown();
     ASSERT_GE(rows, 8);
     const int quarter = rows / 4;
@@ -355,7 +355,7 @@ TEST(NavEditor, GoingToABookmarkLeavesAQuarterOfTheWindow)
 // Setting the selection's length scrolls its far end into view, not the caret's place.
 TEST(NavEditor, SelectionLengthScrollsItsEndIntoView)
 {
-    Nav n(numbered(300));
+    Nav n(navNumbered(300));
     n.at(0, 0);
     n.E.SetSelLength(n.E.TextPointToPos(QPoint(0, 120)));
     EXPECT_EQ(n.E.SelRect().Bottom, 120);
@@ -369,7 +369,7 @@ TEST(NavEditor, SelectionLengthScrollsItsEndIntoView)
 TEST(NavEditor, BookmarkJumpCentresWhenAsked)
 {
     for (const bool centre : {false, true}) {
-        Nav n(numbered(200));
+        Nav n(navNumbered(200));
         if (centre)
             n.E.SetOptions(n.E.Options() + TEasyEditorOption::eoCenterOnBookmark);
         n.at(0, 120);

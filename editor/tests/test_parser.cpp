@@ -11,7 +11,7 @@ using parser_test::TokenOf;
 
 namespace {
 
-QStringList Lines(std::initializer_list<const char *> L)
+QStringList ParserLines(std::initializer_list<const char *> L)
 {
     QStringList out;
     for (const char *s : L)
@@ -44,7 +44,7 @@ struct TCounter {
     void Notify(void *, int32_t) { ++Calls; }
 };
 
-const QStringList kExample = Lines({
+const QStringList kExample = ParserLines({
     "// Language: Example",
     "Token=Text {Plain text}",
     "Token=Keyword {Keywords}",
@@ -62,7 +62,7 @@ const QStringList kExample = Lines({
 TEST(ParserScript, HeaderLinesFillTheirFields)
 {
     TEasyParser p;
-    p.SetRules(Lines({
+    p.SetRules(ParserLines({
         "// Language: CSS",
         "// Copyright: Vendrel",
         "//http://example.com/rules",
@@ -80,7 +80,7 @@ TEST(ParserScript, HeaderLinesFillTheirFields)
 TEST(ParserScript, TokensStatesAndCaseFlags)
 {
     TEasyParser p;
-    p.SetRules(Lines({
+    p.SetRules(ParserLines({
         "Token=Comment {Comments}",
         "Token = Plain",
         "State=Html,CaseSensitive",
@@ -99,7 +99,7 @@ TEST(ParserScript, TokensStatesAndCaseFlags)
     EXPECT_TRUE(p.StateCaseSensitive(3));
     EXPECT_TRUE(p.CaseSensitive());
 
-    p.SetRules(Lines({"State=A", "  CaseSensitive  "}));
+    p.SetRules(ParserLines({"State=A", "  CaseSensitive  "}));
     EXPECT_TRUE(p.CaseSensitive());
     EXPECT_FALSE(p.StateCaseSensitive(0));
 }
@@ -119,7 +119,7 @@ TEST(ParserScript, EmptyScriptGivesNoTokens)
 TEST(ParserScript, RuleLinesWithUnknownNamesAreIgnored)
 {
     TEasyParser p;
-    p.SetRules(Lines({
+    p.SetRules(ParserLines({
         "Token=Text",
         "Token=Key",
         "State=A",
@@ -137,7 +137,7 @@ TEST(ParserScript, RuleLinesWithUnknownNamesAreIgnored)
 TEST(ParserScript, RepeatedKeywordTakesTheLaterTargetAndToken)
 {
     TEasyParser p;
-    p.SetRules(Lines({"Token=Text", "Token=K1", "Token=K2", "State=A", "State=B", "A 'word' A K1",
+    p.SetRules(ParserLines({"Token=Text", "Token=K1", "Token=K2", "State=A", "State=B", "A 'word' A K1",
                       "A 'WORD' B K2"}));
     QStringList words;
     EXPECT_EQ(p.GetParserState(0)->GetResWords(words), 1);
@@ -151,7 +151,7 @@ TEST(ParserScript, RepeatedKeywordTakesTheLaterTargetAndToken)
 TEST(ParserScript, BlockNamesFollowCommentsAndTokenDescriptions)
 {
     TEasyParser p;
-    p.SetRules(Lines({
+    p.SetRules(ParserLines({
         "Token=Text",
         "Token=Num {Numbers}",
         "State=A",
@@ -177,7 +177,7 @@ TEST(ParserScript, BlockNamesFollowCommentsAndTokenDescriptions)
 TEST(ParserScript, BadPatternNamesItsLineAndKeepsWhatWasRead)
 {
     TEasyParser p;
-    const QStringList script = Lines(
+    const QStringList script = ParserLines(
         {"Token=Text", "Token=Num", "State=A", "A [0-9]+ A Num", "A [ A Text", "A 'late' A Num"});
     try {
         p.SetRules(script);
@@ -193,9 +193,9 @@ TEST(ParserScript, BadPatternNamesItsLineAndKeepsWhatWasRead)
 TEST(ParserScript, NewRulesWithoutDelimitersDropThePreviousOnes)
 {
     TEasyParser p;
-    p.SetRules(Lines({"Delimiters= ,;:", "Token=Text"}));
+    p.SetRules(ParserLines({"Delimiters= ,;:", "Token=Text"}));
     EXPECT_EQ(p.Delimiters(), ",;:");
-    p.SetRules(Lines({"Token=Text"}));
+    p.SetRules(ParserLines({"Token=Text"}));
     EXPECT_EQ(p.Delimiters(), "");
 }
 
@@ -230,7 +230,7 @@ TEST(ParserEngine, KeywordsMatchWholeWordsOnly)
 TEST(ParserEngine, KeywordsWithBlanksTakeTheLongestEntry)
 {
     TEasyParser p;
-    p.SetRules(Lines({"Token=Text", "Token=Key", "State=A", "A 'end' A Key", "A 'end if' A Key",
+    p.SetRules(ParserLines({"Token=Text", "Token=Key", "State=A", "A 'end' A Key", "A 'end if' A Key",
                       "A 'end select' A Key"}));
     auto runs = Runs(p, "end if x");
     ASSERT_GE(runs.size(), 1u);
@@ -245,7 +245,7 @@ TEST(ParserEngine, CommentStatesCarryAcrossLines)
 {
     TEasyParser p;
     p.SetRules(kExample);
-    const auto h = HighlightLines(p, Lines({"begin /* one", "two */ begin", ""}));
+    const auto h = HighlightLines(p, ParserLines({"begin /* one", "two */ begin", ""}));
     EXPECT_EQ(TokenOf(p, h, 1, "/* one"), "Comment");
     EXPECT_EQ(h.EndStates[0], 1);
     EXPECT_EQ(TokenOf(p, h, 2, "two */"), "Comment");
@@ -256,11 +256,11 @@ TEST(ParserEngine, CommentStatesCarryAcrossLines)
 TEST(ParserEngine, OfTwoPatternsTheLaterReadWins)
 {
     TEasyParser p;
-    p.SetRules(Lines({"Token=Text", "Token=First", "Token=Second", "State=A", "A ab A First",
+    p.SetRules(ParserLines({"Token=Text", "Token=First", "Token=Second", "State=A", "A ab A First",
                       "A a[a-z] A Second"}));
     EXPECT_EQ(Runs(p, "ab")[0].Token, 2);
     EXPECT_EQ(Runs(p, "ax")[0].Token, 2);
-    p.SetRules(Lines({"Token=Text", "Token=First", "Token=Second", "State=A", "A a[a-z] A Second",
+    p.SetRules(ParserLines({"Token=Text", "Token=First", "Token=Second", "State=A", "A a[a-z] A Second",
                       "A ab A First"}));
     EXPECT_EQ(Runs(p, "ab")[0].Token, 1);
 }
@@ -271,7 +271,7 @@ TEST(ParserEngine, RulesStartingWithCharactersBeyondAscii)
     // UTF-16 unit, in states that ignore case and in those that do not.
     for (const char *state : {"State=A", "State=A, CaseSensitive"}) {
         TEasyParser p;
-        p.SetRules(Lines({"Token=Text", "Token=Greek", "Token=Accent", state, "A λ+ A Greek",
+        p.SetRules(ParserLines({"Token=Text", "Token=Greek", "Token=Accent", state, "A λ+ A Greek",
                           "A é[a-z]* A Accent", "A [^a-z]€ A Accent"}));
         SCOPED_TRACE(state);
         EXPECT_EQ(Runs(p, "λλx")[0].Text, "λλ");
@@ -285,9 +285,9 @@ TEST(ParserEngine, RulesStartingWithCharactersBeyondAscii)
 TEST(ParserEngine, EndOfLineRuleAppliesToEmptyLinesToo)
 {
     TEasyParser p;
-    p.SetRules(Lines({"Token=Text", "Token=Str", "State=A", "State=S", "A \" S Str",
+    p.SetRules(ParserLines({"Token=Text", "Token=Str", "State=A", "State=S", "A \" S Str",
                       "S [^\"]+ S Str", "S \" A Str", "S $ A Str"}));
-    auto h = HighlightLines(p, Lines({"x \"open", "", "next"}));
+    auto h = HighlightLines(p, ParserLines({"x \"open", "", "next"}));
     EXPECT_EQ(h.EndStates[0], 0);
     int state = 1, pos = 1, save = 0;
     TEasySpecialDirective special = 0;
@@ -311,10 +311,10 @@ TEST(ParserEngine, UnknownStateLeavesTheLineWithoutToken)
 TEST(ParserEngine, SavedStatesNestThroughTheCallersStack)
 {
     TEasyParser p;
-    p.SetRules(Lines({"Token=Text", "Token=Brace", "State=Outer", "State=Inner",
+    p.SetRules(ParserLines({"Token=Text", "Token=Brace", "State=Outer", "State=Inner",
                       "Outer \\{ Inner Brace SaveState", "Inner \\{ Inner Brace SaveState",
                       "Inner \\} Outer Brace LoadState"}));
-    const auto h = HighlightLines(p, Lines({"{ {", "}", "}", "x"}));
+    const auto h = HighlightLines(p, ParserLines({"{ {", "}", "}", "x"}));
     EXPECT_EQ(h.EndStates[0], 1);
     EXPECT_EQ(h.EndStates[1], 1);
     EXPECT_EQ(h.EndStates[2], 0);
@@ -322,7 +322,7 @@ TEST(ParserEngine, SavedStatesNestThroughTheCallersStack)
 
 namespace {
 
-const QStringList kHeredoc = Lines({
+const QStringList kHeredoc = ParserLines({
     "Token=Text",
     "Token=Str",
     "State=Code",
@@ -337,7 +337,7 @@ TEST(ParserHeredoc, TerminatorAtLineStartEndsTheBody)
 {
     TEasyParser p;
     p.SetRules(kHeredoc);
-    const auto h = HighlightLines(p, Lines({"x <<<EOT", "EOTX is not the end", "  \tEOT;", "y"}));
+    const auto h = HighlightLines(p, ParserLines({"x <<<EOT", "EOTX is not the end", "  \tEOT;", "y"}));
     EXPECT_EQ(TEasyParser::PlainState(h.EndStates[0]), 1);
     EXPECT_EQ(TEasyParser::PlainState(h.EndStates[1]), 1);
     EXPECT_EQ(TokenOf(p, h, 2, "EOTX is not the end"), "Str");
@@ -422,7 +422,7 @@ struct TJsxRecorder {
     }
 };
 
-const QStringList kJsx = Lines({
+const QStringList kJsx = ParserLines({
     "Token=Text",
     "Token=Tag",
     "Token=Less",
@@ -489,7 +489,7 @@ TEST(SourceParser, WalksTokensOverLinesAndPeeksWithoutMoving)
     TEasySourceParser p;
     p.SetRules(kExample);
     EXPECT_THROW(p.Reset(), std::exception);
-    const QStringList lines = Lines({"begin x", "", "/* c */"});
+    const QStringList lines = ParserLines({"begin x", "", "/* c */"});
     p.SetStrings(&lines);
     p.Reset();
     QStringList seen;
@@ -512,10 +512,10 @@ TEST(SourceParser, NestedBlocksUnwindLikeTheEditSource)
     // A call inside a call, as in a Less mixin call ".m(rgba(0,0,0,.1));": each ")"
     // returns to the state its "(" left, so the "{" on the next line is a symbol again.
     TEasySourceParser p;
-    p.SetRules(Lines({"Token=Text", "Token=Sym", "State=Top", "State=Paren",
+    p.SetRules(ParserLines({"Token=Text", "Token=Sym", "State=Top", "State=Paren",
                       "Top \\( Paren Sym SaveState", "Top \\{ Top Sym",
                       "Paren \\( Paren Sym SaveState", "Paren \\) Top Sym LoadState"}));
-    const QStringList lines = Lines({"((x))", "{"});
+    const QStringList lines = ParserLines({"((x))", "{"});
     p.SetStrings(&lines);
     p.Reset();
     QStringList seen;

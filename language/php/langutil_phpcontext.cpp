@@ -21,7 +21,7 @@ constexpr TCharSet csSpaces("\t ");
 constexpr std::uint16_t kClassMask = 1u << pitClass;
 constexpr std::uint16_t kClassOrAliasMask = kClassMask | 1u << pitNamespaceOrClassAlias;
 
-inline QChar at(const QString &s, int i)
+inline QChar phpCharAt(const QString &s, int i)
 {
     return SafeCharAt(s, i);
 }
@@ -39,7 +39,7 @@ bool isBlankOrPunct(QChar c)
 // The word-character run that starts at p (1-based).
 int wordEnd(const QString &t, int p)
 {
-    while (isWord(at(t, p)))
+    while (isWord(phpCharAt(t, p)))
         ++p;
     return p;
 }
@@ -98,26 +98,26 @@ TPhpItems ParsePhpNamespaces(const QString &Text)
         if (!found)
             break;
         p = q;
-        const QChar c = at(L, p);
+        const QChar c = phpCharAt(L, p);
         if (c == u'{') {
             ++depth;
             ++p;
         } else if (c == u'}') {
             --depth;
             ++p;
-        } else if (c == u'#' && at(L, p + 1) == u'[') {
+        } else if (c == u'#' && phpCharAt(L, p + 1) == u'[') {
             p += 2; // an attribute, which code may follow on its line
-        } else if (c == u'#' || (c == u'/' && at(L, p + 1) == u'/')) {
-            while (p <= n && at(L, p) != u'\n' && at(L, p) != u'\r')
+        } else if (c == u'#' || (c == u'/' && phpCharAt(L, p + 1) == u'/')) {
+            while (p <= n && phpCharAt(L, p) != u'\n' && phpCharAt(L, p) != u'\r')
                 ++p;
-            while (at(L, p) == u'\n' || at(L, p) == u'\r')
+            while (phpCharAt(L, p) == u'\n' || phpCharAt(L, p) == u'\r')
                 ++p;
         } else if (c == u'/') {
             const qsizetype e = L.indexOf(QLatin1String("*/"), p + 1);
             p = e < 0 ? n + 1 : int(e) + 3;
-        } else if (c == u'<' && at(L, p + 1) == u'<') {
+        } else if (c == u'<' && phpCharAt(L, p + 1) == u'<') {
             p += 3;
-            while (at(L, p) == u' ' || at(L, p) == u'\t')
+            while (phpCharAt(L, p) == u' ' || phpCharAt(L, p) == u'\t')
                 ++p;
             QString label = ScanCharsInSet(Text, csAlnum + TCharSet("_\"'"), p);
             if (label.size() >= 2 && (label.front() == u'"' || label.front() == u'\'') &&
@@ -132,7 +132,7 @@ TPhpItems ParsePhpNamespaces(const QString &Text)
                     p = n + 1;
                     break;
                 }
-                const QChar after = at(Text, int(e) + label.size() + 1);
+                const QChar after = phpCharAt(Text, int(e) + label.size() + 1);
                 if (!(csAlnum.has(after) || after == u'_')) {
                     p = int(e) + label.size() + 1;
                     break;
@@ -142,12 +142,12 @@ TPhpItems ParsePhpNamespaces(const QString &Text)
         } else if (c == u'"' || c == u'\'') {
             int e = p + 1;
             for (;;) {
-                while (e <= n && at(L, e) != c)
+                while (e <= n && phpCharAt(L, e) != c)
                     ++e;
                 if (e > n)
                     break;
                 int slashes = 0;
-                while (at(L, e - 1 - slashes) == u'\\')
+                while (phpCharAt(L, e - 1 - slashes) == u'\\')
                     ++slashes;
                 if (slashes % 2 == 0)
                     break;
@@ -160,9 +160,9 @@ TPhpItems ParsePhpNamespaces(const QString &Text)
         } else {
             const int start = p;
             p += 9;
-            const QChar prev = at(L, start - 1);
+            const QChar prev = phpCharAt(L, start - 1);
             if (depth != 0 || isWord(prev) || prev == u'$' || prev == u'>' ||
-                !(at(L, p) == u' ' || at(L, p) == u'\t' || at(L, p) == u'\n' || at(L, p) == u'\r'))
+                !(phpCharAt(L, p) == u' ' || phpCharAt(L, p) == u'\t' || phpCharAt(L, p) == u'\n' || phpCharAt(L, p) == u'\r'))
                 continue;
             ScanCharsInSet(L, csBlanks, p);
             TPhpItem item;
@@ -224,8 +224,8 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
         return false;
     const QString L = T.toLower();
     int P = Editor->selStart() + 1;
-    const QChar C1 = at(L, P - 1);
-    const QChar C2 = at(L, P - 2);
+    const QChar C1 = phpCharAt(L, P - 1);
+    const QChar C2 = phpCharAt(L, P - 2);
     const bool beyondLineEnd = Editor->caretColumn() > Editor->caretLineEndColumn();
 
     for (const TPhpItem &n : ParsePhpNamespaces(T))
@@ -239,10 +239,10 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
     // `$q->list`), whatever the highlighter makes of it.
     const bool memberWord = [&] {
         int q = P - 1;
-        while (q > 0 && isWord(at(L, q)))
+        while (q > 0 && isWord(phpCharAt(L, q)))
             --q;
-        return (at(L, q) == u'>' && at(L, q - 1) == u'-') ||
-               (at(L, q) == u':' && at(L, q - 1) == u':');
+        return (phpCharAt(L, q) == u'>' && phpCharAt(L, q - 1) == u'-') ||
+               (phpCharAt(L, q) == u':' && phpCharAt(L, q - 1) == u':');
     }();
     const bool identStyle =
         S == QLatin1String("tphpident") || (S == QLatin1String("tphpresword") && memberWord);
@@ -250,21 +250,21 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
     bool staticVar = false;
     if (varStyle) {
         int q = P - 1;
-        while (isWord(at(L, q)) || at(L, q) == u'$')
+        while (isWord(phpCharAt(L, q)) || phpCharAt(L, q) == u'$')
             --q;
-        staticVar = at(L, q) == u':' && at(L, q - 1) == u':';
+        staticVar = phpCharAt(L, q) == u':' && phpCharAt(L, q - 1) == u':';
     }
 
     // A variable after "$".
     if (!staticVar && (varStyle || S == QLatin1String("tphpstringvar"))) {
-        if (!Forced && !isBlankOrPunct(at(L, P)))
+        if (!Forced && !isBlankOrPunct(phpCharAt(L, P)))
             return false;
-        int q = (at(L, P - 1) != u'$' && at(L, P) != u'$') ? P - 1 : P;
-        while (q > 0 && isWord(at(L, q)))
+        int q = (phpCharAt(L, P - 1) != u'$' && phpCharAt(L, P) != u'$') ? P - 1 : P;
+        while (q > 0 && isWord(phpCharAt(L, q)))
             --q;
-        if (at(L, q) == u'$' || !isWord(at(L, q)))
+        if (phpCharAt(L, q) == u'$' || !isWord(phpCharAt(L, q)))
             ++q;
-        if (at(L, q - 1) != u'$')
+        if (phpCharAt(L, q - 1) != u'$')
             return false;
         WordStart = q;
         WordLength = wordEnd(L, q) - q;
@@ -279,34 +279,34 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
         int q = P;
         WordStart = P;
         WordLength = 0;
-        if (staticVar || isWord(at(L, q)) || (identStyle && isWord(at(L, q - 1)))) {
-            if (isWord(at(L, q - 1)))
+        if (staticVar || isWord(phpCharAt(L, q)) || (identStyle && isWord(phpCharAt(L, q - 1)))) {
+            if (isWord(phpCharAt(L, q - 1)))
                 --q;
-            while (q > 0 && isWord(at(L, q)))
+            while (q > 0 && isWord(phpCharAt(L, q)))
                 --q;
             int start = q + 1;
-            if (staticVar && at(L, q) == u'$')
+            if (staticVar && phpCharAt(L, q) == u'$')
                 start = q;
             WordStart = start;
             int e = start;
-            while (isWord(at(L, e)) || at(L, e) == u'$')
+            while (isWord(phpCharAt(L, e)) || phpCharAt(L, e) == u'$')
                 ++e;
             Word = L.mid(start - 1, e - start);
             WordLength = e - WordStart;
-            if (at(L, e) == u':' && at(L, e + 1) == u':')
+            if (phpCharAt(L, e) == u':' && phpCharAt(L, e + 1) == u':')
                 typePosition = true;
-            if (at(L, e) == u'(') {
+            if (phpCharAt(L, e) == u'(') {
                 Word += QLatin1String("()");
                 int a = e + 1;
-                while (a <= L.size() && !csArgStop.has(at(L, a)))
+                while (a <= L.size() && !csArgStop.has(phpCharAt(L, a)))
                     ++a;
-                if (at(L, a) == u')')
+                if (phpCharAt(L, a) == u')')
                     e = a + 1;
             }
             int b = e;
-            while (csSpaces.has(at(L, b)))
+            while (csSpaces.has(phpCharAt(L, b)))
                 ++b;
-            if (b > e && at(L, b) == u'$')
+            if (b > e && phpCharAt(L, b) == u'$')
                 typePosition = true;
         }
         WordLength = std::max(WordLength, P - WordStart);
@@ -344,18 +344,18 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
     if (!result && (symbolStyle || (identStyle && !beyondLineEnd))) {
         int q = P;
         WordLength = 0;
-        if (isWord(at(L, q - 1))) {
+        if (isWord(phpCharAt(L, q - 1))) {
             int s = q - 1;
-            while (s > 0 && isWord(at(L, s)))
+            while (s > 0 && isWord(phpCharAt(L, s)))
                 --s;
             WordStart = s + 1;
             q = s;
         } else {
             WordStart = P;
         }
-        if (at(L, q) == u';' || isWord(at(L, q)))
+        if (phpCharAt(L, q) == u';' || isWord(phpCharAt(L, q)))
             --q;
-        while (q > 0 && csBlanks.has(at(L, q)))
+        while (q > 0 && csBlanks.has(phpCharAt(L, q)))
             --q;
         auto keywordEndsAt = [&](QLatin1String word) {
             const int k = int(word.size());
@@ -363,9 +363,9 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
         };
         auto runLength = [&] { return wordEnd(L, WordStart) - WordStart; };
         TPhpItems found;
-        if (keywordEndsAt(QLatin1String("extends")) && csBlanks.has(at(L, q - 7))) {
+        if (keywordEndsAt(QLatin1String("extends")) && csBlanks.has(phpCharAt(L, q - 7))) {
             int d = q - 7;
-            while (d > 0 && csBlanks.has(at(L, d)))
+            while (d > 0 && csBlanks.has(phpCharAt(L, d)))
                 --d;
             const QString declared = ScanCharsInSetBack(T, csPhpWord, d);
             const QString declaredQualified =
@@ -379,15 +379,15 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
                     Items << i;
             result = true;
         } else if ((keywordEndsAt(QLatin1String("new")) &&
-                    (csBlanks.has(at(L, q - 3)) || at(L, q - 3) == u'=' || at(L, q - 3) == u'(' ||
-                     at(L, q - 3) == u',')) ||
+                    (csBlanks.has(phpCharAt(L, q - 3)) || phpCharAt(L, q - 3) == u'=' || phpCharAt(L, q - 3) == u'(' ||
+                     phpCharAt(L, q - 3) == u',')) ||
                    typePosition) {
             int e = wordEnd(L, WordStart);
-            if (at(L, e) == u'(') {
+            if (phpCharAt(L, e) == u'(') {
                 int a = e + 1;
-                while (a <= L.size() && !csArgStop.has(at(L, a)))
+                while (a <= L.size() && !csArgStop.has(phpCharAt(L, a)))
                     ++a;
-                if (at(L, a) == u')')
+                if (phpCharAt(L, a) == u')')
                     e = a + 1;
             }
             WordLength = e - WordStart;
@@ -400,7 +400,7 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
                     if (i.ItemType == pitClass)
                         names << i.Name;
                 }
-            if (at(L, e) == u':' && at(L, e + 1) == u':') {
+            if (phpCharAt(L, e) == u':' && phpCharAt(L, e + 1) == u':') {
                 ACType = kPhpExtendsClass;
                 int chainStart = -1;
                 QString varName;
@@ -420,7 +420,7 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
                 }
             }
             result = true;
-        } else if (keywordEndsAt(QLatin1String("use")) && csBlanks.has(at(L, q - 3))) {
+        } else if (keywordEndsAt(QLatin1String("use")) && csBlanks.has(phpCharAt(L, q - 3))) {
             const bool inClass = insideClass(T, q);
             WordLength = runLength();
             ACType = inClass ? kPhpTraitUse : kPhpUseImport;
@@ -440,8 +440,8 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
     if (!Forced && !AllowIdentifier)
         return false;
     ACType += kPhpIdentifier;
-    const QChar before = at(T, P - 1);
-    const QChar after = at(T, P);
+    const QChar before = phpCharAt(T, P - 1);
+    const QChar after = phpCharAt(T, P);
     if ((csBlanks.has(before) || (csPhpPunct.has(before) && before != u'{')) &&
         (after.isNull() || csBlanks.has(after) || (csPhpPunct.has(after) && after != u'}')))
         return true;
@@ -453,23 +453,23 @@ bool GetPhpCompletionContext(const LangEditor *Editor, bool Forced, bool AllowId
     }
     if (csBlanks.has(before) && isWord(after))
         ++P;
-    if (!isWord(at(T, P - 1)))
+    if (!isWord(phpCharAt(T, P - 1)))
         return false;
     const QString style = GetTokenStyleAt(Editor, P - 2, true);
     if (style != QLatin1String("tphpident") && style != QLatin1String("tphpresword") &&
         style != QLatin1String("tnone"))
         return false;
     int s = P - 1;
-    while (s > 0 && isWord(at(L, s)))
+    while (s > 0 && isWord(phpCharAt(L, s)))
         --s;
     const int start = s + 1;
     const int end = wordEnd(L, start);
     Word = T.mid(start - 1, end - start);
-    if (at(T, end) == u'(' && at(T, end + 1) == u')')
+    if (phpCharAt(T, end) == u'(' && phpCharAt(T, end + 1) == u')')
         Word += QLatin1String("()");
     WordStart = start;
     WordLength = int(Word.size());
-    if (!Forced && at(T, start - 2) == u'<' && at(T, start - 1) == u'?' &&
+    if (!Forced && phpCharAt(T, start - 2) == u'<' && phpCharAt(T, start - 1) == u'?' &&
         QStringLiteral("php").startsWith(Word.toLower()))
         return false;
     return true;

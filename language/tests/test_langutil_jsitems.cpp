@@ -14,7 +14,7 @@ using namespace language;
 
 namespace {
 
-const QString kProject = testing_support::testDir() + "/fixtures/jsproject";
+const QString kJsProject = testing_support::testDir() + "/fixtures/jsproject";
 
 const char *kindName(TJsItemType t)
 {
@@ -357,13 +357,13 @@ TEST(JsItems, TemplateLiteralsAreSteppedOverWhole)
 
 TEST(JsItems, ModulesResolveBesideTheDocumentOnly)
 {
-    const QString app = kProject + QStringLiteral("/app.js");
+    const QString app = kJsProject + QStringLiteral("/app.js");
     const QString text = readFile(app);
     ASSERT_FALSE(text.isEmpty());
     // The working folder must play no part: make it a folder where the
     // relative names would resolve.
     const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(kProject));
+    ASSERT_TRUE(QDir::setCurrent(kJsProject));
     const Parse beside = parse(text, true, false, app);
     const Parse nowhere = parse(text, true, false, QString());
     const Parse relative = parse(text, true, false, QStringLiteral("app.js"));
@@ -373,7 +373,7 @@ TEST(JsItems, ModulesResolveBesideTheDocumentOnly)
     for (const auto &i : beside.items)
         if (i->ItemType == jitExternal)
             modules << QStringLiteral("%1 %2").arg(
-                i->Text, QString(i->Name).replace(kProject, QStringLiteral("~")));
+                i->Text, QString(i->Name).replace(kJsProject, QStringLiteral("~")));
     const QStringList expected = {
         QStringLiteral("require() ~/lib/util.js"),
         QStringLiteral("require() ~/Lib/Widget.js"),
@@ -543,7 +543,7 @@ TEST(JsItems, DeepAndUnusualTextsEndQuickly)
 
 TEST(JsItems, ParsesRunSideBySideOnThreads)
 {
-    const QString app = kProject + QStringLiteral("/app.js");
+    const QString app = kJsProject + QStringLiteral("/app.js");
     QString text = readFile(app);
     for (int i = 0; i < 50; ++i)
         text += QStringLiteral(

@@ -6,7 +6,7 @@ using namespace language;
 
 namespace {
 
-int posOf(const QString &text, const QString &needle, int nth = 1)
+int stylePosOf(const QString &text, const QString &needle, int nth = 1)
 {
     int from = 0, i = -1;
     for (int k = 0; k < nth; ++k) {
@@ -16,7 +16,7 @@ int posOf(const QString &text, const QString &needle, int nth = 1)
     return i + 1;
 }
 
-QStringList names(const TStyleSelectors &rules)
+QStringList selectorNames(const TStyleSelectors &rules)
 {
     QStringList out;
     for (const TStyleSelector &r : rules)
@@ -30,19 +30,19 @@ TEST(StyleData, CaretOnAPropertyName)
 {
     const QString text = QStringLiteral("a { color: red; margin: 0 }");
     TStyleData d;
-    d.StyleStart = posOf(text, "{");
-    ASSERT_TRUE(ParseStyleData(text, d, posOf(text, "lor")));
+    d.StyleStart = stylePosOf(text, "{");
+    ASSERT_TRUE(ParseStyleData(text, d, stylePosOf(text, "lor")));
     EXPECT_EQ(d.SearchParam, QStringLiteral("color"));
     EXPECT_EQ(d.SearchParamStart, d.StyleStart + 1); // the blank before the name is included
-    EXPECT_EQ(d.SearchParamLength, posOf(text, ";") - d.SearchParamStart + 1);
+    EXPECT_EQ(d.SearchParamLength, stylePosOf(text, ";") - d.SearchParamStart + 1);
     EXPECT_TRUE(d.SearchValue.isEmpty());
     EXPECT_EQ(d.SearchValueStart, 0);
     EXPECT_EQ(d.StyleEnd, text.size());
 
     // On the value the value is reported.
-    ASSERT_TRUE(ParseStyleData(text, d, posOf(text, "ed")));
+    ASSERT_TRUE(ParseStyleData(text, d, stylePosOf(text, "ed")));
     EXPECT_EQ(d.SearchValue, QStringLiteral("red"));
-    EXPECT_EQ(d.SearchValueStart, posOf(text, "red"));
+    EXPECT_EQ(d.SearchValueStart, stylePosOf(text, "red"));
     EXPECT_EQ(d.SearchValueLength, 3);
     EXPECT_FALSE(d.EndSemiColon);
 }
@@ -122,7 +122,7 @@ TEST(StyleSheetOutline, GroupsAndMediaSuffixes)
         QStringLiteral("a, b { x: 1 }\n@media print {\n  p { y: 2 }\n}\nq { z: 3 }");
     TStyleSelectors rules;
     ParseStyleSheet(css, true, rules);
-    EXPECT_EQ(names(rules), QStringList({QStringLiteral("a"), QStringLiteral("b"),
+    EXPECT_EQ(selectorNames(rules), QStringList({QStringLiteral("a"), QStringLiteral("b"),
                                          QStringLiteral("p (@media print)"), QStringLiteral("q")}));
     EXPECT_EQ(rules[0].StyleStart, rules[1].StyleStart);
     ASSERT_EQ(rules[1].Properties.size(), 1);
@@ -132,11 +132,11 @@ TEST(StyleSheetOutline, GroupsAndMediaSuffixes)
 
     rules.clear();
     ParseStyleSheet(css, false, rules);
-    EXPECT_EQ(names(rules), QStringList({QStringLiteral("a, b"), QStringLiteral("p(@media print)"),
+    EXPECT_EQ(selectorNames(rules), QStringList({QStringLiteral("a, b"), QStringLiteral("p(@media print)"),
                                          QStringLiteral("q")}));
     EXPECT_EQ(rules[0].Start, 1);
-    EXPECT_EQ(rules[0].StyleStart, posOf(css, "{"));
-    EXPECT_EQ(rules[0].StyleEnd, posOf(css, "}"));
+    EXPECT_EQ(rules[0].StyleStart, stylePosOf(css, "{"));
+    EXPECT_EQ(rules[0].StyleEnd, stylePosOf(css, "}"));
 }
 
 TEST(StyleSheetOutline, DeclarationsVariablesAndLimits)
@@ -151,7 +151,7 @@ TEST(StyleSheetOutline, DeclarationsVariablesAndLimits)
     const TStyleSelector &r = rules[0];
     EXPECT_EQ(r.Name, QStringLiteral(".x#y"));
     EXPECT_EQ(r.SType, 2);
-    EXPECT_EQ(r.Start, posOf(css, ".x"));
+    EXPECT_EQ(r.Start, stylePosOf(css, ".x"));
     ASSERT_EQ(r.Properties.size(), 2);
     EXPECT_EQ(r.Properties[0].PropertyName, QStringLiteral("color"));
     EXPECT_EQ(r.Properties[0].ColumnSeparator, QStringLiteral(" : "));
@@ -160,7 +160,7 @@ TEST(StyleSheetOutline, DeclarationsVariablesAndLimits)
     EXPECT_EQ(r.Properties[1].PropertyValue, QStringLiteral("url(a;b.png)"));
     ASSERT_EQ(r.Variables.size(), 2);
     EXPECT_TRUE(r.Variables[0].IsRef);
-    EXPECT_EQ(r.Variables[0].VarStart, posOf(css, "--main"));
+    EXPECT_EQ(r.Variables[0].VarStart, stylePosOf(css, "--main"));
     EXPECT_FALSE(r.Variables[1].IsRef);
     EXPECT_EQ(rules[1].Name, QStringLiteral("@font-face"));
     EXPECT_EQ(rules[2].Name, QStringLiteral("from(@keyframes k)"));
@@ -219,7 +219,7 @@ TEST(StyleSheetOutline, TodaysSheets)
     for (const auto &c : cases) {
         TStyleSelectors rules;
         ParseStyleSheet(QLatin1String(c.css), false, rules);
-        EXPECT_EQ(names(rules), c.names) << c.css;
+        EXPECT_EQ(selectorNames(rules), c.names) << c.css;
         for (const TStyleSelector &r : rules)
             for (const TCSSProperty &prop : r.Properties)
                 EXPECT_FALSE(prop.PropertyValue.contains(u'{')) << c.css; // no rule read as a value
@@ -270,7 +270,7 @@ TEST(StyleSheetOutline, AnyCaseReadsAlike)
         TStyleSelectors full, places;
         ParseStyleSheet(lower, false, full);
         ParseStyleSheet(lower, false, places, TStyleTexts::Places);
-        ASSERT_EQ(names(full), names(places)) << css;
+        ASSERT_EQ(selectorNames(full), selectorNames(places)) << css;
         for (qsizetype i = 0; i < full.size(); ++i) {
             EXPECT_EQ(full[i].StyleEnd, places[i].StyleEnd) << css;
             ASSERT_EQ(full[i].Properties.size(), places[i].Properties.size()) << css;
@@ -298,20 +298,20 @@ TEST(StyleSheetOutline, NestedRulesKeepTheirPlaces)
         QStringLiteral(".a { color: red;\n  &:hover { color: blue }\n  top: 0 }\n.b { x: 1 }");
     TStyleSelectors rules;
     ParseStyleSheet(css, true, rules);
-    ASSERT_EQ(names(rules), QStringList({QStringLiteral(".a"), QStringLiteral(".a:hover"),
+    ASSERT_EQ(selectorNames(rules), QStringList({QStringLiteral(".a"), QStringLiteral(".a:hover"),
                                          QStringLiteral(".b")}));
     const TStyleSelector &parent = rules[0], &child = rules[1];
-    EXPECT_EQ(parent.StyleStart, posOf(css, "{"));
-    EXPECT_EQ(parent.StyleEnd, posOf(css, "}", 2)); // its own brace, after the nested rule
+    EXPECT_EQ(parent.StyleStart, stylePosOf(css, "{"));
+    EXPECT_EQ(parent.StyleEnd, stylePosOf(css, "}", 2)); // its own brace, after the nested rule
     ASSERT_EQ(parent.Properties.size(), 2);
     EXPECT_EQ(parent.Properties[1].PropertyName, QStringLiteral("top"));
-    EXPECT_EQ(child.Start, posOf(css, "&"));
-    EXPECT_EQ(child.StyleStart, posOf(css, "{", 2));
-    EXPECT_EQ(child.StyleEnd, posOf(css, "}"));
-    EXPECT_EQ(child.BlankStart, posOf(css, "\n  &"));
+    EXPECT_EQ(child.Start, stylePosOf(css, "&"));
+    EXPECT_EQ(child.StyleStart, stylePosOf(css, "{", 2));
+    EXPECT_EQ(child.StyleEnd, stylePosOf(css, "}"));
+    EXPECT_EQ(child.BlankStart, stylePosOf(css, "\n  &"));
     ASSERT_EQ(child.Properties.size(), 1);
     EXPECT_EQ(child.Properties[0].PropertyValue, QStringLiteral("blue"));
-    EXPECT_EQ(rules[2].Start, posOf(css, ".b"));
+    EXPECT_EQ(rules[2].Start, stylePosOf(css, ".b"));
 }
 
 // A custom property may hold a block: it belongs to the value, and the rule
@@ -322,7 +322,7 @@ TEST(StyleSheetOutline, CustomPropertyHoldingABlock)
                                        ".b { y: 2 }");
     TStyleSelectors rules;
     ParseStyleSheet(css, false, rules);
-    ASSERT_EQ(names(rules), QStringList({QStringLiteral(".a"), QStringLiteral(".a:hover"),
+    ASSERT_EQ(selectorNames(rules), QStringList({QStringLiteral(".a"), QStringLiteral(".a:hover"),
                                          QStringLiteral(".b")}));
     ASSERT_EQ(rules[0].Properties.size(), 1);
     EXPECT_EQ(rules[0].Properties[0].PropertyName, QStringLiteral("color"));
@@ -425,7 +425,7 @@ TEST(StyleSheetOutline, SassInItsOwnTerms)
     TStyleSelectors rules;
     ParseStyleSheet(scss, false, rules, TStyleTexts::Full, TStyleDialect::Scss);
     EXPECT_EQ(rules[1].SType, 1);
-    EXPECT_EQ(rules[1].StyleStart, posOf(scss, "{ top"));
+    EXPECT_EQ(rules[1].StyleStart, stylePosOf(scss, "{ top"));
     // The same text read as CSS is what the Code Explorer showed before.
     EXPECT_GT(outlined(scss, TStyleDialect::Css).size(), 9u);
 }
@@ -516,16 +516,16 @@ TEST(StyleSheetOutline, IndentedSassByItsIndentation)
     // A rule starts at its selector; its block on the selector's last
     // character (a caret after it is at the end of the line, not inside the
     // CR LF), and ends after the last code in it.
-    EXPECT_EQ(rules[0].Start, posOf(sass, "=rounded"));
-    EXPECT_EQ(rules[2].Start, posOf(sass, ".alert"));
-    EXPECT_EQ(rules[2].StyleStart, posOf(sass, "\r\n  width") - 1);
-    EXPECT_EQ(rules[2].StyleEnd, posOf(sass, "\n@each"));
-    EXPECT_EQ(rules[4].StyleEnd, posOf(sass, "\n  @media"));
+    EXPECT_EQ(rules[0].Start, stylePosOf(sass, "=rounded"));
+    EXPECT_EQ(rules[2].Start, stylePosOf(sass, ".alert"));
+    EXPECT_EQ(rules[2].StyleStart, stylePosOf(sass, "\r\n  width") - 1);
+    EXPECT_EQ(rules[2].StyleEnd, stylePosOf(sass, "\n@each"));
+    EXPECT_EQ(rules[4].StyleEnd, stylePosOf(sass, "\n  @media"));
     EXPECT_EQ(rules[7].StyleEnd, sass.size() + 1);
     const TCSSProperty &width = rules[2].Properties[0];
-    EXPECT_EQ(width.PropertyNameStart, posOf(sass, "width"));
-    EXPECT_EQ(width.PropertyValueStart, posOf(sass, "#{$w}"));
-    EXPECT_EQ(width.PropertyValueEnd, posOf(sass, " // why"));
+    EXPECT_EQ(width.PropertyNameStart, stylePosOf(sass, "width"));
+    EXPECT_EQ(width.PropertyValueStart, stylePosOf(sass, "#{$w}"));
+    EXPECT_EQ(width.PropertyValueEnd, stylePosOf(sass, " // why"));
 
     // Nothing at all, or nothing but comments and statements, is no rule.
     EXPECT_TRUE(outlined(QString(), TStyleDialect::Sass).empty());
@@ -639,11 +639,11 @@ TEST(StyleSheetOutline, HtmlStyleBlocksPointIntoThePage)
     TStyleSelectors rules;
     ParseHtmlStyleBlocks(page, false, rules);
     ASSERT_EQ(rules.size(), 2);
-    EXPECT_EQ(rules[0].StyleStart, posOf(page, "{"));
-    EXPECT_EQ(rules[1].StyleStart, posOf(page, "{", 2));
-    EXPECT_EQ(rules[1].Start, posOf(page, "b {"));
+    EXPECT_EQ(rules[0].StyleStart, stylePosOf(page, "{"));
+    EXPECT_EQ(rules[1].StyleStart, stylePosOf(page, "{", 2));
+    EXPECT_EQ(rules[1].Start, stylePosOf(page, "b {"));
     ASSERT_EQ(rules[1].Variables.size(), 1);
-    EXPECT_EQ(rules[1].Variables[0].VarStart, posOf(page, "--y"));
+    EXPECT_EQ(rules[1].Variables[0].VarStart, stylePosOf(page, "--y"));
 }
 
 TEST(StyleSheetOutline, VariablesWithOccurrences)
@@ -655,10 +655,10 @@ TEST(StyleSheetOutline, VariablesWithOccurrences)
     ASSERT_EQ(vars.size(), 1);
     EXPECT_EQ(vars[0].Name, QStringLiteral("--main"));
     EXPECT_TRUE(vars[0].Media.isEmpty()); // the definition took over
-    EXPECT_EQ(vars[0].Start, posOf(css, "--main", 2));
+    EXPECT_EQ(vars[0].Start, stylePosOf(css, "--main", 2));
     ASSERT_EQ(vars[0].SubStyles.size(), 2);
     EXPECT_EQ(vars[0].SubStyles[0].Media, QStringLiteral(":ref"));
-    EXPECT_EQ(vars[0].SubStyles[1].Start, posOf(css, "--main", 2));
+    EXPECT_EQ(vars[0].SubStyles[1].Start, stylePosOf(css, "--main", 2));
 }
 
 TEST(SelectorParts, CompoundPartsAndRelations)

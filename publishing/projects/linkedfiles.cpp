@@ -18,7 +18,7 @@ QString withoutQuery(const QString &Link)
     return cut >= 0 ? Link.left(cut) : Link;
 }
 
-bool isBelow(const QString &Path, const QString &Folder)
+bool isLinkedBelow(const QString &Path, const QString &Folder)
 {
     return Path.startsWith(Folder) && Path.size() > Folder.size();
 }
@@ -59,9 +59,9 @@ QStringList CollectLinkedFiles(const QString &Text, const QString &DocumentFile)
                 continue;
             full = decoded;
         }
-        if (!isBelow(full, folder))
+        if (!isLinkedBelow(full, folder))
             continue;
-        if (!isBelow(QFileInfo(full).canonicalFilePath(), realFolder))
+        if (!isLinkedBelow(QFileInfo(full).canonicalFilePath(), realFolder))
             continue;
         const QString relative = full.mid(folder.size());
         if (!result.contains(relative))

@@ -96,7 +96,7 @@ void remember(QStringList &History, const QString &Text)
         History.prepend(t);
 }
 
-QString withSlash(QString Dir)
+QString remoteWithSlash(QString Dir)
 {
     if (!Dir.endsWith(QLatin1Char('/')))
         Dir += QLatin1Char('/');
@@ -191,7 +191,7 @@ void FtpDuplicateSelected(TFtpThread *Thread, TFileListViewHelper *View, const Q
     if (!Thread->Connected())
         return;
     View->RefreshSelectedLists();
-    DuplicateRemoteFile(Thread, View, withSlash(Thread->CurrentDirectory()), LocalTemp);
+    DuplicateRemoteFile(Thread, View, remoteWithSlash(Thread->CurrentDirectory()), LocalTemp);
 }
 
 void DuplicateRemoteFile(TFtpThread *Thread, TFileListViewHelper *View, const QString &Dir,
@@ -212,7 +212,7 @@ void DuplicateRemoteFile(TFtpThread *Thread, TFileListViewHelper *View, const QS
     if (target.isEmpty())
         return;
     if (!target.startsWith(QLatin1Char('/')))
-        target = withSlash(Dir) + target;
+        target = remoteWithSlash(Dir) + target;
     Thread->GetAndPutFile(LocalTemp, file, target);
 }
 
@@ -221,7 +221,7 @@ void FtpMoveSelected(TFtpThread *Thread, TFileListViewHelper *View)
     if (!Thread->Connected())
         return;
     View->RefreshSelectedLists();
-    MoveSelectedItems(Thread, View, withSlash(Thread->CurrentDirectory()));
+    MoveSelectedItems(Thread, View, remoteWithSlash(Thread->CurrentDirectory()));
 }
 
 void FtpMoveTreeFolder(TFtpThread *Thread, TFileListViewHelper *View)
@@ -247,7 +247,7 @@ void MoveSelectedItems(TFtpThread *Thread, TFileListViewHelper *View, const QStr
     const QString target = text.trimmed();
     if (target.isEmpty())
         return;
-    Thread->MoveFilesAndDirs(View->SelectedFiles, View->SelectedDirs, withSlash(target), ParentDir);
+    Thread->MoveFilesAndDirs(View->SelectedFiles, View->SelectedDirs, remoteWithSlash(target), ParentDir);
 }
 
 // --- delete ------------------------------------------------------------------------------

@@ -37,7 +37,7 @@ namespace {
 constexpr int kTimeoutMs = 12000;
 constexpr qint64 kBlock = 2 * 1024 * 1024;
 
-void globalInit()
+void sftpGlobalInit()
 {
     static std::once_flag once;
     std::call_once(once, [] { libssh2_init(0); });
@@ -124,7 +124,7 @@ public:
         : FHosts(Hosts), FAsk(std::move(Ask)), FCancelled(std::move(Cancelled)),
           FLog(std::move(Log))
     {
-        globalInit();
+        sftpGlobalInit();
     }
     ~TSshSftpClient() override { close(); }
 

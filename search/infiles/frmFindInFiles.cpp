@@ -46,7 +46,7 @@ namespace search {
 
 namespace {
 
-QPointer<TfmFindInFiles> theWindow;
+QPointer<TfmFindInFiles> theFindInFilesWindow;
 
 const char kHelpPage[] = "https://www.corvane.app/help/search/dlgfindinfiles.htm";
 
@@ -97,7 +97,7 @@ QString withoutTrailingDelimiter(QString Path)
     return Path;
 }
 
-bool currentProject(language::TProjectFolder &Folder)
+bool findCurrentProject(language::TProjectFolder &Folder)
 {
     QString name;
     return language::CurrentProjectHook && language::CurrentProjectHook(name, Folder) &&
@@ -447,7 +447,7 @@ void TfmFindInFiles::InitiateControlValues()
     cbClose->setChecked(foundation::Options.Settings.CloseFindInFiles);
     cbAdvResults->setChecked(foundation::Options.Settings.FindAdvanced);
     language::TProjectFolder project;
-    if (foundation::Options.Settings.FindCurrentProjectPreselected && currentProject(project) &&
+    if (foundation::Options.Settings.FindCurrentProjectPreselected && findCurrentProject(project) &&
         !LastSearchedFolder)
         rbProject->setChecked(true);
 }
@@ -505,7 +505,7 @@ void TfmFindInFiles::ApplyFindInProject(bool MustSetFilter)
     if (!rbProject->isChecked())
         return;
     language::TProjectFolder project;
-    if (currentProject(project)) {
+    if (findCurrentProject(project)) {
         edDirectory->setEnabled(false);
         btnBrowse->setEnabled(false);
         edDirectory->setCurrentText(withoutTrailingDelimiter(project.RootFolder));
@@ -642,7 +642,7 @@ void TfmFindInFiles::ExecuteSearch(TSearchType SearchType)
     r.PresCase = LastPresCase;
     r.Fragments = cbAdvResults->isChecked();
     language::TProjectFolder project;
-    if (rbProject->isChecked() && currentProject(project)) {
+    if (rbProject->isChecked() && findCurrentProject(project)) {
         const QString root = withoutTrailingDelimiter(project.RootFolder);
         // The project's exclusions are relative to its root; the search
         // folder is that root.
@@ -820,19 +820,19 @@ void TfmFindInFiles::keyPressEvent(QKeyEvent *Event)
 
 TfmFindInFiles *fmFindInFiles()
 {
-    return theWindow;
+    return theFindInFilesWindow;
 }
 
 TfmFindInFiles *CreateFindInFilesWindow(QWidget *Parent)
 {
-    if (!theWindow)
-        theWindow = new TfmFindInFiles(Parent);
-    return theWindow;
+    if (!theFindInFilesWindow)
+        theFindInFilesWindow = new TfmFindInFiles(Parent);
+    return theFindInFilesWindow;
 }
 
 void FreeFindInFilesWindow()
 {
-    delete theWindow.data();
+    delete theFindInFilesWindow.data();
 }
 
 } // namespace search

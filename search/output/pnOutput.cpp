@@ -43,7 +43,7 @@ using editor::TCustomEasyEdit;
 
 namespace {
 
-QPointer<TpnOutput> thePanel;
+QPointer<TpnOutput> theOutputPanel;
 
 // Linux paths use "/", so the path classes take it besides the letters,
 // digits, dots, underscores, backslashes and dashes the Windows form knows.
@@ -321,8 +321,8 @@ TpnOutput::TpnOutput(QWidget *Parent) : QWidget(Parent)
 
 TpnOutput::~TpnOutput()
 {
-    if (thePanel == this)
-        thePanel = nullptr;
+    if (theOutputPanel == this)
+        theOutputPanel = nullptr;
 }
 
 void TpnOutput::buildMenus()
@@ -908,14 +908,14 @@ void TpnOutput::OpenAll()
 
 TpnOutput *pnOutput()
 {
-    return thePanel;
+    return theOutputPanel;
 }
 
 TpnOutput *CreateOutputPanel(QWidget *Parent)
 {
-    if (!thePanel)
-        thePanel = new TpnOutput(Parent);
-    return thePanel;
+    if (!theOutputPanel)
+        theOutputPanel = new TpnOutput(Parent);
+    return theOutputPanel;
 }
 
 } // namespace search

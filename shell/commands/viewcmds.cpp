@@ -18,14 +18,14 @@ namespace shell {
 
 namespace {
 
-documents::TChildForm *activeForm()
+documents::TChildForm *viewActiveForm()
 {
     return dynamic_cast<documents::TChildForm *>(ChildFormManager().ActiveChild());
 }
 
 void stepView(int Step)
 {
-    documents::TChildForm *form = activeForm();
+    documents::TChildForm *form = viewActiveForm();
     if (!form || !form->TabSet || form->TabSet->isHidden())
         return;
     QTabBar *tabs = form->TabSet;

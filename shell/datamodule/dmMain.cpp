@@ -25,7 +25,7 @@ namespace shell {
 
 namespace {
 
-TDataMain *instance = nullptr;
+TDataMain *theDataMain = nullptr;
 
 const QString kStartMarker = QStringLiteral("//@@@CSS");
 const QString kEndMarker = QStringLiteral("//CSS@@@");
@@ -191,20 +191,20 @@ QString ParserLanguageName(const QString &ComponentName)
 
 TDataMain *TDataMain::Create()
 {
-    if (!instance)
-        instance = new TDataMain;
-    return instance;
+    if (!theDataMain)
+        theDataMain = new TDataMain;
+    return theDataMain;
 }
 
 void TDataMain::Free()
 {
-    delete instance;
-    instance = nullptr;
+    delete theDataMain;
+    theDataMain = nullptr;
 }
 
 TDataMain *TDataMain::Instance()
 {
-    return instance;
+    return theDataMain;
 }
 
 QList<editor::TEasyEditorParser *> TDataMain::Parsers() const

@@ -16,7 +16,7 @@
 namespace {
 
 // Whatever the test changed goes without a question at the end.
-void discardChanges()
+void discardAllChanges()
 {
     for (int i = 0; i < ChildFormManager().FormCount(); ++i)
         if (auto *f = dynamic_cast<documents::TChildForm *>(ChildFormManager().Forms(i)))
@@ -114,7 +114,7 @@ class MainServices : public WithDocuments {
 protected:
     void TearDown() override
     {
-        discardChanges();
+        discardAllChanges();
         WithDocuments::TearDown();
     }
     void SetUp() override

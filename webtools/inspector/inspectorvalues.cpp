@@ -11,7 +11,7 @@ namespace webtools {
 
 namespace {
 
-const QString kImportant = QStringLiteral("!important");
+const QString kValueImportant = QStringLiteral("!important");
 
 bool containsToken(const QString &List, const QString &Token)
 {
@@ -182,9 +182,9 @@ QStringList ValueWords(const QString &Value, bool SlashSeparates)
 bool TakeImportant(QString &Value)
 {
     QString v = Value.trimmed();
-    if (!v.endsWith(kImportant, Qt::CaseInsensitive))
+    if (!v.endsWith(kValueImportant, Qt::CaseInsensitive))
         return false;
-    v.chop(kImportant.size());
+    v.chop(kValueImportant.size());
     Value = v.trimmed();
     return true;
 }
@@ -193,7 +193,7 @@ QString WithImportant(const QString &Value, bool Important)
 {
     if (!Important || Value.isEmpty())
         return Value;
-    return Value + u' ' + kImportant;
+    return Value + u' ' + kValueImportant;
 }
 
 TShorthandKind ShorthandKind(const QString &Property, const std::vector<TSubValue> &Subs)

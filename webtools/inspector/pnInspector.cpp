@@ -119,7 +119,7 @@ QString valueOf(const QStandardItem *Row)
 
 // The value of a declaration list by name (custom properties exactly, others
 // ignoring case); Found tells an empty value from none.
-QString paramValue(const QStringList &Params, const QString &Name, bool *Found = nullptr)
+QString inspectorParamValue(const QStringList &Params, const QString &Name, bool *Found = nullptr)
 {
     for (const QString &line : Params) {
         const qsizetype eq = line.indexOf(u'=');
@@ -606,7 +606,7 @@ void TpnInspector::FillValues(const QStringList &Params, const QString &ParamToS
                 continue;
             }
             bool found = false;
-            const QString value = paramValue(Params, row->text(), &found);
+            const QString value = inspectorParamValue(Params, row->text(), &found);
             FillRow(row, value, found);
             if (row->rowCount() > 0)
                 SplitInto(row);
