@@ -377,18 +377,15 @@ bool TEasyLongLine::Trim()
             done.emplace_back(FUsed[b], qsizetype(b));
     std::sort(done.begin(), done.end());
     const size_t candidates = done.size() > size_t(KeepLatest) ? done.size() - KeepLatest : 0;
-    // Neighbouring blocks go back in one call: each costs a flush on every processor.
-    std::vector<std::pair<size_t, size_t>> ranges;
     for (size_t i = 0; i < candidates && FResident > FBudget / 2; ++i) {
         const auto [used, b] = done[i];
         if (used > before)
             break; // read since the pass before, as is everything after it
         FResident -= FDone[size_t(b)];
         FDone[size_t(b)] = 0;
-        ranges.emplace_back(size_t(b * FBlock) * sizeof(char16_t),
-                            size_t((b + 1) * FBlock) * sizeof(char16_t));
+        FText->Release(size_t(b * FBlock) * sizeof(char16_t),
+                       size_t((b + 1) * FBlock) * sizeof(char16_t));
     }
-    FText->Release(std::move(ranges));
     return FResident > FBudget;
 }
 
