@@ -404,6 +404,11 @@ void beginSlicedCopy(TChildFormAccess &Form, const QString &Path)
 
 } // namespace
 
+void FinishRecoveryCopies()
+{
+    finishCommits(true);
+}
+
 void SaveRecoveryState(bool AllAtOnce)
 {
     // A step comes seconds after the last: the copies put in place meanwhile are long

@@ -33,6 +33,9 @@ inline constexpr char kRecoveryPanelsFile[] = "panels.dat";
 // tried again at the next step; the user is told once (ReportWriteFailure of
 // kRecoveryWriter) until no copy is failing any more.
 void SaveRecoveryState(bool AllAtOnce = false);
+// Waits for the copies still being made durable on a thread of their own and takes them
+// in: before the recovery folder is deleted, so that none lands in it afterwards.
+void FinishRecoveryCopies();
 inline constexpr char kRecoveryWriter[] = "crash recovery";
 // Documents whose text is longer than this are copied in slices: a whole copy of a few
 // million characters already holds the window for tens of milliseconds.

@@ -998,7 +998,10 @@ void TMirovel::FormDestroy()
     // 4.
     if (foundation::Options.Files.CrashRecovery && !FKeepRecovery &&
         !foundation::AppFolders.RecoveryFolder.isEmpty())
-        guarded([] { foundation::DeleteFolder(foundation::AppFolders.RecoveryFolder); });
+        guarded([] {
+            foundation::FinishRecoveryCopies();
+            foundation::DeleteFolder(foundation::AppFolders.RecoveryFolder);
+        });
     // 5. From here on nothing may stop the shutdown.
     if (foundation::Options.Tools.WatchClipboard)
         guarded([&] { CallHook(steps.StopClipboardMonitor); });
