@@ -274,8 +274,7 @@ void copyCommitted(const QString &Path, TPendingCommit &P, bool Ok)
     }
     if (!form) {
         // Saved or closed while the copy was put in place: it protects nothing.
-        QFile::remove(Path);
-        writtenCopies().erase(Path);
+        forgetCopy(Path);
         copiedVersions().erase(Path);
         return;
     }
