@@ -126,6 +126,14 @@ int keysPerPlace()
     return n > 0 ? n : 60;
 }
 
+// CORVANE_BIGBENCH_JUMPS: how many Ctrl+End / Ctrl+Home jumps a row times (the first two
+// apart), to see whether the later ones slow down.
+int jumpsPerRow()
+{
+    const int n = qEnvironmentVariableIntValue("CORVANE_BIGBENCH_JUMPS");
+    return n > 2 ? n : 12;
+}
+
 // The main thread's processor time: on a busy machine the wall time also holds the
 // waits for a processor, this only the program's own work.
 double mainCpuMs()
@@ -932,7 +940,7 @@ bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Err
     // each kind is the one that finds the ends (a peer may lay out the whole document
     // then) and is given apart.
     if (multiLine) {
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0, n = jumpsPerRow(); i < n; ++i) {
             idle();
             watch.WaitAnswered(30000);
             QElapsedTimer t;

@@ -13,6 +13,7 @@
 #include "platform/AppPaths.h"
 #include "platform/FreezeWatch.h"
 #include "platform/NamedMutex.h"
+#include "platform/PaintOnGuiThread.h"
 #include "platform/RuntimeFolder.h"
 #include "platform/SaveJournal.h"
 #include "platform/SecretStore.h"
@@ -373,6 +374,7 @@ int RunProgram(int &argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
     TGuardedApplication app(argc, argv);
+    platform::keepPaintingOnGuiThread();
     SetApplicationIdentity();
     std::setlocale(LC_NUMERIC, "C");
     foundation::TDelayQueue delayQueue;
