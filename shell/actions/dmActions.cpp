@@ -207,12 +207,15 @@ TActionList::TActionList(const QString &Name, QObject *Parent) : QObject(Parent)
 
 void TActionList::Add(QAction *Action)
 {
-    if (!FActions.contains(Action))
+    if (!FMembers.contains(Action)) {
+        FMembers.insert(Action);
         FActions << Action;
+    }
 }
 
 void TActionList::Remove(QAction *Action)
 {
+    FMembers.remove(Action);
     FActions.removeAll(Action);
 }
 
@@ -367,7 +370,7 @@ QString TDataActions::Category(const QAction *Action)
 TActionList *TDataActions::ListOf(const QAction *Action) const
 {
     for (TActionList *list : Lists())
-        if (list->Actions().contains(const_cast<QAction *>(Action)))
+        if (list->Holds(Action))
             return list;
     return nullptr;
 }

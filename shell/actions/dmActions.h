@@ -15,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -54,9 +55,12 @@ public:
     int Count() const { return int(FActions.size()); }
     void Add(QAction *Action);
     void Remove(QAction *Action);
+    // Asked for every command looked up by name, dozens of times a caret move.
+    bool Holds(const QAction *Action) const { return FMembers.contains(Action); }
 
 private:
     QList<QAction *> FActions;
+    QSet<const QAction *> FMembers;
 };
 
 // Process-wide flags shared with the main window and the layouts.

@@ -2,8 +2,10 @@
 
 #include "foundation/stringsu.h"
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -33,11 +35,21 @@ void setFixedPane(QLabel *Pane, const QString &Text)
     const int indent = Pane->indent() > 0 ? Pane->indent() : 0;
     const int width = metrics.horizontalAdvance(Text) + margins.left() + margins.right() +
                       2 * (Pane->margin() + indent) + 2 * Pane->frameWidth() + 4;
-    const int height = std::max(Pane->sizeHint().height(), Pane->minimumSizeHint().height());
     if (Pane->minimumWidth() < width || Pane->maximumWidth() != Pane->minimumWidth())
         Pane->setFixedWidth(std::max(width, Pane->minimumWidth()));
-    if (Pane->minimumHeight() != height || Pane->maximumHeight() != height)
-        Pane->setFixedHeight(height);
+    // The height follows the font alone; a label's size hints lay its text out (twice
+    // the cost of the rest), so they are asked again only when the font changed.
+    static const char *const kHeightFont = "corvanePaneHeightFont";
+    const QVariant measured = Pane->property(kHeightFont);
+    if (!measured.isValid() || measured.value<QFont>() != Pane->font() ||
+        Pane->minimumHeight() != Pane->maximumHeight()) {
+        const int height = std::max(Pane->sizeHint().height(), Pane->minimumSizeHint().height());
+        if (Pane->minimumHeight() != height || Pane->maximumHeight() != height)
+            Pane->setFixedHeight(height);
+        // An empty label may measure lower than a line: measured again once it holds text.
+        if (!Pane->text().isEmpty())
+            Pane->setProperty(kHeightFont, Pane->font());
+    }
     Pane->setText(Text);
 }
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QTabBar>
 #include <QTest>
@@ -209,4 +210,34 @@ TEST_F(StatusBar, MessagesStayWhileAMacroRecords)
     EXPECT_EQ(GetStatusMessage(), "Saved");
     recording = false;
     SetMacroRecordingQuery(nullptr);
+}
+
+// The position pane changes on every caret move: it keeps one fixed size, so no
+// new text makes the window lay out again; it grows when a text does not fit
+// and takes a new height when its font changes.
+TEST_F(StatusBar, ThePositionPaneKeepsItsSizeUntilATextOrItsFontNeedsMore)
+{
+    TMirovel w;
+    QLabel *pane = w.StatusPanelPosition;
+    SetStatusPosition(1, 1);
+    const QSize first = pane->size();
+    EXPECT_EQ(pane->minimumSize(), pane->maximumSize());
+    const int height = pane->minimumHeight();
+    EXPECT_GE(height, pane->fontMetrics().height());
+    SetStatusPosition(9, 9);
+    EXPECT_EQ(pane->minimumSize(), pane->maximumSize());
+    EXPECT_EQ(pane->minimumHeight(), height);
+    SetStatusPosition(1, 1234567);
+    EXPECT_EQ(pane->text(), "1234567 : 1");
+    EXPECT_GE(pane->minimumWidth(), pane->fontMetrics().horizontalAdvance("1234567 : 1"));
+    EXPECT_GT(pane->minimumWidth(), first.width());
+    const int wide = pane->minimumWidth();
+    SetStatusPosition(2, 2); // a shorter text keeps the width it grew to
+    EXPECT_EQ(pane->minimumWidth(), wide);
+    QFont big = pane->font();
+    big.setPointSize(big.pointSize() * 3);
+    pane->setFont(big);
+    SetStatusPosition(3, 3);
+    EXPECT_GE(pane->minimumHeight(), QFontMetrics(big).height());
+    EXPECT_EQ(pane->minimumHeight(), pane->maximumHeight());
 }
