@@ -714,7 +714,7 @@ bool TMemDataFile::HasName(const QString &Section, const QString &Ident) const
     return s && s->IndexOfName(foldName(Ident)) >= 0;
 }
 
-void TMemDataFile::UpdateFile()
+QByteArray TMemDataFile::FileBytes()
 {
     const QString text = ToText();
     QByteArray bytes;
@@ -750,6 +750,12 @@ void TMemDataFile::UpdateFile()
         }
         }
 
+    return bytes;
+}
+
+void TMemDataFile::UpdateFile()
+{
+    const QByteArray bytes = FileBytes();
     QString error;
     if (!platform::writeFileChecked(FFileName, bytes, &error))
         throw EDataFileError(error.toStdString());

@@ -113,6 +113,9 @@ public:
     void EraseSection(const QString &Section) override;
     void DeleteKey(const QString &Section, const QString &Ident) override;
     void UpdateFile() override;
+    // What UpdateFile writes, for a caller that writes it elsewhere (another thread).
+    // May switch a code-page file to UTF-8, as UpdateFile does.
+    QByteArray FileBytes();
 
     void Clear();
     void RenameSection(const QString &Section, const QString &NewName);

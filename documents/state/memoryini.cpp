@@ -5,6 +5,7 @@
 #include "foundation/global_folders.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
+#include "platform/CheckedFile.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,6 +14,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
+#include <future>
 #include <memory>
 
 namespace documents {
@@ -41,6 +44,9 @@ struct TStore {
     qint64 Size = -1;
     bool Dirty = false;
     bool FlushQueued = false;
+    // A write made on a thread of its own (its sync to disk can take milliseconds, and
+    // caret moves queue one every few seconds): its error, null when it succeeded.
+    std::future<QString> Writing;
 };
 
 TStore &store()
@@ -84,7 +90,8 @@ foundation::TMemDataFile *openStore()
     if (path.isEmpty())
         return nullptr;
     const QFileInfo info(path);
-    const bool changedOutside = s.File && s.Path == path && !s.Dirty &&
+    // A file being written is ours, whatever its stamp says meanwhile.
+    const bool changedOutside = s.File && s.Path == path && !s.Dirty && !s.Writing.valid() &&
                                 ((info.exists() ? info.lastModified() : QDateTime()) != s.Stamp ||
                                  (info.exists() ? info.size() : -1) != s.Size);
     if (!s.File || s.Path != path || changedOutside) {
@@ -103,16 +110,99 @@ foundation::TMemDataFile *openStore()
     return s.File.get();
 }
 
+void reportFailure(const QString &Why)
+{
+    // Kept dirty: the next change tries again. Said once, not at every
+    // change of every document.
+    const QString text = QStringLiteral("The caret positions, bookmarks and folds of your "
+                                        "files could not be saved.");
+    foundation::ReportWriteFailure(kFileStateWriter,
+                                   Why.isEmpty() ? text : text + QStringLiteral("\n\n") + Why);
+}
+
+// Takes in the outcome of the write on its own thread, waiting for it when it runs still.
+void finishWrite(TStore &s)
+{
+    if (!s.Writing.valid())
+        return;
+    const QString error = s.Writing.get();
+    if (error.isNull()) {
+        foundation::WriteSucceeded(kFileStateWriter);
+    } else {
+        s.Dirty = true;
+        reportFailure(error);
+    }
+    recordStamp(s);
+}
+
+bool writing(const TStore &s)
+{
+    return s.Writing.valid() &&
+           s.Writing.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+void flushAside();
+
+void flushAsideLater(int Ms)
+{
+    store().FlushQueued = true;
+    QTimer::singleShot(Ms, [] { flushAside(); });
+}
+
+// The flush queued by a change: the text is made here, the file written and synced on a
+// thread of its own, its outcome taken in on a later turn of the event loop.
+void flushAside()
+{
+    TStore &s = store();
+    s.FlushQueued = false;
+    if (writing(s)) {
+        flushAsideLater(25);
+        return;
+    }
+    finishWrite(s);
+    if (!s.File || !s.Dirty)
+        return;
+    QByteArray bytes;
+    try {
+        bytes = s.File->FileBytes();
+    } catch (...) {
+        reportFailure(QString());
+        return;
+    }
+    s.Dirty = false;
+    const QString path = s.Path;
+    s.Writing = std::async(std::launch::async, [path, bytes] {
+        QString error;
+        if (!foundation::ForceFolders(QFileInfo(path).absolutePath()))
+            error = QStringLiteral("Cannot create the folder \"%1\".")
+                        .arg(QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
+        else if (!platform::writeFileChecked(path, bytes, &error) && error.isEmpty())
+            error = QStringLiteral("Cannot write \"%1\".").arg(QDir::toNativeSeparators(path));
+        return error; // null when written
+    });
+    // Taken in once written; a change meanwhile queues the next write after it.
+    QTimer::singleShot(25, [] {
+        TStore &t = store();
+        if (t.FlushQueued)
+            return;
+        if (writing(t))
+            flushAsideLater(25);
+        else
+            finishWrite(t);
+    });
+}
+
 void queueFlush()
 {
     TStore &s = store();
     if (s.FlushQueued)
         return;
-    s.FlushQueued = true;
-    if (QCoreApplication::instance())
-        QTimer::singleShot(0, [] { FlushFileStates(); });
-    else
+    if (QCoreApplication::instance()) {
+        flushAsideLater(0);
+    } else {
+        s.FlushQueued = true;
         FlushFileStates();
+    }
 }
 
 QStringList sectionLines(const foundation::TMemDataFile &File, const QString &Section)
@@ -236,6 +326,7 @@ void FlushFileStates()
 {
     TStore &s = store();
     s.FlushQueued = false;
+    finishWrite(s); // a write on its own thread lands first, and is not written over by an older one
     if (!s.File || !s.Dirty)
         return;
     try {
@@ -244,23 +335,16 @@ void FlushFileStates()
         s.Dirty = false;
         foundation::WriteSucceeded(kFileStateWriter);
     } catch (const std::exception &e) {
-        // Kept dirty: the next change tries again. Said once, not at every
-        // change of every document.
-        foundation::ReportWriteFailure(
-            kFileStateWriter,
-            QStringLiteral("The caret positions, bookmarks and folds of your files could not be "
-                           "saved.\n\n%1")
-                .arg(QString::fromLocal8Bit(e.what())));
+        reportFailure(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        foundation::ReportWriteFailure(kFileStateWriter,
-                                       QStringLiteral("The caret positions, bookmarks and folds "
-                                                      "of your files could not be saved."));
+        reportFailure(QString());
     }
     recordStamp(s);
 }
 
 void ResetFileStates()
 {
+    finishWrite(store());
     store() = TStore{};
 }
 

@@ -279,13 +279,17 @@ TEST_F(MemoryTest, RecoveryStepsWriteTheStateOnlyWhenItChanged)
     ASSERT_EQ(QProcess::execute("touch", {"-m", "-d", "2001-01-01 00:00:00", ini}), 0);
     const QDateTime stamp = QFileInfo(ini).lastModified();
     foundation::SaveRecoveryState();
-    QCoreApplication::processEvents();
+    QTest::qWait(200); // time for a write on its own thread, were one queued
     EXPECT_EQ(QFileInfo(ini).lastModified(), stamp);
 
-    // The caret moved: written again; a later close adds the folding keys back.
+    // The caret moved: written again (on a thread of its own, soon); a later close adds
+    // the folding keys back.
     f->Editor->SetCurrentPosition(QPoint(0, 30));
     foundation::SaveRecoveryState();
-    QCoreApplication::processEvents();
+    QElapsedTimer t;
+    t.start();
+    while (QFileInfo(ini).lastModified() == stamp && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_NE(QFileInfo(ini).lastModified(), stamp);
     ASSERT_TRUE(f->CloseWindow());
     EXPECT_TRUE(section(file).join("|").contains("IncCollapse="));
@@ -350,6 +354,60 @@ TEST_F(MemoryTest, AStateFileThatCannotBeWrittenIsToldOnce)
     foundation::AppFolders.SettingsFolder = good;
     ResetFileStates();
     WriteFileState(path("a.css"), state, true);
+}
+
+// Changes queue their write (the caret moves of a document left unchanged queue one every
+// few seconds): it is written and synced to disk on a thread of its own, taken in by the
+// event loop; a write asked for at once still lands after the queued one, and a folder
+// that cannot take the file is told once for the queued writes too.
+TEST_F(MemoryTest, QueuedWritesLandAsideInOrderAndTellAFailureOnce)
+{
+    const QString file = path("a.css");
+    const auto onDisk = [&] {
+        foundation::TMemDataFile ini(MemoryIniFile());
+        ini.SetCaseSensitiveSections(true);
+        return ini.ReadInteger(MemorySectionName(file), "Cursor", -1);
+    };
+    const auto waitFor = [&](int Cursor) {
+        QElapsedTimer t;
+        t.start();
+        while (onDisk() != Cursor && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return onDisk();
+    };
+    ResetFileStates();
+    TFileState state;
+    state.HasCursor = true;
+    state.Cursor = 3;
+    WriteFileState(file, state, false);
+    EXPECT_EQ(onDisk(), -1) << "queued, not written at once";
+    EXPECT_EQ(waitFor(3), 3);
+
+    for (int cursor : {4, 5})
+        for (bool now : {false, true}) {
+            state.Cursor = cursor * 10 + now;
+            WriteFileState(file, state, now);
+            QCoreApplication::processEvents(); // the queued write may be under way
+        }
+    EXPECT_EQ(onDisk(), 51);
+    QTest::qWait(200);
+    EXPECT_EQ(onDisk(), 51) << "an older queued write landed over a newer one";
+    EXPECT_TRUE(messages.isEmpty());
+
+    const QString good = foundation::AppFolders.SettingsFolder;
+    write("blocker", "x");
+    foundation::AppFolders.SettingsFolder = path("blocker/settings/");
+    ResetFileStates();
+    for (int cursor : {6, 7, 8}) {
+        state.Cursor = cursor;
+        WriteFileState(file, state, false);
+        QTest::qWait(100);
+    }
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains("bookmarks")) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains("blocker")) << messages[0].toStdString();
+    foundation::AppFolders.SettingsFolder = good;
+    ResetFileStates();
 }
 
 // An edited document of a little over a million characters is copied a slice at a time
