@@ -21,11 +21,6 @@ void keepPaintingOnGuiThread()
     guiThread.store(app ? app->thread() : QThread::currentThread(), std::memory_order_relaxed);
 }
 
-bool paintingKeptOnGuiThread()
-{
-    return guiThread.load(std::memory_order_relaxed) != nullptr;
-}
-
 } // namespace platform
 
 // Qt asks the global pool whether the calling thread is one of its own before

@@ -11,6 +11,5 @@
 namespace platform {
 
 void keepPaintingOnGuiThread();
-bool paintingKeptOnGuiThread();
 
 } // namespace platform

@@ -20,7 +20,6 @@ TEST(PaintOnGuiThread, TallPaintingOnTheGuiThreadDoesNotWaitForABusyPool)
 {
     ASSERT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
     platform::keepPaintingOnGuiThread();
-    ASSERT_TRUE(platform::paintingKeptOnGuiThread());
     QThreadPool *pool = QThreadPool::globalInstance();
     const int threads = pool->maxThreadCount();
     QSemaphore started, held;
