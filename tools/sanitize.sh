@@ -29,7 +29,7 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 # mismatch. That check can only be switched off for a whole process, so these tests run
 # on their own with it off, and every other test keeps it.
 browser='^((SeparatePreview|PageBridge|ChromiumDataPipe|PreviewInBrowser|PreviewWindow|PreviewKeys'
-browser+='|MenuWalk|SearchMenuWalk|CodeToolPage|CodeToolFaults|CodeToolRuns|CodeToolPackages'
+browser+='|MenuWalk|SearchMenuWalk|ProgramMenuWalk|CodeToolPage|CodeToolFaults|CodeToolRuns|CodeToolPackages'
 browser+='|CodeToolDocumentRuns|ProgramCodeTools|PluginCatalog|BrowserObjects|ChatPanel|ChatFlows'
 browser+='|AgentLaunch|TerminalLinks|TerminalPanel|AIChatCommand|SitePreview|PreviewWindowOnX11'
 browser+='|PreviewPaneOnX11|PreviewSandbox)\.'
