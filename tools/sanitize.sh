@@ -50,6 +50,15 @@ if [ "$status" -ne 0 ]; then
       ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "^($missed)\$" || status=$?
   fi
 fi
+# Those of them that show Chromium in a window on X11 keep every library loaded to the end
+# (tools/sanitize/keep-loaded.c says why); ASan then no longer comes first among the
+# preloaded libraries, which matters only for a library that replaces malloc.
+x11='^(PreviewWindowOnX11|PreviewPaneOnX11)\.'
 ASAN_OPTIONS="new_delete_type_mismatch=0:$ASAN_OPTIONS" \
-  ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "$browser" "$@" || status=$?
+  ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "$browser" -E "$x11" "$@" \
+  || status=$?
+cc -shared -fPIC -o "$SAN/keep-loaded.so" "$supp/keep-loaded.c"
+LD_PRELOAD="$SAN/keep-loaded.so" \
+  ASAN_OPTIONS="new_delete_type_mismatch=0:verify_asan_link_order=0:$ASAN_OPTIONS" \
+  ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "$x11" "$@" || status=$?
 exit "$status"
