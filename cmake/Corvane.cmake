@@ -259,21 +259,127 @@ function(corvane_test_program name exe)
 endfunction()
 
 # libFuzzer targets (clang only) of a subsystem: each <folder>/fuzz/*.cpp
-# becomes one fuzzer (every unit of a fuzzing build carries the coverage
-# instrumentation). Not part of the normal build or tests; call after
+# becomes one fuzzer. Not part of the normal build or tests; call after
 # corvane_subsystem(<folder>).
+#
+# The fuzzers of a folder link a library of their own, corvane_<folder>_fuzzing,
+# made of just the units they reach: the .cpp beside every header of ours that
+# a fuzzer includes, and so on through those units' includes. A fuzzing build
+# then compiles some thirty units, not four whole libraries and their
+# precompiled header. The walk follows the code as it changes; a unit it
+# misses (one defining what a header of another name declares) fails the
+# fuzzer's link, which CI builds, and is named in <folder>/fuzz/more-units.txt.
+# The library is one unity batch, so every fuzzer of the folder needs all of
+# it to link. Every unit carries the coverage instrumentation.
 function(corvane_fuzzers name)
   if(NOT CORVANE_FUZZ)
     return()
   endif()
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  if(NOT fuzzers)
+    return()
+  endif()
+  # Units that define what a header of another name declares, which the walk
+  # cannot find, one a line under the source root.
+  set(more)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/more-units.txt)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/more-units.txt)
+    file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/more-units.txt lines REGEX "^[^#]")
+    foreach(line ${lines})
+      string(STRIP "${line}" line)
+      if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${line})
+        message(FATAL_ERROR "${name}/fuzz/more-units.txt names ${line}, which does not exist")
+      endif()
+      list(APPEND more ${CMAKE_SOURCE_DIR}/${line})
+    endforeach()
+  endif()
+  _corvane_reached_units(units ${fuzzers} ${more})
+  set(lib corvane_${name}_fuzzing)
+  add_library(${lib} STATIC ${units})
+  # The folders' own include paths, definitions and link libraries, without
+  # their units: every subsystem library the folder's library links.
+  set(todo corvane_${name})
+  set(seen)
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(libs ${t} LINK_LIBRARIES)
+    foreach(l ${libs})
+      if(l MATCHES "^corvane_")
+        list(APPEND todo ${l})
+      elseif(l MATCHES "::" AND NOT TARGET ${l})
+        # Found in another folder for its units alone (the spelling
+        # library): a unit reached here that needs it fails the link.
+      elseif(l)
+        target_link_libraries(${lib} PUBLIC ${l})
+      endif()
+    endforeach()
+    get_target_property(incs ${t} INCLUDE_DIRECTORIES)
+    if(incs)
+      target_include_directories(${lib} PUBLIC ${incs})
+    endif()
+    get_target_property(defs ${t} COMPILE_DEFINITIONS)
+    if(defs)
+      target_compile_definitions(${lib} PUBLIC ${defs})
+    endif()
+  endwhile()
+  corvane_unity(${lib})
   foreach(src ${fuzzers})
     get_filename_component(fuzzer ${src} NAME_WE)
     add_executable(${fuzzer} ${src})
-    target_link_libraries(${fuzzer} PRIVATE corvane_${name})
+    # Its one unit declares no Qt object: no moc step, no moc output to compile.
+    set_target_properties(${fuzzer} PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${fuzzer} PRIVATE ${lib})
     target_compile_definitions(${fuzzer} PRIVATE CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
   endforeach()
+endfunction()
+
+# The units the given sources reach through the headers of ours they include
+# (a header's unit is the .cpp beside it), with those headers, so that AUTOMOC
+# sees them, and the given sources outside fuzz/ folders. The walk follows the
+# units' own includes too. Every file read is a configure dependency: an
+# include added later is seen by the next build.
+function(_corvane_reached_units out)
+  set(todo ${ARGN})
+  set(seen)
+  set(reached)
+  while(todo)
+    list(POP_FRONT todo f)
+    if(f IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${f})
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${f})
+    if(NOT rel MATCHES "^[^/]+/fuzz/")
+      list(APPEND reached ${f})
+    endif()
+    if(f MATCHES "^(.*)\\.h$")
+      if(EXISTS ${CMAKE_MATCH_1}.cpp)
+        list(APPEND todo ${CMAKE_MATCH_1}.cpp)
+      endif()
+    endif()
+    get_filename_component(here ${f} DIRECTORY)
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${lines})
+      string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*" "\\1" inc "${line}")
+      set(found)
+      foreach(cand ${here}/${inc} ${CMAKE_SOURCE_DIR}/${inc})
+        if(NOT found AND EXISTS ${cand} AND NOT IS_DIRECTORY ${cand})
+          get_filename_component(found ${cand} ABSOLUTE)
+        endif()
+      endforeach()
+      if(found)
+        list(APPEND todo ${found})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${reached} PARENT_SCOPE)
 endfunction()
 
 # moc through a cache kept beside the compiler cache (cmake/moc-cache.py):

@@ -29,7 +29,7 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 # mismatch. That check can only be switched off for a whole process, so these tests run
 # on their own with it off, and every other test keeps it.
 browser='^((SeparatePreview|PageBridge|ChromiumDataPipe|PreviewInBrowser|PreviewWindow|PreviewKeys'
-browser+='|MenuWalk|SearchMenuWalk|CodeToolPage|CodeToolFaults|CodeToolRuns|CodeToolPackages'
+browser+='|MenuWalk|SearchMenuWalk|ProgramMenuWalk|CodeToolPage|CodeToolFaults|CodeToolRuns|CodeToolPackages'
 browser+='|CodeToolDocumentRuns|ProgramCodeTools|PluginCatalog|BrowserObjects|ChatPanel|ChatFlows'
 browser+='|AgentLaunch|TerminalLinks|TerminalPanel|AIChatCommand|SitePreview|PreviewWindowOnX11'
 browser+='|PreviewPaneOnX11|PreviewSandbox)\.'
@@ -50,6 +50,15 @@ if [ "$status" -ne 0 ]; then
       ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "^($missed)\$" || status=$?
   fi
 fi
+# Those of them that show Chromium in a window on X11 keep every library loaded to the end
+# (tools/sanitize/keep-loaded.c says why); ASan then no longer comes first among the
+# preloaded libraries, which matters only for a library that replaces malloc.
+x11='^(PreviewWindowOnX11|PreviewPaneOnX11)\.'
 ASAN_OPTIONS="new_delete_type_mismatch=0:$ASAN_OPTIONS" \
-  ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "$browser" "$@" || status=$?
+  ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "$browser" -E "$x11" "$@" \
+  || status=$?
+cc -shared -fPIC -o "$SAN/keep-loaded.so" "$supp/keep-loaded.c"
+LD_PRELOAD="$SAN/keep-loaded.so" \
+  ASAN_OPTIONS="new_delete_type_mismatch=0:verify_asan_link_order=0:$ASAN_OPTIONS" \
+  ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "$x11" "$@" || status=$?
 exit "$status"
