@@ -35,5 +35,7 @@ bool QThreadPool::contains(const QThread *thread) const
     using TContains = bool (*)(const QThreadPool *, const QThread *);
     static const auto qtContains = reinterpret_cast<TContains>(
         ::dlsym(RTLD_NEXT, "_ZNK11QThreadPool8containsEPK7QThread"));
-    return qtContains && qtContains(this, thread);
+    // Without Qt's own answer, yes: a pool thread told no would split its work over the
+    // pool it runs in and could wait for itself.
+    return qtContains ? qtContains(this, thread) : true;
 }

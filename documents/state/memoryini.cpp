@@ -180,16 +180,8 @@ void flushAside()
             error = QStringLiteral("Cannot write \"%1\".").arg(QDir::toNativeSeparators(path));
         return error; // null when written
     });
-    // Taken in once written; a change meanwhile queues the next write after it.
-    QTimer::singleShot(25, [] {
-        TStore &t = store();
-        if (t.FlushQueued)
-            return;
-        if (writing(t))
-            flushAsideLater(25);
-        else
-            finishWrite(t);
-    });
+    // Taken in once written, with any change made meanwhile written after it.
+    flushAsideLater(25);
 }
 
 void queueFlush()

@@ -403,6 +403,11 @@ TEST_F(MemoryTest, QueuedWritesLandAsideInOrderAndTellAFailureOnce)
         WriteFileState(file, state, false);
         QTest::qWait(100);
     }
+    QElapsedTimer t;
+    t.start();
+    while (messages.isEmpty() && t.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(100);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("bookmarks")) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains("blocker")) << messages[0].toStdString();
