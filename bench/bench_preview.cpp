@@ -51,15 +51,15 @@ using namespace documents;
 
 namespace {
 
-// Short slices: the times are those of the page, not of the event loop's waits.
+// Looking again at once: the times are those of the page, not of the event loop's waits.
 bool waitUntil(const std::function<bool()> &Done, int Ms = 20000)
 {
-    return page_waits::waitUntil(Done, Ms, 1);
+    return page_waits::waitUntil(Done, Ms, 0);
 }
 
 QVariant eval(QWebEngineView *View, const QString &Script)
 {
-    return page_waits::eval(View, Script, 1);
+    return page_waits::eval(View, Script, 0);
 }
 
 QWebEngineView *viewOf(TChildForm *F)

@@ -68,8 +68,8 @@ endfunction()
 # clone it has no figures of its own yet (it keeps them in the build folder
 # after a run).
 set(CORVANE_TEST_COSTS
-  shell=212 publishing=158 webtools=110 app=83 agents=78 search=76 extensibility=50
-  documents=49 editor=20 ai=19 language=17 platform=9 foundation=5)
+  shell=160 publishing=155 webtools=95 agents=68 extensibility=54 documents=50 search=46
+  app=34 editor=25 ai=21 language=12 platform=12 foundation=11)
 
 # A test program as CORVANE_TEST_SHARD_COUNT ctest entries ("<name>/<i>"),
 # each running every n-th case in one process; GoogleTest picks the cases.

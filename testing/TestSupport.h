@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
@@ -18,6 +21,27 @@ QString writeFile(const QString &path, const QByteArray &bytes);
 
 // Reads a whole file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// Runs the event loop until Done holds; false when Ms ran out first. Between
+// looks it sleeps in the event loop, woken by the next event or after TickMs
+// at most (for a state another thread or process changes without one): a wait
+// that spins takes a processor from the test programs run beside it. TickMs 0
+// looks again at once (a benchmark timing the condition itself).
+inline bool waitUntil(const std::function<bool()> &Done, int Ms = 10000, int TickMs = 2)
+{
+    QDeadlineTimer deadline(Ms);
+    QTimer tick;
+    if (TickMs > 0)
+        tick.start(TickMs);
+    const auto flags = TickMs > 0 ? QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents
+                                  : QEventLoop::AllEvents;
+    while (!Done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(flags);
+    }
+    return true;
+}
 
 // Runs a callback with LC_NUMERIC (and Qt's default locale) switched to a
 // locale that writes decimal commas, restoring both afterwards. Returns false

@@ -9,9 +9,9 @@
 
 #include "ai/frontend/aifrontend.h"
 #include "foundation/constants.h"
+#include "testing/TestSupport.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -94,13 +94,7 @@ protected:
 // Processes events until Done holds or the time is up.
 template <typename F> bool waitFor(F Done, int Ms = 10000)
 {
-    QDeadlineTimer deadline(Ms);
-    while (!Done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return testing_support::waitUntil(Done, Ms);
 }
 
 } // namespace agenttest

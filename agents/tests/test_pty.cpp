@@ -5,6 +5,7 @@
 #include "AgentFixture.h"
 
 #include "agents/pty/mz_conpty.h"
+#include "testing/TestSupport.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -137,9 +138,7 @@ TEST(PtySession, ATerminatedProgramReportsNoExit)
     s.Terminate();
     EXPECT_FALSE(s.Running());
     EXPECT_FALSE(processRuns(pid));
-    QDeadlineTimer settle(300);
-    while (!settle.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testing_support::waitUntil([] { return false; }, 300);
     EXPECT_TRUE(r.Exits.isEmpty());
 }
 

@@ -16,7 +16,6 @@
 #include "testing/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -47,14 +46,7 @@ inline QList<aifixture::TStep> drops()
 // Runs the event loop until Done holds or TimeoutMs passed.
 inline bool waitFor(const std::function<bool()> &Done, int TimeoutMs = 20000)
 {
-    QDeadlineTimer deadline(TimeoutMs);
-    while (!Done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    return testing_support::waitUntil(Done, TimeoutMs);
 }
 
 // The body of a good "ai-prompt" answer: Response as the reply and the last

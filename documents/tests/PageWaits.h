@@ -14,6 +14,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
+#include "testing/TestSupport.h"
+
 #include <functional>
 
 namespace page_waits {
@@ -32,21 +34,15 @@ inline QByteArray pngOf(QSize Size, QColor Colour)
     return bytes;
 }
 
-// Runs the event loop until Done holds; false when Ms ran out first.
-inline bool waitUntil(const std::function<bool()> &Done, int Ms = 10000, int Slice = 20)
+// Runs the event loop until Done holds; false when Ms ran out first (TickMs as
+// testing_support::waitUntil has it).
+inline bool waitUntil(const std::function<bool()> &Done, int Ms = 10000, int TickMs = 2)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!Done()) {
-        if (t.elapsed() > Ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, Slice);
-    }
-    return true;
+    return testing_support::waitUntil(Done, Ms, TickMs);
 }
 
 // The value of Script in the page's main world; invalid when it never answered.
-inline QVariant eval(QWebEngineView *View, const QString &Script, int Slice = 20)
+inline QVariant eval(QWebEngineView *View, const QString &Script, int TickMs = 2)
 {
     QVariant result;
     bool done = false;
@@ -54,7 +50,7 @@ inline QVariant eval(QWebEngineView *View, const QString &Script, int Slice = 20
         result = V;
         done = true;
     });
-    waitUntil([&] { return done; }, 10000, Slice);
+    waitUntil([&] { return done; }, 10000, TickMs);
     return result;
 }
 

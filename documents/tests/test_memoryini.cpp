@@ -6,6 +6,7 @@
 #include "documents/folding/foldstate.h"
 #include "foundation/datafiles.h"
 #include "foundation/mz_recovery.h"
+#include "testing/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -286,10 +287,7 @@ TEST_F(MemoryTest, RecoveryStepsWriteTheStateOnlyWhenItChanged)
     // the folding keys back.
     f->Editor->SetCurrentPosition(QPoint(0, 30));
     foundation::SaveRecoveryState();
-    QElapsedTimer t;
-    t.start();
-    while (QFileInfo(ini).lastModified() == stamp && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    testing_support::waitUntil([&] { return QFileInfo(ini).lastModified() != stamp; }, 5000);
     EXPECT_NE(QFileInfo(ini).lastModified(), stamp);
     ASSERT_TRUE(f->CloseWindow());
     EXPECT_TRUE(section(file).join("|").contains("IncCollapse="));
@@ -369,10 +367,7 @@ TEST_F(MemoryTest, QueuedWritesLandAsideInOrderAndTellAFailureOnce)
         return ini.ReadInteger(MemorySectionName(file), "Cursor", -1);
     };
     const auto waitFor = [&](int Cursor) {
-        QElapsedTimer t;
-        t.start();
-        while (onDisk() != Cursor && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        testing_support::waitUntil([&] { return onDisk() == Cursor; }, 5000);
         return onDisk();
     };
     ResetFileStates();
@@ -403,10 +398,7 @@ TEST_F(MemoryTest, QueuedWritesLandAsideInOrderAndTellAFailureOnce)
         WriteFileState(file, state, false);
         QTest::qWait(100);
     }
-    QElapsedTimer t;
-    t.start();
-    while (messages.isEmpty() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    testing_support::waitUntil([&] { return !messages.isEmpty(); }, 5000);
     QTest::qWait(100);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains("bookmarks")) << messages[0].toStdString();
@@ -435,10 +427,7 @@ TEST_F(MemoryTest, RecoveryCopiesOfMillionCharacterDocumentsAreWrittenInSlices)
     EXPECT_EQ(lines.WholeTextReads(), reads) << "the step copied the whole text";
     EXPECT_TRUE(f->FlagIsDirty) << "a copy stands only once all of it is written";
 
-    QElapsedTimer t;
-    t.start();
-    while (f->FlagIsDirty && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    testing_support::waitUntil([&] { return !f->FlagIsDirty; }, 20000);
     ASSERT_FALSE(f->FlagIsDirty);
     EXPECT_EQ(lines.WholeTextReads(), reads);
     QFile copy(foundation::GetRecoveryFileName(f->FName, f->FCaption));

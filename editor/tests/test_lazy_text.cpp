@@ -44,10 +44,7 @@ struct TSmallBudget {
 // The event loop's turns, where decoded text is given back: enough for several passes.
 void Turns(int Ms = 700)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < Ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testing_support::waitUntil([] { return false; }, Ms);
 }
 
 // A sheet of Count numbered rules whose content is Content, each line ended by Break.

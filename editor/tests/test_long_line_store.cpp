@@ -58,10 +58,7 @@ struct TLongLimits {
 // The event loop's turns, where decoded blocks are given back.
 void LongLineTurns(int Ms = 300)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < Ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testing_support::waitUntil([] { return false; }, Ms);
 }
 
 struct TLongLineScripts {

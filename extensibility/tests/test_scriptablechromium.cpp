@@ -3,6 +3,7 @@
 // answer requests by callback.
 
 #include "PluginFixture.h"
+#include "testing/TestSupport.h"
 
 #include <QDockWidget>
 #include <QHttpServer>
@@ -58,10 +59,7 @@ TEST_F(BrowserObjects, AnEmbeddedPageTalksToItsPluginBothWays)
 
     // Unsubscribed: the page's message finds nobody and is dropped.
     eval(ps, "log = []; web.Unsubscribe('echo'); web.Send('again', 1);");
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testing_support::waitUntil([] { return false; }, 300);
     EXPECT_EQ(eval(ps, "return log.length"), "0");
 
     // The control loads a text under an address.

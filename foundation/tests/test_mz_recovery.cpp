@@ -195,12 +195,7 @@ struct ScriptedAnswer {
 // slices come on a timer, a millisecond apart), until Done or a while has passed.
 void runSlices(const std::function<bool()> &Done, int Ms = 1500)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!Done() && t.elapsed() < Ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
+    testing_support::waitUntil(Done, Ms);
 }
 
 const QString kCssText = QStringLiteral("a {\r\n  content: \"caf\u00e9 \u2713\";\r\n}\r\n");

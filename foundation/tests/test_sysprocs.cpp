@@ -136,9 +136,7 @@ TEST(RunDelayed, RunsOnTheMainThreadInOrder)
     Worker->wait();
     delete Worker;
 
-    QDeadlineTimer Deadline(5000);
-    while (Order.size() < 4 && !Deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testing_support::waitUntil([&] { return Order.size() >= 4; }, 5000);
     EXPECT_EQ(Order, (std::vector<int>{0, 1, 2, 3}));
     for (QThread *T : Threads)
         EXPECT_EQ(T, Main);
@@ -152,9 +150,7 @@ TEST(RunDelayed, AnExceptionGoesToTheHandlerAndTheQueueGoesOn)
     SetUnhandledExceptionHandler([&](std::exception_ptr) { ++Handled; });
     RunDelayed([] { throw std::runtime_error("boom"); });
     RunDelayed([&] { After = true; });
-    QDeadlineTimer Deadline(5000);
-    while (!After && !Deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testing_support::waitUntil([&] { return After; }, 5000);
     SetUnhandledExceptionHandler({});
     EXPECT_EQ(Handled, 1);
     EXPECT_TRUE(After);

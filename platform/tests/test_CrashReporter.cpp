@@ -239,10 +239,7 @@ TEST_F(CrashReporterTest, FrozenMainThreadGetsAReportOfItsStack)
     watch.setLimitSeconds(1);
     watch.start();
     // The watch needs a first sign of life before it counts silence.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 1500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    testing_support::waitUntil([] { return false; }, 1500);
     holdTheMainThread(4000);
     watch.stop();
     watch.setReporter({});

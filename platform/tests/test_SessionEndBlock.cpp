@@ -2,6 +2,7 @@
 // against a private bus daemon with a stand-in for the GNOME session manager.
 
 #include "platform/SessionEndBlock.h"
+#include "testing/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -86,11 +87,7 @@ protected:
     // Calls not waited for (a release) arrive at the stand-in a moment later.
     static void settle(const std::function<bool()> &Done)
     {
-        QDeadlineTimer deadline(5000);
-        while (!Done() && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
+        testing_support::waitUntil(Done, 5000);
     }
 
     QProcess daemon;

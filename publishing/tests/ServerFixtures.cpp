@@ -1,6 +1,7 @@
 #include "ServerFixtures.h"
 
 #include "testing/TestFolders.h"
+#include "testing/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -97,15 +98,7 @@ QList<qint64> childrenOf(qint64 Pid)
 
 bool WaitUntil(const std::function<bool()> &Predicate, int TimeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!Predicate()) {
-        if (timer.elapsed() > TimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
+    return testing_support::waitUntil(Predicate, TimeoutMs);
 }
 
 int FreePort()

@@ -14,6 +14,7 @@
 #include "search/find/frmFind.h"
 #include "search/infiles/frmFindInFiles.h"
 #include "search/startup/searchseam.h"
+#include "testing/TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -34,11 +35,7 @@ protected:
     // Runs the loop until Done holds, for at most Ms.
     static bool waitFor(const std::function<bool()> &Done, int Ms = 20000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!Done() && t.elapsed() < Ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        return Done();
+        return testing_support::waitUntil(Done, Ms);
     }
     // The item that says the tree is not the whole document.
     static bool saysThereIsMore(QTreeWidget *Tree)

@@ -8,6 +8,7 @@
 #include "editor/EasyEditSource.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/openfolder.h"
+#include "testing/TestSupport.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -61,10 +62,7 @@ protected:
     {
         window = new TfmGotoAnything(nullptr);
         window->show();
-        QElapsedTimer t;
-        t.start();
-        while (window->FileListPending() && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        testing_support::waitUntil([this] { return !window->FileListPending(); }, 5000);
         QCoreApplication::processEvents();
         return window;
     }
@@ -146,10 +144,7 @@ TEST_F(GotoWindow, TypingBeforeTheScanEndsShowsLoadingThenTheResults)
     typeText("app");
     EXPECT_EQ(rows(), QStringList({""}));
     EXPECT_EQ(window->lstResults->item(0)->text(), "Loading...");
-    QElapsedTimer t;
-    t.start();
-    while (rows() != QStringList({"js/app.js"}) && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testing_support::waitUntil([&] { return rows() == QStringList({"js/app.js"}); }, 5000);
     EXPECT_EQ(rows(), QStringList({"js/app.js"}));
 }
 

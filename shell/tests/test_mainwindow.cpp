@@ -7,6 +7,7 @@
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/startup/foundationhooks.h"
 #include "shell/startup/startup.h"
+#include "testing/TestSupport.h"
 
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -255,10 +256,7 @@ TEST_F(MainWindow, TheRunningProgramOpensTheCommandLineOnceTheWindowIsPainted)
     w.show();
     EXPECT_TRUE(opened.isEmpty()) << "the steps wait for the window to be on the screen";
     EXPECT_FALSE(w.RecoveryTimer->isActive());
-    QElapsedTimer t;
-    t.start();
-    while (opened.isEmpty() && t.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    testing_support::waitUntil([&] { return !opened.isEmpty(); }, 5000);
     EXPECT_EQ(opened, QStringList{named});
     EXPECT_GT(paintsBefore, 0) << "painted before the open";
     EXPECT_TRUE(w.RecoveryTimer->isActive());
