@@ -551,12 +551,15 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
     }
 
     // Only the columns that can reach the canvas are drawn: a very long line is cut to
-    // the part in view, with a few columns either side for glyphs that overhang.
-    if (cw > 0 && p->device()) {
-        const QRect canvas = p->hasClipping()
-                                 ? p->clipBoundingRect().toAlignedRect()
-                                 : p->transform().inverted().mapRect(
-                                       QRect(0, 0, p->device()->width(), p->device()->height()));
+    // the part in view, with a few columns either side for glyphs that overhang. A
+    // minimap row is written into the minimap's picture, whose columns those are; the
+    // window's painter may be clipped to the strip the picture is shown in, elsewhere.
+    if (cw > 0 && (FMinimapMode ? FMinimapDrawBitmap != nullptr : p->device() != nullptr)) {
+        const QRect canvas =
+            FMinimapMode     ? FMinimapDrawBitmap->rect()
+            : p->hasClipping() ? p->clipBoundingRect().toAlignedRect()
+                               : p->transform().inverted().mapRect(
+                                     QRect(0, 0, p->device()->width(), p->device()->height()));
         if (!canvas.isEmpty()) {
             constexpr int Overhang = 8;
             const int first = (canvas.left() - rect.x()) / cw - Overhang;

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -215,6 +216,31 @@ TEST(KeyRepaints, AJumpPaintsItsTextFirstAndTheMinimapInTheNextFrame)
     v.settle();
     ASSERT_EQ(events.Regions.size(), 1);
     EXPECT_TRUE(events.Regions.first().intersects(v.minimapStrip()));
+    EXPECT_EQ(v.onScreen(), v.repainted());
+}
+
+// The picture may also come in a paint of the minimap's strip alone: the Go To window's
+// jump paints its text before the window closes, and the picture follows on its own. Its
+// rows are drawn whole there too, not cut to the columns of the strip that the window's
+// painter is clipped to (which left the whole miniature blank).
+TEST(KeyRepaints, AMinimapPaintedAloneDrawsItsRowsWhole)
+{
+    MarkedView v;
+    TEasyEdit &e = v.e;
+    v.settle();
+    e.MiniMap().InvalidateLines(0, MaxInt);
+    e.viewport()->repaint(v.minimapStrip());
+    // The screen as this paint left it (a whole repaint would draw the picture again).
+    const QImage shown = v.onScreen();
+    const QRect strip = v.minimapStrip().boundingRect();
+    QSet<QRgb> colours;
+    for (int y = strip.top(); y <= strip.bottom(); ++y)
+        for (int x = strip.left(); x <= strip.right(); ++x)
+            colours.insert(shown.pixel(x, y));
+    // The background, the shade over the rows in view and its edge at most when blank; the
+    // miniature's text brings its highlighting colours.
+    EXPECT_GT(colours.size(), 4);
+    v.settle();
     EXPECT_EQ(v.onScreen(), v.repainted());
 }
 
