@@ -17,7 +17,6 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QColor>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QVariant>
 #include <QWebEnginePage>

@@ -8,7 +8,6 @@
 #include "foundation/mz_recovery.h"
 #include "testing/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>

@@ -16,7 +16,6 @@
 #include "search/startup/searchseam.h"
 #include "testing/TestSupport.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>

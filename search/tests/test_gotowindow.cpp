@@ -11,7 +11,6 @@
 #include "testing/TestSupport.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>

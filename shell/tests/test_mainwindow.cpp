@@ -10,7 +10,6 @@
 #include "testing/TestSupport.h"
 
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
