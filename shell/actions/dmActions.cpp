@@ -438,6 +438,10 @@ void TDataActions::SetRuleEnabled(QAction *Action, bool Enabled)
 {
     if (!Action)
         return;
+    // The rules are applied again on every caret move, mostly to the same effect.
+    const QVariant rule = Action->property(kRuleProperty);
+    if (rule.isValid() && rule.toBool() == Enabled)
+        return;
     Action->setProperty(kRuleProperty, Enabled);
     applyEnabled(Action);
 }
@@ -464,14 +468,18 @@ void TDataActions::setItemsEnabled(const QStringList &Names, bool Enabled)
     if (!FMainWindow)
         return;
     for (const QString &name : Names)
-        if (QObject *item = FMainWindow->findChild<QObject *>(name)) {
-            if (auto *menu = qobject_cast<QMenu *>(item))
-                menu->menuAction()->setEnabled(Enabled);
-            else if (auto *widget = qobject_cast<QWidget *>(item))
-                widget->setEnabled(Enabled);
-            else if (auto *action = qobject_cast<QAction *>(item))
-                action->setEnabled(Enabled);
-        }
+        SetItemEnabled(FMainWindow->findChild<QObject *>(name), Enabled);
+}
+
+void TDataActions::SetItemEnabled(QObject *Item, bool Enabled)
+{
+    // A menu shows through the action that opens it.
+    if (auto *menu = qobject_cast<QMenu *>(Item))
+        menu->menuAction()->setEnabled(Enabled);
+    else if (auto *widget = qobject_cast<QWidget *>(Item))
+        widget->setEnabled(Enabled);
+    else if (auto *action = qobject_cast<QAction *>(Item))
+        action->setEnabled(Enabled);
 }
 
 namespace {

@@ -108,6 +108,8 @@ public:
     QString UnavailableReason(const QAction *Action) const;
 
     // ---- Enabling ----
+    // A box, menu or action of the main window (nothing for null).
+    static void SetItemEnabled(QObject *Item, bool Enabled);
     void EnableActions();
     void DisableActions();
     void InitActionsBySettings();

@@ -16,6 +16,7 @@
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/services.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -59,11 +60,18 @@ void setChecked(const char *Name, bool Checked)
 
 // A box or menu of the main window's CSS toolbar, or the related-styles menu.
 // Found once per window: a search through the window's children on every
-// caret move would cost more than the refresh itself.
+// caret move would cost more than the refresh itself. A name the window lacks
+// (a box the toolbar leaves out) is looked for again at most once a second, so
+// that a miss costs no search per move and an item built later is still found.
 QObject *mainWindowItem(const char *Name)
 {
+    struct TFound {
+        QPointer<QObject> Item;
+        qint64 MissedAt = -1;
+    };
     static QPointer<TMirovel> window;
-    static QHash<QString, QPointer<QObject>> items;
+    static QHash<QString, TFound> items;
+    static QElapsedTimer clock;
     TMirovel *w = Mirovel();
     if (w != window) {
         window = w;
@@ -71,23 +79,19 @@ QObject *mainWindowItem(const char *Name)
     }
     if (!w)
         return nullptr;
-    const QString name = QLatin1String(Name);
-    auto it = items.find(name);
-    if (it == items.end() || !it.value()) {
-        it = items.insert(name, w->findChild<QObject *>(name));
+    if (!clock.isValid())
+        clock.start();
+    TFound &found = items[QLatin1String(Name)];
+    if (!found.Item && (found.MissedAt < 0 || clock.elapsed() - found.MissedAt >= 1000)) {
+        found.Item = w->findChild<QObject *>(QLatin1String(Name));
+        found.MissedAt = found.Item ? -1 : clock.elapsed();
     }
-    return it.value();
+    return found.Item;
 }
 
 void setItemEnabled(const char *Name, bool Enabled)
 {
-    QObject *item = mainWindowItem(Name);
-    if (auto *menu = qobject_cast<QMenu *>(item))
-        menu->menuAction()->setEnabled(Enabled);
-    else if (auto *widget = qobject_cast<QWidget *>(item))
-        widget->setEnabled(Enabled);
-    else if (auto *action = qobject_cast<QAction *>(item))
-        action->setEnabled(Enabled);
+    TDataActions::SetItemEnabled(mainWindowItem(Name), Enabled);
 }
 
 void setBoxText(const char *Name, const QString &Text)
