@@ -134,6 +134,15 @@ int jumpsPerRow()
     return n > 2 ? n : 12;
 }
 
+// CORVANE_BIGBENCH_GOTOS: how many Go to Line jumps a row times (the first apart). Past
+// eight the places repeat, each a little further down, so that a long run finds no line
+// already in view.
+int gotosPerRow()
+{
+    const int n = qEnvironmentVariableIntValue("CORVANE_BIGBENCH_GOTOS");
+    return n > 1 ? n : 8;
+}
+
 // The main thread's processor time: on a busy machine the wall time also holds the
 // waits for a processor, this only the program's own work.
 double mainCpuMs()
@@ -957,9 +966,10 @@ bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Err
         }
         jumps.put(Out, "jumps");
         // Go to Line, to places far apart, after the first.
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0, n = gotosPerRow(); i < n; ++i) {
             idle();
-            const double ms = xGoToLine(display, watch, 1 + int((qint64(lines - 2) * ((i * 5) % 8)) / 8));
+            const qint64 place = (qint64(lines - 2) * ((i * 5) % 8)) / 8 + (i / 8) * 997;
+            const double ms = xGoToLine(display, watch, 1 + int(std::min<qint64>(place, lines - 2)));
             if (i == 0)
                 Out["first_goto_ms"] = ms;
             else if (ms < 0)

@@ -773,6 +773,7 @@ private:
     bool FPaintEventHasText = false;
     // A minimap picture left for the frame after the text's is asked for.
     bool FMinimapLaterPosted = false;
+    bool FMinimapOwed = false; // the last frame with text left the picture for later
     // Paints the minimap in the next frame (its strip keeps the old picture until then).
     void paintMinimapLater();
     bool FCursorIsUrl = false;

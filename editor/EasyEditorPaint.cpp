@@ -17,12 +17,6 @@
 
 namespace editor {
 
-namespace {
-// Minimap rows drawn in the same frame as the text; a picture with more to redraw (some
-// 350 rows after a jump, a third of the frame's work) is drawn in the next frame.
-constexpr int kMinimapRowsWithText = 64;
-} // namespace
-
 using platform::toQColor;
 
 void TCustomEasyEdit::EndUpdate()
@@ -147,13 +141,19 @@ void TCustomEasyEdit::paintContent(QPainter &p, const QRect &area)
     if (mw > 0 && !FMinimapPaintedInEvent &&
         area.right() >= viewport()->width() - FMiniMap->GetFullWidth()) {
         FMinimapPaintedInEvent = FPaintingEvent;
-        // A jump or a long scroll redraws the whole picture, several hundred rows, more
-        // than the text shown: the text reaches the screen first, the picture a frame later.
-        if (FPaintingEvent && FPaintEventHasText &&
-            FMiniMap->StaleRows(MinimapFirstRow()) > kMinimapRowsWithText)
+        // A scroll or a jump redraws rows of the picture (several hundred after a jump, more
+        // than the text shown, and some rows after a line's scroll): the text reaches the
+        // screen first, the picture a frame later. The rows an edit changed are not stale
+        // here: they are drawn with the edit's text. Never twice in a row, so that keys
+        // coming faster than frames do not keep the picture behind.
+        if (FPaintingEvent && FPaintEventHasText && !FMinimapOwed &&
+            FMiniMap->StaleRows(MinimapFirstRow()) > 0) {
+            FMinimapOwed = true;
             paintMinimapLater();
-        else
+        } else {
+            FMinimapOwed = false;
             paintMinimap(p);
+        }
     }
 }
 

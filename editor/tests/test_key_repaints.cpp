@@ -172,11 +172,11 @@ TEST(KeyRepaints, TheScreenMatchesAWholeRepaintAfterKeysThatMoveTheMinimap)
     }
 }
 
-// A jump redraws the whole minimap picture (more rows than the text shown): the text
-// reaches the screen in a paint that leaves the picture as it was, the picture follows in
-// the next, and the screen then matches a whole repaint. A key's few minimap rows stay in
-// the key's own paint.
-TEST(KeyRepaints, AJumpPaintsItsTextFirstAndTheMinimapInTheNextFrame)
+// A jump or a scroll redraws rows of the minimap picture (after a jump more rows than the
+// text shown): the text reaches the screen in a paint that leaves the picture as it was,
+// the picture follows in the next, and the screen then matches a whole repaint. A key's
+// few minimap rows stay in the key's own paint.
+TEST(KeyRepaints, AJumpOrAScrollPaintsItsTextFirstAndTheMinimapInTheNextFrame)
 {
     MarkedView v;
     TEasyEdit &e = v.e;
@@ -209,6 +209,37 @@ TEST(KeyRepaints, AJumpPaintsItsTextFirstAndTheMinimapInTheNextFrame)
         EXPECT_TRUE(events.Regions.last().contains(v.minimapStrip().boundingRect()));
         EXPECT_EQ(v.onScreen(), v.repainted());
     }
+    // A line's scroll moves the picture by a row: the text first there too. Keys coming
+    // faster than frames leave the picture behind for one frame only: the next frame with
+    // text draws it.
+    QTest::keyClick(&e, Qt::Key_Home, Qt::ControlModifier);
+    v.settle();
+    while (e.WindowLine() == 0)
+        QTest::keyClick(&e, Qt::Key_Down);
+    v.settle();
+    int before = e.MiniMap().TopLine();
+    events.Regions.clear();
+    events.MapTops.clear();
+    QTest::keyClick(&e, Qt::Key_Down);
+    v.settle();
+    ASSERT_NE(e.MiniMap().TopLine(), before) << "a line's scroll must move the picture";
+    ASSERT_GE(events.Regions.size(), 2);
+    EXPECT_EQ(events.MapTops[1], before) << "the scroll's first paint drew the picture";
+    EXPECT_EQ(v.onScreen(), v.repainted());
+    // (The picture moves about a row for three of the window's here.)
+    const auto frame = [&] {
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(&e, Qt::Key_Down);
+        e.viewport()->repaint();
+        return e.MiniMap().TopLine();
+    };
+    before = e.MiniMap().TopLine();
+    EXPECT_EQ(frame(), before) << "the first frame drew the picture";
+    const int second = frame();
+    v.settle();
+    EXPECT_NE(second, before);
+    EXPECT_EQ(second, e.MiniMap().TopLine()) << "the second frame left the picture behind";
+    EXPECT_EQ(v.onScreen(), v.repainted());
     // A letter typed changes one row of the picture: painted with its row, in one event.
     v.settle();
     events.Regions.clear();
