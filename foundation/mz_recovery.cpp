@@ -333,8 +333,21 @@ QTimer &sliceTimer()
 // Writes slices for a few milliseconds. A copy stands once complete; a copy whose text
 // changed meanwhile, or whose document was saved or closed, is dropped unfinished (its
 // temporary file with it), so that a copy never mixes two versions of the text.
+QElapsedTimer &lastUserInput()
+{
+    static QElapsedTimer clock;
+    return clock;
+}
+
 void writeSlices()
 {
+    if (const QElapsedTimer &input = lastUserInput();
+        input.isValid() && input.elapsed() < kRecoveryInputPauseMs) {
+        sliceTimer().start(int(kRecoveryInputPauseMs - input.elapsed()));
+        return;
+    }
+    if (sliceTimer().interval() != 1)
+        sliceTimer().start(1);
     QElapsedTimer spent;
     spent.start();
     std::map<QString, TSlicedCopy> &copies = slicedCopies();
@@ -402,6 +415,11 @@ void beginSlicedCopy(TChildFormAccess &Form, const QString &Path)
 }
 
 } // namespace
+
+void NoteUserInput()
+{
+    lastUserInput().start();
+}
 
 void FinishRecoveryCopies()
 {

@@ -37,6 +37,12 @@ void SaveRecoveryState(bool AllAtOnce = false);
 // in: before the recovery folder is deleted, so that none lands in it afterwards.
 void FinishRecoveryCopies();
 inline constexpr char kRecoveryWriter[] = "crash recovery";
+// The user pressed a key, a mouse button or turned the wheel (the shell tells for every
+// such event). The slices of a big copy wait for a pause in the input: a slice run while
+// the user types delays the next key by its milliseconds, and a copy of a text that
+// changes meanwhile is dropped anyway.
+void NoteUserInput();
+inline constexpr qint64 kRecoveryInputPauseMs = 150;
 // Documents whose text is longer than this are copied in slices: a whole copy of a few
 // million characters already holds the window for tens of milliseconds.
 inline constexpr qint64 kSlicedRecoveryChars = 1 << 20;

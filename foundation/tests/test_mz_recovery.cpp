@@ -10,8 +10,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -300,6 +302,23 @@ TEST_F(RecoveryTest, BigDocumentsAreCopiedInSlicesOfOneVersionOfTheText)
     SaveRecoveryState(true);
     EXPECT_FALSE(big.dirty);
     EXPECT_EQ(readFile(copy), lf(text));
+
+    // While the user types (or moves, or scrolls) no slice runs: each would hold a key
+    // back. The copy goes on once the input pauses.
+    big.edit(text + "c {}\r\n");
+    SaveRecoveryState();
+    const int before = big.slices;
+    QElapsedTimer typing;
+    typing.start();
+    while (typing.elapsed() < 3 * kRecoveryInputPauseMs) {
+        NoteUserInput();
+        QTest::qWait(kRecoveryInputPauseMs / 5);
+    }
+    EXPECT_EQ(big.slices, before) << "a slice ran while the user typed";
+    EXPECT_TRUE(big.dirty);
+    settle();
+    EXPECT_FALSE(big.dirty);
+    EXPECT_EQ(readFile(copy), lf(text + "c {}\r\n"));
 }
 
 TEST_F(RecoveryTest, FailedCopyIsRetriedAtTheNextStep)

@@ -5,6 +5,7 @@
 #include "foundation/XMLWorks2.h"
 #include "foundation/datafiles.h"
 #include "foundation/myunicode.h"
+#include "foundation/mz_recovery.h"
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
 #include "foundation/stringprocs.h"
@@ -248,6 +249,15 @@ bool RunGuarded(const QString &Where, const std::function<void()> &Run)
 
 bool TGuardedApplication::notify(QObject *Receiver, QEvent *Event)
 {
+    switch (Event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        foundation::NoteUserInput();
+        break;
+    default:
+        break;
+    }
     try {
         return QApplication::notify(Receiver, Event);
     } catch (...) {

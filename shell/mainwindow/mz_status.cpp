@@ -4,6 +4,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QVariant>
 
@@ -26,14 +27,43 @@ void setPane(QLabel *Pane, const QString &Text)
 // caret move: a label that can grow asks the whole main window to lay out again for each
 // new text, which costs more than painting the key that moved the caret. The pane keeps
 // a fixed size and grows, once, only when a text no longer fits.
+// The width a pane's text needs, shaped once per pattern of digits: the position changes on
+// every caret move, and shaping its text took a tenth of the move's own work. Each digit
+// counts as the font's widest, so that the width holds for every number of the pattern.
+int textWidth(const QFont &Font, const QString &Text)
+{
+    static QFont font;
+    static int digitExtra = 0;
+    static QHash<QString, int> widths;
+    if (Font != font || widths.size() > 256) {
+        font = Font;
+        widths.clear();
+        const QFontMetrics metrics(Font);
+        int widest = 0;
+        for (char16_t d = u'0'; d <= u'9'; ++d)
+            widest = std::max(widest, metrics.horizontalAdvance(QChar(d)));
+        digitExtra = widest - metrics.horizontalAdvance(QChar(u'0'));
+    }
+    QString pattern = Text;
+    int digits = 0;
+    for (QChar &c : pattern)
+        if (c >= u'0' && c <= u'9') {
+            c = u'0';
+            ++digits;
+        }
+    auto it = widths.constFind(pattern);
+    if (it == widths.constEnd())
+        it = widths.insert(pattern, QFontMetrics(Font).horizontalAdvance(pattern));
+    return it.value() + digits * digitExtra;
+}
+
 void setFixedPane(QLabel *Pane, const QString &Text)
 {
     if (!Pane || Pane->text() == Text)
         return;
-    const QFontMetrics metrics(Pane->font());
     const QMargins margins = Pane->contentsMargins();
     const int indent = Pane->indent() > 0 ? Pane->indent() : 0;
-    const int width = metrics.horizontalAdvance(Text) + margins.left() + margins.right() +
+    const int width = textWidth(Pane->font(), Text) + margins.left() + margins.right() +
                       2 * (Pane->margin() + indent) + 2 * Pane->frameWidth() + 4;
     if (Pane->minimumWidth() < width || Pane->maximumWidth() != Pane->minimumWidth())
         Pane->setFixedWidth(std::max(width, Pane->minimumWidth()));

@@ -240,4 +240,10 @@ TEST_F(StatusBar, ThePositionPaneKeepsItsSizeUntilATextOrItsFontNeedsMore)
     SetStatusPosition(3, 3);
     EXPECT_GE(pane->minimumHeight(), QFontMetrics(big).height());
     EXPECT_EQ(pane->minimumHeight(), pane->maximumHeight());
+    // Widths measured in the old font do not hold in the new one, whatever the digits.
+    for (const auto &[col, line, text] : {std::tuple{1, 1111111, "1111111 : 1"},
+                                          std::tuple{88, 8888888, "8888888 : 88"}}) {
+        SetStatusPosition(col, line);
+        EXPECT_GE(pane->minimumWidth(), QFontMetrics(big).horizontalAdvance(text)) << text;
+    }
 }
