@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sys/types.h>
 
@@ -53,6 +54,8 @@ public:
         if (text.endsWith(QStringLiteral("\r\n")))
             lines.removeLast();
         ++slices;
+        if (sinceInput && sinceInput->isValid())
+            sliceAfterInputMs = std::min(sliceAfterInputMs, sinceInput->elapsed());
         const int end = std::min(Line + 7, int(lines.size()));
         QString out = lines.mid(Line, end - Line).join(Break);
         if (end < lines.size())
@@ -88,6 +91,9 @@ public:
     bool big = false;
     quint64 version = 0;
     mutable int slices = 0;
+    // The shortest time since the user's input at which a slice was read.
+    const QElapsedTimer *sinceInput = nullptr;
+    mutable qint64 sliceAfterInputMs = std::numeric_limits<qint64>::max();
     QList<bool> stateSaves;
 };
 
@@ -304,19 +310,22 @@ TEST_F(RecoveryTest, BigDocumentsAreCopiedInSlicesOfOneVersionOfTheText)
     EXPECT_EQ(readFile(copy), lf(text));
 
     // While the user types (or moves, or scrolls) no slice runs: each would hold a key
-    // back. The copy goes on once the input pauses.
+    // back. The copy goes on once the input pauses. (Timed by the test's own clock, stamped
+    // with each input: a busy machine may stretch a wait past the pause.)
     big.edit(text + "c {}\r\n");
     SaveRecoveryState();
-    const int before = big.slices;
-    QElapsedTimer typing;
+    QElapsedTimer typing, sinceInput;
+    big.sinceInput = &sinceInput;
     typing.start();
     while (typing.elapsed() < 3 * kRecoveryInputPauseMs) {
         NoteUserInput();
+        sinceInput.start();
         QTest::qWait(kRecoveryInputPauseMs / 5);
     }
-    EXPECT_EQ(big.slices, before) << "a slice ran while the user typed";
-    EXPECT_TRUE(big.dirty);
     settle();
+    big.sinceInput = nullptr;
+    EXPECT_GE(big.sliceAfterInputMs, kRecoveryInputPauseMs - 1)
+        << "a slice ran while the user typed";
     EXPECT_FALSE(big.dirty);
     EXPECT_EQ(readFile(copy), lf(text + "c {}\r\n"));
 }
