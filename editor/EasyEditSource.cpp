@@ -795,6 +795,7 @@ bool TCustomEasyEditSource::StepLongLine(int Line, const QElapsedTimer &T, int M
         FLongParse = std::make_unique<TLineParse>();
         job = FLongParse.get();
         BeginLineParse(*job, Line, CursorOf(start), start, specials, kind);
+        job->Bracketed = 0;
         // Its checkpoints stand in the line from now on, so that edits are told.
         if (job->Marks)
             FStrings->SetParseMarks(Line, job->Marks);
@@ -1055,8 +1056,13 @@ bool TCustomEasyEditSource::RunLineParse(TLineParse &J, int Stop)
                 nextMark = pos - 1 + ParseMarkStep;
             }
         } while (pos <= len && pos <= Stop);
-        if (pos <= len)
+        if (pos <= len) {
+            if (J.Bracketed >= 0 && BracketsNow()) {
+                RescanBrackets(i, J.Bracketed, pos - 1);
+                J.Bracketed = pos - 1;
+            }
             return false;
+        }
     }
     if (keep) {
         if (J.Marks)
@@ -1064,7 +1070,9 @@ bool TCustomEasyEditSource::RunLineParse(TLineParse &J, int Stop)
         FStrings->SetParseMarks(i, std::move(J.Marks));
         if (specials && !J.Scanned)
             ScanSpecialWord(i, -1, 1, 0, J.Scanned, J.CRes, J.CLen, J.CP);
-        if (FNeedBrackets && FBlockUpdateCount == 0)
+        if (J.Bracketed >= 0 && BracketsNow())
+            RescanBrackets(i, J.Bracketed, INT_MAX);
+        else if (FNeedBrackets && FBlockUpdateCount == 0)
             ScanBrackets(i);
     }
     if (codesWanted) {

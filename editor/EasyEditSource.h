@@ -593,6 +593,10 @@ protected:
         bool Specials = false, Scanned = false;
         int Pos = 1, Reach = -1, NextMark = 0;
         int CRes = -1, CLen = -1, CP = -1;
+        // A long line parsed in the background lists its brackets as it goes, the text
+        // each slice read, so that no event reads the whole line at its end: they stand
+        // found up to here (-1: all at the end).
+        int Bracketed = -1;
         std::shared_ptr<TEasyLineParseMarks> Marks;
         quint64 Changes = 0; // the text's change count the parse went on from
     };
@@ -655,6 +659,15 @@ protected:
     // Lists the supported brackets of characters From..To-1 of the line.
     void AddBrackets(int Line, int From, int To);
     void ScanBrackets(int Line);
+    // The line's brackets of characters From..To-1 found again (To past the line's end:
+    // to its end, where brackets of text since removed go too), a block at a time.
+    void RescanBrackets(int Line, int From, int To);
+    // Whether a parse lists brackets now, line by line (not while updates are held back,
+    // nor while they collect aside for one merge).
+    bool BracketsNow() const
+    {
+        return FNeedBrackets && FBlockUpdateCount == 0 && FMarkBatch.Depth == 0 && FCurlyBrackets;
+    }
     // Brings the brackets of a line in step with an edit: those in the changed text are
     // found again, those after it move with the text.
     void ScanBracketsAfterEdit(int Line, const TEasyLineEdit &Edit);

@@ -525,6 +525,17 @@ void TCustomEasyEditSource::AddBrackets(int Line, int From, int To)
 
 namespace {
 
+// Where the first bracket at or after P stands in L.
+int BracketIndex(const TEasyBracketsList &L, QPoint P)
+{
+    const auto &d = L.Data();
+    return int(std::lower_bound(d.begin(), d.end(), P,
+                                [](const TEasyBracketItem &a, QPoint k) {
+                                    return ComparePoints(a.Point(), k) < 0;
+                                }) -
+               d.begin());
+}
+
 // In a list sorted by line, the entries of lines removed from Index go and those after
 // move by Delta; Move shifts one entry.
 template <typename T, typename LineOf, typename Move>
@@ -607,14 +618,26 @@ void TCustomEasyEditSource::ScanBrackets(int Line)
         }
         return;
     }
-    for (TEasyBracketsList *l :
-         {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(), FAngleBrackets.get()})
-        l->RemoveLine(Line);
-    // A very long line a block at a time, so that it is never decoded whole.
+    RescanBrackets(Line, 0, INT_MAX);
+}
+
+void TCustomEasyEditSource::RescanBrackets(int Line, int From, int To)
+{
+    if (!FCurlyBrackets)
+        return;
     const int len = FStrings->LineLength(Line);
+    const QPoint end = To >= len ? QPoint(0, Line + 1) : QPoint(To, Line);
+    for (TEasyBracketsList *l :
+         {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(), FAngleBrackets.get()}) {
+        const int a = BracketIndex(*l, QPoint(From, Line));
+        const int b = BracketIndex(*l, end);
+        if (b > a)
+            l->DeleteRange(a, b - a);
+    }
+    // A very long line a block at a time, so that it is never decoded whole.
     constexpr int Step = 1 << 16;
-    for (int from = 0; from < len; from += Step)
-        AddBrackets(Line, from, std::min(len, from + Step));
+    for (int from = std::max(From, 0), to = std::min(To, len); from < to; from += Step)
+        AddBrackets(Line, from, std::min(to, from + Step));
 }
 
 void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit &Edit)
@@ -624,21 +647,13 @@ void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit 
     const int newEnd = Edit.OldEnd + Edit.Delta;
     for (TEasyBracketsList *l : {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(),
                                  FAngleBrackets.get()}) {
-        const auto &d = l->Data();
-        auto at = [&](QPoint p) {
-            return int(std::lower_bound(d.begin(), d.end(), p,
-                                        [](const TEasyBracketItem &a, QPoint k) {
-                                            return ComparePoints(a.Point(), k) < 0;
-                                        }) -
-                       d.begin());
-        };
-        const int a = at(QPoint(Edit.Start, Line));
-        const int b = at(QPoint(Edit.OldEnd, Line));
+        const int a = BracketIndex(*l, QPoint(Edit.Start, Line));
+        const int b = BracketIndex(*l, QPoint(Edit.OldEnd, Line));
         if (b > a)
             l->DeleteRange(a, b - a);
         if (Edit.Delta != 0) {
             // Moving every later bracket of the line by the same amount keeps the order.
-            const int e = at(QPoint(0, Line + 1));
+            const int e = BracketIndex(*l, QPoint(0, Line + 1));
             for (int k = a; k < e; ++k)
                 (*l)[k].MoveChar(Edit.Delta);
         }

@@ -216,6 +216,7 @@ TEST(LongLineStoreMemory, AReadAndTypedLineHoldsLittleBeyondTheFilesBytes)
     p.setObjectName(QStringLiteral("CSSParser"));
     ASSERT_TRUE(InitParserScript(p));
     TEasyEditSource s;
+    s.SetNeedBrackets(true);
     s.SetParser(&p);
     const foundation::TEncoding *enc = nullptr;
     bool detected = false;
@@ -224,12 +225,21 @@ TEST(LongLineStoreMemory, AReadAndTypedLineHoldsLittleBeyondTheFilesBytes)
     ASSERT_TRUE(l.IsLongLine(0));
     const int len = l.LineLength(0);
     const size_t whole = size_t(len) * 2; // the line as text, and again as codes
-    // Read through from end to end (as the highlighter does), with codes asked for at
-    // places all along it, as views scrolled along it would.
+    // Read through from end to end (as the highlighter does, a slice at a time with the
+    // event loop's turns between), with codes asked for at places all along it, as views
+    // scrolled along it would. No slice reads much more than it parses: the brackets too
+    // are listed a slice at a time, not the whole line at the end (which decoded all of
+    // it again in one event).
+    size_t sliceHeld = 0;
+    (void)s.ParseForView(0, 0);
     while (s.ParsePending()) {
-        s.ParseStep(5);
-        LongLineTurns(0);
+        s.ParseStep(0);
+        sliceHeld = std::max(sliceHeld, l.LineHeldBytes(0));
+        LongLineTurns(60);
     }
+    EXPECT_TRUE(l.GetParsed(0));
+    EXPECT_LT(sliceHeld, whole / 4) << "bytes held after a slice, of a line of " << len;
+    EXPECT_EQ(s.CurlyBrackets()->Count(), 2 * bytes.count('{'));
     for (int x = 0; x < len; x += len / 40)
         (void)l.GetData(0, x + 1);
     // Keys at the end and in the middle.
