@@ -108,6 +108,17 @@ TfrmTransfer::TfrmTransfer()
     MyFtp->FOnOverwrite = [this](const QString &F, TFtpOverwriteAction &A, bool &All,
                                  const QString &L,
                                  const QString &R) { FtpOnOverwrite(F, A, All, L, R); };
+    // Before the window hears of the end (below), which is queued behind the
+    // worker's own deletion.
+    connect(
+        MyFtp, &QThread::finished, MyFtp,
+        [ftp = MyFtp, end = FWorkerEnd] {
+            const QStringList failed = ftp->FailedItems();
+            QMutexLocker guard(&end->Lock);
+            end->Failed = failed;
+            end->Ended = true;
+        },
+        Qt::DirectConnection);
     // The end arrives even after the worker was detached: the window
     // closes on it.
     connect(MyFtp, &QThread::finished, this, &TfrmTransfer::FtpOnThreadTerminate,
@@ -363,6 +374,16 @@ void TfrmTransfer::completePublishResults(const QStringList &Failed)
     ResultsList = done;
 }
 
+QStringList TfrmTransfer::workerFailedItems() const
+{
+    {
+        QMutexLocker guard(&FWorkerEnd->Lock);
+        if (FWorkerEnd->Ended)
+            return FWorkerEnd->Failed;
+    }
+    return FResultsThread ? FResultsThread->FailedItems() : QStringList();
+}
+
 void TfrmTransfer::FtpOnFileSent()
 {
     if (!MyFtp)
@@ -380,7 +401,7 @@ void TfrmTransfer::completeReloadResults()
 {
     if (Command != cmdReload || !FReloadStarted.isValid())
         return;
-    const QStringList failed = FResultsThread ? FResultsThread->FailedItems() : QStringList();
+    const QStringList failed = workerFailedItems();
     auto add = [this](const QString &Path) {
         if (!ResultsList.contains(Path))
             ResultsList << Path;
@@ -496,7 +517,7 @@ void TfrmTransfer::FtpOnThreadTerminate()
         // The worker is done: what it names as failed (and never tried) is
         // final now. A failure before the batch (a folder that could not be
         // made, no connection) names nothing and sent nothing.
-        const QStringList failed = FResultsThread ? FResultsThread->FailedItems() : QStringList();
+        const QStringList failed = workerFailedItems();
         if (failed.isEmpty())
             ResultsList.clear();
         else

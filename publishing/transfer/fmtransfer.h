@@ -9,11 +9,13 @@
 #include "publishing/ftp/ftptypes.h"
 
 #include <QDateTime>
+#include <QMutex>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -124,8 +126,18 @@ private:
     void endWorker();
     void completePublishResults(const QStringList &Failed);
     void completeReloadResults();
+    // What the worker names as failed: as it stood when the worker ended, once it has.
+    QStringList workerFailedItems() const;
     QDateTime FReloadStarted;
     QPointer<TFtpThread> FResultsThread;
+    // The worker deletes itself once it ends, which can come before this window hears of
+    // the end: its failed items are taken as it ends, on its own thread.
+    struct TWorkerEnd {
+        QMutex Lock;
+        bool Ended = false;
+        QStringList Failed;
+    };
+    std::shared_ptr<TWorkerEnd> FWorkerEnd = std::make_shared<TWorkerEnd>();
 
     QString FText;
     const foundation::TEncoding *FEncoding = nullptr;
