@@ -37,7 +37,9 @@ TEasyLongLine::TEasyLongLine(std::shared_ptr<foundation::TLargeBuffer> Bytes,
 {
     FSource = reinterpret_cast<const unsigned char *>(FBytes->Data()) + ByteFrom;
     FIdentity = FTable || Units == ByteCount;
-    FBudget = std::max<qsizetype>(qsizetype(Budget / 2), FBlock * KeepLatest);
+    // A long line is read a view and a parse slice at a time, never much of it at once:
+    // half the budget's bytes keep decoded all that they read.
+    FBudget = std::max<qsizetype>(qsizetype(Budget / 4), FBlock * KeepLatest);
     if (Units > 0) {
         FPieces.push_back(Piece{0, Units, false});
         FStarts = {0, Units};
