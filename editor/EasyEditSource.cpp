@@ -633,6 +633,8 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
     bool curValid = true;
     for (int i = std::max(FromIndex, 0); i <= ToIndex; ++i) {
         if (!NeedParse && FStrings->GetParsed(i)) {
+            // A run of them at once: the parse goes on from the last one's end.
+            i = FStrings->FirstUnparsed(i + 1, ToIndex) - 1;
             ctx = FStrings->EndContext(i);
             curValid = false;
             continue;
@@ -726,9 +728,8 @@ TCustomEasyEditSource::TLineParse *TCustomEasyEditSource::LongParseFor(int Line)
 bool TCustomEasyEditSource::FarAhead(int Line) const
 {
     long long chars = 0;
-    for (int i = std::max(FParserStr, 0); i < Line; ++i) {
-        if (FStrings->GetParsed(i))
-            continue;
+    for (int i = FStrings->FirstUnparsed(FParserStr, Line - 1); i < Line;
+         i = FStrings->FirstUnparsed(i + 1, Line - 1)) {
         chars += FStrings->LineLength(i) + 1;
         if (chars > SyncParseBudget)
             return true;

@@ -1752,6 +1752,15 @@ bool TEasyStrings::GetParsed(int Index) const
     return Valid(Index) && (FLines[Index].Bits & BitParsed);
 }
 
+int TEasyStrings::FirstUnparsed(int From, int To) const
+{
+    To = std::min(To, Count() - 1);
+    for (int i = std::max(From, 0); i <= To; ++i)
+        if (!(FLines[i].Bits & BitParsed))
+            return i;
+    return std::max(To + 1, From);
+}
+
 uint16_t TEasyStrings::GetParagraph(int Index) const
 {
     const TEasyStringExtra *e = ExtraOrNull(Index);

@@ -425,6 +425,9 @@ public:
     // Marks the lines From..To (clipped to the store) as not parsed.
     void ClearParsed(int From, int To);
     bool GetParsed(int Index) const;
+    // The first line of From..To not marked parsed (To + 1 when all are): after an edit,
+    // the parse walks over the million lines it left marked, and a far view waits for it.
+    int FirstUnparsed(int From, int To) const;
     uint16_t GetParagraph(int Index) const;
     void SetParagraph(int Index, uint16_t V);
     uint16_t GetTable(int Index) const;

@@ -107,6 +107,39 @@ TEST(EasyStrings, TokenCodesAndStates)
     EXPECT_TRUE(s.GetSaveStateStack(5).empty());
 }
 
+// The parse skips runs of parsed lines with one scan: it must find the same first unparsed
+// line a line-by-line look finds, wherever the store's gap lies and however far the range
+// reaches past its ends.
+TEST(EasyStrings, FirstUnparsedIsTheFirstLineNotMarkedParsed)
+{
+    std::mt19937 rng(7);
+    TEasyStrings s;
+    for (int i = 0; i < 300; ++i)
+        s.Add(QString::number(i));
+    // Lines put in and taken out in the middle move the gap there.
+    for (int k = 0; k < 40; ++k) {
+        s.Insert(int(rng() % unsigned(s.Count())), QStringLiteral("new"));
+        s.Delete(int(rng() % unsigned(s.Count())));
+    }
+    for (int i = 0; i < s.Count(); ++i)
+        s.SetParsed(i, rng() % 8 != 0);
+    const auto slow = [&](int From, int To) {
+        To = std::min(To, s.Count() - 1);
+        for (int i = std::max(From, 0); i <= To; ++i)
+            if (!s.GetParsed(i))
+                return i;
+        return std::max(To + 1, From);
+    };
+    for (int k = 0; k < 2000; ++k) {
+        const int from = int(rng() % 340) - 20, to = from + int(rng() % 120) - 10;
+        ASSERT_EQ(s.FirstUnparsed(from, to), slow(from, to)) << from << ".." << to;
+    }
+    for (int i = 0; i < s.Count(); ++i)
+        s.SetParsed(i, true);
+    EXPECT_EQ(s.FirstUnparsed(0, s.Count() - 1), s.Count()) << "all parsed";
+    EXPECT_EQ(s.FirstUnparsed(0, s.Count() + 50), s.Count()) << "a range past the end";
+}
+
 TEST(EasyStrings, ExchangeMovesTextButNotStatesOrFolds)
 {
     TEasyStrings s;
