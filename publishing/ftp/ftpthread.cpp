@@ -895,6 +895,10 @@ void TFtpThread::run()
     }
     FConnectedFlag = false;
     closeLog();
+    const QStringList failed = FailedItems();
+    QMutexLocker guard(&FItemsAtEnd->Lock);
+    FItemsAtEnd->Failed = failed;
+    FItemsAtEnd->Ended = true;
 }
 
 } // namespace publishing

@@ -48,6 +48,13 @@ using TFtpVerifyHostEvent = std::function<bool(const THostIdentity &Identity)>;
 // (it keeps its owner), false replaces it. The default asks the user.
 using TFtpWriteInPlaceEvent = std::function<bool(const QString &FileName, const QString &Owner)>;
 
+// What a worker names as failed when it ends (TFtpThread::ItemsAtEnd).
+struct TFtpEndedItems {
+    QMutex Lock;
+    bool Ended = false;
+    QStringList Failed;
+};
+
 class TFtpThread : public QThread {
     Q_OBJECT
 public:
@@ -86,6 +93,9 @@ public:
     QStringList CollectedRelativeDirs() const;
     // Items of the last batch that failed or were not transferred.
     QStringList FailedItems() const;
+    // The same, as they stood when the worker ended, kept past its end: a worker deletes
+    // itself once it ends, which can come before its owner hears of the end.
+    std::shared_ptr<TFtpEndedItems> ItemsAtEnd() const { return FItemsAtEnd; }
     bool AutoList() const { return FAutoList.load(); }
     // List the folder after every change of folder instead of asking the
     // owner to refresh.
@@ -265,6 +275,7 @@ private:
     QString FCurrentDir;
     TRemoteFileList FFileList, FCollectedFiles;
     QStringList FCollectedPaths, FCollectedRelativeDirs, FFailedItems;
+    const std::shared_ptr<TFtpEndedItems> FItemsAtEnd = std::make_shared<TFtpEndedItems>();
     // Remote paths a collection met whose names cannot be local names.
     QStringList FUnsafeNames;
     // Links a collection met that lead outside the folder collected.

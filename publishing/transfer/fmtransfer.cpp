@@ -108,23 +108,13 @@ TfrmTransfer::TfrmTransfer()
     MyFtp->FOnOverwrite = [this](const QString &F, TFtpOverwriteAction &A, bool &All,
                                  const QString &L,
                                  const QString &R) { FtpOnOverwrite(F, A, All, L, R); };
-    // Before the window hears of the end (below), which is queued behind the
-    // worker's own deletion.
-    connect(
-        MyFtp, &QThread::finished, MyFtp,
-        [ftp = MyFtp, end = FWorkerEnd] {
-            const QStringList failed = ftp->FailedItems();
-            QMutexLocker guard(&end->Lock);
-            end->Failed = failed;
-            end->Ended = true;
-        },
-        Qt::DirectConnection);
     // The end arrives even after the worker was detached: the window
     // closes on it.
     connect(MyFtp, &QThread::finished, this, &TfrmTransfer::FtpOnThreadTerminate,
             Qt::QueuedConnection);
 
     FResultsThread = MyFtp;
+    FWorkerEnd = MyFtp->ItemsAtEnd();
     TempFtpFileName = MakeFtpTempFileName();
     liveWindows().append(this);
 }
@@ -376,7 +366,7 @@ void TfrmTransfer::completePublishResults(const QStringList &Failed)
 
 QStringList TfrmTransfer::workerFailedItems() const
 {
-    {
+    if (FWorkerEnd) {
         QMutexLocker guard(&FWorkerEnd->Lock);
         if (FWorkerEnd->Ended)
             return FWorkerEnd->Failed;

@@ -9,7 +9,6 @@
 #include "publishing/ftp/ftptypes.h"
 
 #include <QDateTime>
-#include <QMutex>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -29,6 +28,7 @@ class TEncoding;
 namespace publishing {
 
 class TFtpThread;
+struct TFtpEndedItems;
 
 enum TFtpTransferCommand : int {
     cmdNone = 0,
@@ -130,14 +130,7 @@ private:
     QStringList workerFailedItems() const;
     QDateTime FReloadStarted;
     QPointer<TFtpThread> FResultsThread;
-    // The worker deletes itself once it ends, which can come before this window hears of
-    // the end: its failed items are taken as it ends, on its own thread.
-    struct TWorkerEnd {
-        QMutex Lock;
-        bool Ended = false;
-        QStringList Failed;
-    };
-    std::shared_ptr<TWorkerEnd> FWorkerEnd = std::make_shared<TWorkerEnd>();
+    std::shared_ptr<TFtpEndedItems> FWorkerEnd; // the worker's ItemsAtEnd
 
     QString FText;
     const foundation::TEncoding *FEncoding = nullptr;
