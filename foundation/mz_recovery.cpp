@@ -330,15 +330,16 @@ QTimer &sliceTimer()
     return *timer;
 }
 
-// Writes slices for a few milliseconds. A copy stands once complete; a copy whose text
-// changed meanwhile, or whose document was saved or closed, is dropped unfinished (its
-// temporary file with it), so that a copy never mixes two versions of the text.
+// When the user last pressed a key, a mouse button or turned the wheel (NoteUserInput).
 QElapsedTimer &lastUserInput()
 {
     static QElapsedTimer clock;
     return clock;
 }
 
+// Writes slices for a few milliseconds. A copy stands once complete; a copy whose text
+// changed meanwhile, or whose document was saved or closed, is dropped unfinished (its
+// temporary file with it), so that a copy never mixes two versions of the text.
 void writeSlices()
 {
     if (const QElapsedTimer &input = lastUserInput();

@@ -23,10 +23,6 @@ void setPane(QLabel *Pane, const QString &Text)
         Pane->setText(Text);
 }
 
-// A pane of its own size (position, size, encoding, modified) whose text changes on every
-// caret move: a label that can grow asks the whole main window to lay out again for each
-// new text, which costs more than painting the key that moved the caret. The pane keeps
-// a fixed size and grows, once, only when a text no longer fits.
 // The width a pane's text needs, shaped once per pattern of digits: the position changes on
 // every caret move, and shaping its text took a tenth of the move's own work. Each digit
 // counts as the font's widest, so that the width holds for every number of the pattern.
@@ -57,6 +53,10 @@ int textWidth(const QFont &Font, const QString &Text)
     return it.value() + digits * digitExtra;
 }
 
+// A pane of its own size (position, size, encoding, modified) whose text changes on every
+// caret move: a label that can grow asks the whole main window to lay out again for each
+// new text, which costs more than painting the key that moved the caret. The pane keeps
+// a fixed size and grows, once, only when a text no longer fits.
 void setFixedPane(QLabel *Pane, const QString &Text)
 {
     if (!Pane || Pane->text() == Text)
