@@ -935,6 +935,7 @@ void TEasyStrings::InsertRecs(int Index, int N)
 {
     GrowFor(N);
     FLines.InsertGap(Index, N);
+    MoveParsedRun(Index, N);
     OffsetsFrom(Index);
     ShiftCodes(Index, N);
     // The line after the new ones now starts where they end.
@@ -999,6 +1000,7 @@ void TEasyStrings::DeleteLines(int Index, int N)
     for (int k = 0; k < N; ++k)
         EraseCodes(Index + k);
     FLines.Erase(Index, N);
+    MoveParsedRun(Index, -N);
     ShiftCodes(Index + N, -N);
     ClearParsedAt(Index);
     AnnounceMove(Index, -N);
@@ -1049,6 +1051,7 @@ std::shared_ptr<TEasyLineBlock> TEasyStrings::TakeLines(int Index, int N)
     for (int k = 0; k < N; ++k)
         EraseCodes(Index + k);
     FLines.MoveOut(Index, N, block->Lines);
+    MoveParsedRun(Index, -N);
     FChars -= EasyLineBlockChars(*block);
     OffsetsFrom(Index);
     ShiftCodes(Index + N, -N);
@@ -1086,6 +1089,7 @@ void TEasyStrings::PutLines(int Index, const std::shared_ptr<TEasyLineBlock> &Bl
     FNavigateBackLines.LineChanged(Index, n);
     FChars += EasyLineBlockChars(*Block);
     FLines.MoveIn(Index, Block->Lines);
+    MoveParsedRun(Index, n);
     OffsetsFrom(Index);
     Block->Arenas.clear();
     Block->Lazy.clear();
@@ -1113,6 +1117,7 @@ void TEasyStrings::Clear()
     for (int i = 0; i < Count(); ++i)
         FreeRec(FLines[i]);
     FLines.Release();
+    FParsedRuns.clear();
     AllOffsetsChanged();
     FArenas.clear();
     DropLazyText();
@@ -1283,6 +1288,7 @@ void TEasyStrings::DropAllLines()
     for (int i = 0; i < Count(); ++i)
         FreeRec(FLines[i]);
     FLines.Release();
+    FParsedRuns.clear();
     // The lines that take their place are counted when first asked for.
     AllOffsetsChanged();
     FArenas.clear();
@@ -1733,10 +1739,13 @@ void TEasyStrings::SetParsed(int Index, bool Value)
 {
     if (!Valid(Index))
         return;
-    if (Value)
+    if (Value) {
         FLines[Index].Bits |= BitParsed;
-    else
+        NoteParsedRun(Index, Index + 1);
+    } else {
         FLines[Index].Bits &= uint8_t(~BitParsed);
+        ForgetParsedRun(Index, Index);
+    }
 }
 
 void TEasyStrings::ClearParsed(int From, int To)
@@ -1745,6 +1754,7 @@ void TEasyStrings::ClearParsed(int From, int To)
     To = std::min(To, Count() - 1);
     for (int i = From; i <= To; ++i)
         FLines[i].Bits &= uint8_t(~BitParsed);
+    ForgetParsedRun(From, To);
 }
 
 bool TEasyStrings::GetParsed(int Index) const
@@ -1755,10 +1765,118 @@ bool TEasyStrings::GetParsed(int Index) const
 int TEasyStrings::FirstUnparsed(int From, int To) const
 {
     To = std::min(To, Count() - 1);
-    for (int i = std::max(From, 0); i <= To; ++i)
-        if (!(FLines[i].Bits & BitParsed))
-            return i;
-    return std::max(To + 1, From);
+    const int start = std::max(From, 0);
+    const std::vector<TParsedRun> &runs = FParsedRuns;
+    size_t k = size_t(std::upper_bound(runs.begin(), runs.end(), start,
+                                       [](int V, const TParsedRun &R) { return V < R.To; }) -
+                      runs.begin());
+    int i = start;
+    bool found = false;
+    while (i <= To && !found) {
+        if (k < runs.size() && runs[k].From <= i) {
+            i = runs[k++].To; // known parsed: no need to look
+            continue;
+        }
+        const int stop = k < runs.size() ? std::min(To, runs[k].From - 1) : To;
+        for (; i <= stop; ++i)
+            if (!(FLines[i].Bits & BitParsed)) {
+                found = true;
+                break;
+            }
+    }
+    NoteParsedRun(start, std::min(i, To + 1));
+    return found ? i : std::max(To + 1, From);
+}
+
+void TEasyStrings::NoteParsedRun(int From, int To) const
+{
+    if (To <= From)
+        return;
+    std::vector<TParsedRun> &runs = FParsedRuns;
+    auto first = std::lower_bound(runs.begin(), runs.end(), From,
+                                  [](const TParsedRun &R, int V) { return R.To < V; });
+    if (first == runs.end() || first->From > To) {
+        runs.insert(first, TParsedRun{From, To});
+        KeepLongestParsedRuns();
+        return;
+    }
+    // Grows the run it overlaps or touches (the parse marking line after line), which
+    // takes in the runs it reaches.
+    first->From = std::min(first->From, From);
+    first->To = std::max(first->To, To);
+    auto last = first + 1;
+    for (; last != runs.end() && last->From <= first->To; ++last)
+        first->To = std::max(first->To, last->To);
+    runs.erase(first + 1, last);
+}
+
+void TEasyStrings::KeepLongestParsedRuns() const
+{
+    constexpr size_t kKept = 8;
+    std::vector<TParsedRun> &runs = FParsedRuns;
+    while (runs.size() > kKept)
+        runs.erase(std::min_element(runs.begin(), runs.end(),
+                                    [](const TParsedRun &A, const TParsedRun &B) {
+                                        return A.To - A.From < B.To - B.From;
+                                    }));
+}
+
+void TEasyStrings::ForgetParsedRun(int From, int To) const
+{
+    std::vector<TParsedRun> &runs = FParsedRuns;
+    for (size_t k = 0; k < runs.size();) {
+        const TParsedRun r = runs[k];
+        if (To < r.From || From >= r.To) {
+            ++k;
+            continue;
+        }
+        runs.erase(runs.begin() + ptrdiff_t(k));
+        if (To + 1 < r.To)
+            runs.insert(runs.begin() + ptrdiff_t(k), TParsedRun{To + 1, r.To});
+        if (r.From < From)
+            runs.insert(runs.begin() + ptrdiff_t(k++), TParsedRun{r.From, From});
+        if (To + 1 < r.To)
+            ++k;
+    }
+    KeepLongestParsedRuns();
+}
+
+// Lines inserted (Delta > 0) or removed (Delta < 0) at Index, called as the records move,
+// before any mark is cleared by the new indices.
+void TEasyStrings::MoveParsedRun(int Index, int Delta)
+{
+    std::vector<TParsedRun> &runs = FParsedRuns;
+    if (runs.empty())
+        return;
+    std::vector<TParsedRun> moved;
+    moved.reserve(runs.size() * 2);
+    const auto add = [&](int From, int To) {
+        if (To <= From)
+            return;
+        if (!moved.empty() && moved.back().To >= From)
+            moved.back().To = std::max(moved.back().To, To); // removed lines joined two
+        else
+            moved.push_back({From, To});
+    };
+    for (const TParsedRun &r : runs) {
+        if (Delta > 0) {
+            // New lines are not known to be parsed: a run they fall into is split.
+            if (Index <= r.From) {
+                add(r.From + Delta, r.To + Delta);
+            } else if (Index < r.To) {
+                add(r.From, Index);
+                add(Index + Delta, r.To + Delta);
+            } else {
+                add(r.From, r.To);
+            }
+        } else {
+            const int n = -Delta;
+            const auto at = [&](int X) { return X <= Index ? X : X >= Index + n ? X - n : Index; };
+            add(at(r.From), at(r.To));
+        }
+    }
+    runs.swap(moved);
+    KeepLongestParsedRuns();
 }
 
 uint16_t TEasyStrings::GetParagraph(int Index) const

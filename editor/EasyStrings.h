@@ -636,9 +636,24 @@ private:
     }
     void ClearParsedAt(int Index)
     {
-        if (Valid(Index))
+        if (Valid(Index)) {
             FLines[Index].Bits &= uint8_t(~ToBits(istParsed));
+            ForgetParsedRun(Index, Index);
+        }
     }
+    // Runs of lines known to be marked parsed, [From, To), sorted and apart: after an edit
+    // at line 1,000,000, a view at the end asks again and again whether the million lines
+    // below the edit are parsed, and a scan of their records takes milliseconds each time.
+    // A run only ever claims lines whose mark is set: whatever clears a mark or moves lines
+    // splits or moves the runs (below); FirstUnparsed and a line marked next to a run add
+    // to them. Only the longest few are kept.
+    struct TParsedRun {
+        int From, To;
+    };
+    void ForgetParsedRun(int From, int To) const; // lines From..To
+    void MoveParsedRun(int Index, int Delta);
+    void NoteParsedRun(int From, int To) const;
+    void KeepLongestParsedRuns() const;
 
     struct CodeWindowRec {
         QString Codes;
@@ -778,6 +793,7 @@ private:
     mutable size_t FCodeChars = 0;
     mutable uint64_t FCodeClock = 0;
     mutable int FMemoLine = -1; // the last line whose codes were looked up
+    mutable std::vector<TParsedRun> FParsedRuns;
     mutable CodeEntry *FMemoEntry = nullptr;
     // The window last read: valid while the windows stay as they were (FWindowEpoch).
     struct WindowMemo {

@@ -140,6 +140,58 @@ TEST(EasyStrings, FirstUnparsedIsTheFirstLineNotMarkedParsed)
     EXPECT_EQ(s.FirstUnparsed(0, s.Count() + 50), s.Count()) << "a range past the end";
 }
 
+// FirstUnparsed remembers the last run it found parsed: every edit that moves lines or
+// clears a mark must leave that memory true, or the parse would skip a line it must parse.
+TEST(EasyStrings, FirstUnparsedStaysTrueThroughEditsAndMarks)
+{
+    std::mt19937 rng(11);
+    TEasyStrings s;
+    for (int i = 0; i < 400; ++i)
+        s.Add(QString::number(i));
+    const auto slow = [&](int From, int To) {
+        To = std::min(To, s.Count() - 1);
+        for (int i = std::max(From, 0); i <= To; ++i)
+            if (!s.GetParsed(i))
+                return i;
+        return std::max(To + 1, From);
+    };
+    const auto any = [&] { return int(rng() % unsigned(std::max(s.Count(), 1))); };
+    std::shared_ptr<TEasyLineBlock> taken;
+    for (int k = 0; k < 20000; ++k) {
+        switch (rng() % 12) {
+        case 0: s.Insert(int(rng() % unsigned(s.Count() + 1)), QStringLiteral("new")); break;
+        case 1: s.InsertStrings(int(rng() % unsigned(s.Count() + 1)), {QStringLiteral("x"), QStringLiteral("y")}); break;
+        case 2: if (s.Count() > 50) s.DeleteLines(any(), 1 + int(rng() % 5)); break;
+        case 3: s.Exchange(any(), any()); break;
+        case 4: { const int a = any(); s.ClearParsed(a, a + int(rng() % 30)); break; }
+        case 5:
+            if (!taken && s.Count() > 50)
+                taken = s.TakeLines(any(), 1 + int(rng() % 4));
+            else if (taken) {
+                s.PutLines(int(rng() % unsigned(s.Count() + 1)), taken);
+                taken.reset();
+            }
+            break;
+        case 6: s.SetParsed(any(), false); break;
+        default: {
+            // Mostly what the parse does: mark a stretch parsed, then look far ahead.
+            const int a = any();
+            for (int i = a, n = int(rng() % 200); i < std::min(a + n, s.Count()); ++i)
+                s.SetParsed(i, true);
+            break;
+        }
+        }
+        const int from = int(rng() % unsigned(s.Count() + 40)) - 20;
+        const int to = rng() % 4 ? s.Count() + 5 : from + int(rng() % 120);
+        ASSERT_EQ(s.FirstUnparsed(from, to), slow(from, to)) << "step " << k << ": " << from << ".." << to;
+        const int again = int(rng() % unsigned(s.Count() + 1));
+        ASSERT_EQ(s.FirstUnparsed(again, s.Count()), slow(again, s.Count())) << "step " << k;
+    }
+    s.Clear();
+    s.SetText(QStringLiteral("a\nb\nc"));
+    EXPECT_EQ(s.FirstUnparsed(0, 2), 0) << "lines that replace the text are not parsed";
+}
+
 TEST(EasyStrings, ExchangeMovesTextButNotStatesOrFolds)
 {
     TEasyStrings s;
