@@ -108,6 +108,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 using namespace bigfiles;
@@ -592,6 +593,11 @@ QString savedCopyOf(const QString &File)
     const QString copy = File + QStringLiteral(".saved.css");
     QFile::remove(copy);
     QFile::copy(File, copy);
+    // The copy, a sheet just made and the last row's save are some 100 MB each waiting to be
+    // written: the kernel writes them back some 30 s later, during this row's timed keys and
+    // jumps (the first row on a sheet just made had six of its 28 jumps at 10-15 ms; the next
+    // two, started after a sync, one). Every row starts with them on disk.
+    ::sync();
     return copy;
 }
 
