@@ -107,6 +107,16 @@ TEST(EasyStrings, TokenCodesAndStates)
     EXPECT_TRUE(s.GetSaveStateStack(5).empty());
 }
 
+// What FirstUnparsed must answer, found by looking at every line's mark.
+int FirstUnparsedLineByLine(const TEasyStrings &S, int From, int To)
+{
+    To = std::min(To, S.Count() - 1);
+    for (int i = std::max(From, 0); i <= To; ++i)
+        if (!S.GetParsed(i))
+            return i;
+    return std::max(To + 1, From);
+}
+
 // The parse skips runs of parsed lines with one scan: it must find the same first unparsed
 // line a line-by-line look finds, wherever the store's gap lies and however far the range
 // reaches past its ends.
@@ -123,13 +133,7 @@ TEST(EasyStrings, FirstUnparsedIsTheFirstLineNotMarkedParsed)
     }
     for (int i = 0; i < s.Count(); ++i)
         s.SetParsed(i, rng() % 8 != 0);
-    const auto slow = [&](int From, int To) {
-        To = std::min(To, s.Count() - 1);
-        for (int i = std::max(From, 0); i <= To; ++i)
-            if (!s.GetParsed(i))
-                return i;
-        return std::max(To + 1, From);
-    };
+    const auto slow = [&](int From, int To) { return FirstUnparsedLineByLine(s, From, To); };
     for (int k = 0; k < 2000; ++k) {
         const int from = int(rng() % 340) - 20, to = from + int(rng() % 120) - 10;
         ASSERT_EQ(s.FirstUnparsed(from, to), slow(from, to)) << from << ".." << to;
@@ -140,21 +144,15 @@ TEST(EasyStrings, FirstUnparsedIsTheFirstLineNotMarkedParsed)
     EXPECT_EQ(s.FirstUnparsed(0, s.Count() + 50), s.Count()) << "a range past the end";
 }
 
-// FirstUnparsed remembers the last run it found parsed: every edit that moves lines or
-// clears a mark must leave that memory true, or the parse would skip a line it must parse.
+// The store remembers runs of lines it found parsed: every edit that moves lines or clears
+// a mark must leave that memory true, or the parse would skip a line it must parse.
 TEST(EasyStrings, FirstUnparsedStaysTrueThroughEditsAndMarks)
 {
     std::mt19937 rng(11);
     TEasyStrings s;
     for (int i = 0; i < 400; ++i)
         s.Add(QString::number(i));
-    const auto slow = [&](int From, int To) {
-        To = std::min(To, s.Count() - 1);
-        for (int i = std::max(From, 0); i <= To; ++i)
-            if (!s.GetParsed(i))
-                return i;
-        return std::max(To + 1, From);
-    };
+    const auto slow = [&](int From, int To) { return FirstUnparsedLineByLine(s, From, To); };
     const auto any = [&] { return int(rng() % unsigned(std::max(s.Count(), 1))); };
     std::shared_ptr<TEasyLineBlock> taken;
     for (int k = 0; k < 20000; ++k) {
