@@ -7,15 +7,15 @@ namespace language {
 
 namespace {
 
-bool isLetter(QChar c)
+bool jsxLetter(QChar c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
-bool isDigit(QChar c)
+bool jsxDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
-bool isBlank(QChar c)
+bool jsxBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
@@ -34,7 +34,7 @@ bool TJsxParser::skipBlanks(const QChar *&p) const
 {
     const QChar *q = p;
     int taken = 0;
-    while (!atEnd(q) && isBlank(*q) && taken < 100000) {
+    while (!atEnd(q) && jsxBlank(*q) && taken < 100000) {
         ++q;
         ++taken;
     }
@@ -50,12 +50,12 @@ bool TJsxParser::name(const QChar *&p, const char *extra) const
         return c.unicode() < 128 && extra && std::strchr(extra, char(c.unicode()));
     };
     const QChar *q = p;
-    if (atEnd(q) || !(isLetter(*q) || inExtra(*q)))
+    if (atEnd(q) || !(jsxLetter(*q) || inExtra(*q)))
         return false;
     ++q;
     for (int i = 0; i < 500 && !atEnd(q); ++i, ++q) {
         const QChar c = *q;
-        if (!(isLetter(c) || isDigit(c) || c == u'$' || c == u'-' || c == u'_' || inExtra(c)))
+        if (!(jsxLetter(c) || jsxDigit(c) || c == u'$' || c == u'-' || c == u'_' || inExtra(c)))
             break;
     }
     p = q;

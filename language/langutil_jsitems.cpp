@@ -37,9 +37,11 @@ void FreeJsItems(TPArrJsItems &Items)
     Items.clear();
 }
 
+// Inside the outline's own namespace, so that its character classes are the
+// ones found here (isLetter takes non-ASCII letters), whatever other units a
+// unity batch puts before this one.
+namespace jsoutline {
 namespace {
-
-using namespace jsoutline;
 
 // Words after which a slash starts a regular expression although they end in a
 // letter ("return /x/.test(s)").
@@ -1303,6 +1305,7 @@ private:
 };
 
 } // namespace
+} // namespace jsoutline
 
 void ParseJsItems(const QString &Text, bool IsHtml, int &CaretLevel, const QString &FilePath,
                   bool KeepReferences, TPArrJsItems &Items)
@@ -1310,7 +1313,7 @@ void ParseJsItems(const QString &Text, bool IsHtml, int &CaretLevel, const QStri
     Items.clear();
     if (Text.isEmpty())
         return;
-    JsOutline outline(Text, IsHtml, FilePath);
+    jsoutline::JsOutline outline(Text, IsHtml, FilePath);
     outline.run(CaretLevel);
     outline.collect(KeepReferences, FilePath, Items);
 }

@@ -4,8 +4,6 @@
 
 namespace language {
 
-using namespace phpparse;
-
 namespace {
 
 inline QChar charAt(const QString &text, int i)
@@ -15,7 +13,7 @@ inline QChar charAt(const QString &text, int i)
 
 void skipBlanksIn(const QString &text, int &p)
 {
-    while (isBlank(charAt(text, p)))
+    while (phpparse::isBlank(charAt(text, p)))
         ++p;
 }
 
@@ -101,7 +99,7 @@ QString ReadAssignmentChain(const QString &text, int pos)
     p = q;
     skipBlanksIn(text, p);
 
-    QString chain = ScanCharsInSet(text, VarChars(), p);
+    QString chain = ScanCharsInSet(text, phpparse::VarChars(), p);
     if (chain.isEmpty())
         return QString();
     chain += callAt(text, p);
@@ -114,7 +112,7 @@ QString ReadAssignmentChain(const QString &text, int pos)
             break;
         r += 2;
         skipBlanksIn(text, r);
-        chain += QLatin1String("->") + ScanCharsInSet(text, VarChars(), r);
+        chain += QLatin1String("->") + ScanCharsInSet(text, phpparse::VarChars(), r);
         chain += callAt(text, r);
         p = r;
     }
@@ -124,7 +122,7 @@ QString ReadAssignmentChain(const QString &text, int pos)
         if (charAt(text, r) == u':' && charAt(text, r + 1) == u':') {
             r += 2;
             skipBlanksIn(text, r);
-            chain += QLatin1String("::") + ScanCharsInSet(text, IdentChars(), r);
+            chain += QLatin1String("::") + ScanCharsInSet(text, phpparse::IdentChars(), r);
             chain += callAt(text, r);
         }
     }

@@ -33,12 +33,10 @@ TLibraryScannerThread *LibraryScanner = nullptr;
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // A long pass rests this long after each stretch of parsing, so that the
 // database and the disk are not held without a break.
-constexpr auto kParseStretch = 50ms;
-constexpr auto kParseRest = 5ms;
+constexpr std::chrono::milliseconds kParseStretch{50};
+constexpr std::chrono::milliseconds kParseRest{5};
 constexpr int kStopWaitMs = 5000;
 
 // The order of the scanner's file lists: case-insensitive, then exact, so
@@ -330,7 +328,8 @@ void TLibraryScannerThread::AbortScanningAndWait(int MaxTime)
             FAbortFlag = true;
             // Whole steps of 100 ms, as long as the pass runs.
             const int steps = std::max(0, (MaxTime + 99) / 100);
-            const auto deadline = std::chrono::steady_clock::now() + steps * 100ms;
+            const auto deadline =
+                std::chrono::steady_clock::now() + steps * std::chrono::milliseconds(100);
             FIdle.wait_until(lock, deadline, [&] { return !FScanningFlag; });
         }
     }
@@ -827,7 +826,8 @@ void TLibraryScannerThread::StartPreCacheFiles(const QString &ProjectName,
                                       // The prompt window opens first; the listing can wait a
                                       // moment.
                                       for (int i = 0; i < 10 && !FTerminated; ++i)
-                                          std::this_thread::sleep_for(10ms);
+                                          std::this_thread::sleep_for(
+                                              std::chrono::milliseconds(10));
                                       if (!FTerminated)
                                           job->Execute(*this);
                                       *done = true;

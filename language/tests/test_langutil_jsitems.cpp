@@ -301,6 +301,9 @@ TEST(JsItems, RegularExpressionsAndDivisions)
         {"function g(s) { return /{/.test(s); } function f() {}", 0},
         {"var r = /a\\/{/; function f() {}", 0},
         {"var s = '}{'; var t = \"{\"; var u = `}${ {a: 1}.a }{`; function f() {}", 0},
+        // A name that ends in a letter beyond ASCII divides too.
+        {"var half = caf\u00e9 / 2; function f() {}", 0},
+        {"var q = gr\u00f6\u00dfe / 2 / \u00f1; function f() {}", 0},
     };
     for (const Case &c : cases) {
         const Parse p = parse(QString::fromUtf8(c.text), false, false, QString(), 1 << 30);
