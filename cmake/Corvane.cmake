@@ -259,8 +259,14 @@ function(corvane_test_program name exe)
 endfunction()
 
 # libFuzzer targets (clang only) of a subsystem: each <folder>/fuzz/*.cpp
-# becomes one fuzzer. Not part of the normal build or tests; call after
-# corvane_subsystem(<folder>).
+# becomes one fuzzer; call after corvane_subsystem(<folder>).
+#
+# In the normal build with tests, each fuzzer becomes a replay program
+# instead (<fuzzer>_replay: its unit, the folder's library and the main of
+# testing/FuzzReplay.cpp), and the test "<folder>/<fuzzer>" runs it over
+# <folder>/fuzz/corpus/<fuzzer>/: every input the fuzzer was seeded with or
+# found, each through the fuzzer's own entry with a time limit, so a finding
+# that comes back fails the suite, a hang included.
 #
 # The fuzzers of a folder link a library of their own, corvane_<folder>_fuzzing,
 # made of just the units they reach: the .cpp beside every header of ours that
@@ -272,11 +278,14 @@ endfunction()
 # The library is one unity batch, so every fuzzer of the folder needs all of
 # it to link. Every unit carries the coverage instrumentation.
 function(corvane_fuzzers name)
-  if(NOT CORVANE_FUZZ)
-    return()
-  endif()
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
   if(NOT fuzzers)
+    return()
+  endif()
+  if(NOT CORVANE_FUZZ)
+    if(CORVANE_TESTS)
+      _corvane_fuzz_replays(${name} ${fuzzers})
+    endif()
     return()
   endif()
   # Units that define what a header of another name declares, which the walk
@@ -336,6 +345,23 @@ function(corvane_fuzzers name)
     target_link_libraries(${fuzzer} PRIVATE ${lib})
     target_compile_definitions(${fuzzer} PRIVATE CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+endfunction()
+
+function(_corvane_fuzz_replays name)
+  foreach(src ${ARGN})
+    get_filename_component(fuzzer ${src} NAME_WE)
+    set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus/${fuzzer})
+    add_executable(${fuzzer}_replay ${src})
+    set_target_properties(${fuzzer}_replay PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${fuzzer}_replay PRIVATE corvane_fuzz_replay corvane_${name})
+    target_compile_definitions(${fuzzer}_replay PRIVATE CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    corvane_test_optimization(${fuzzer}_replay)
+    add_test(NAME ${name}/${fuzzer} COMMAND ${fuzzer}_replay --timeout=10 ${corpus}
+             WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    # A hang fails by the replay's own limit per input; this is the backstop.
+    set_tests_properties(${name}/${fuzzer} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
   endforeach()
 endfunction()
 

@@ -84,16 +84,23 @@ bool SkipQuotedText(const QString &text, int &pos, QChar quote, bool stopAtLineE
 
 void SkipEscapedString(const QString &text, int &pos, QChar quote)
 {
+    const int n = text.size();
     for (;;) {
         SkipQuotedText(text, pos, quote, false);
+        const int q = pos - 1; // the closing quote, or the last character
+        if (q > n || itemsAt(text, q) != quote)
+            return;
         int slashes = 0;
-        while (itemsAt(text, pos - 2 - slashes) == u'\\')
+        while (itemsAt(text, q - 1 - slashes) == u'\\')
             ++slashes;
-        if (slashes % 2 == 1 && pos - 1 <= text.size() && itemsAt(text, pos - 1) == quote) {
-            --pos; // the quote was escaped: skip on from it
-            continue;
-        }
-        return;
+        if (slashes % 2 == 0)
+            return;
+        // The quote was escaped: skip on from it. An escaped quote that ends
+        // the text (`"it\"`) leaves the string open to the end; stepping
+        // back onto it would find it again, for ever.
+        if (q == n)
+            return;
+        pos = q;
     }
 }
 
@@ -224,7 +231,8 @@ void SkipToTagEnd(const QString &text, int &pos)
         }
         if (c == u'"' || c == u'\'') {
             SkipQuotedText(text, pos, c, false);
-        } else if (c == u'<' && (itemsAt(text, pos + 1) == u'?' || itemsAt(text, pos + 1) == u'%')) {
+        } else if (c == u'<' &&
+                   (itemsAt(text, pos + 1) == u'?' || itemsAt(text, pos + 1) == u'%')) {
             SkipServerBlock(text, pos, itemsAt(text, pos + 1));
         } else {
             ++pos;
@@ -488,7 +496,8 @@ void ParseHtmlItems(const QString &text, bool withTags, THtmlItems &items)
             }
         } else if ((c == u'"' || c == u'\'') && inTag) {
             SkipQuotedText(text, pos, c, false);
-        } else if (c == u'<' && (itemsAt(text, pos + 1) == u'?' || itemsAt(text, pos + 1) == u'%')) {
+        } else if (c == u'<' &&
+                   (itemsAt(text, pos + 1) == u'?' || itemsAt(text, pos + 1) == u'%')) {
             // A server block ("<?= $name ?>", "<% if x %>") is no tag: what
             // stood before it, text or a tag being read, goes on after it.
             SkipServerBlock(text, pos, itemsAt(text, pos + 1));
@@ -515,7 +524,8 @@ void ParseHtmlItems(const QString &text, bool withTags, THtmlItems &items)
                        (isSeparator(itemsAt(lower, pos + 1 + int(strlen(name)))) ||
                         itemsAt(lower, pos + 1 + int(strlen(name))) == u'>');
             };
-            const bool afterBreak = isSeparator(itemsAt(lower, pos - 1)) || itemsAt(lower, pos - 1) == u'>';
+            const bool afterBreak =
+                isSeparator(itemsAt(lower, pos - 1)) || itemsAt(lower, pos - 1) == u'>';
             if (startsAt(lower, pos + 1, "noscript")) {
                 inNoscript = true;
                 pos += 8;

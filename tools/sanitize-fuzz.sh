@@ -30,15 +30,17 @@ if [ ! -f "$FUZZ/build.ninja" ]; then
     -DCORVANE_FUZZ=ON -DCORVANE_SANITIZE=ON -DCORVANE_TESTS=OFF "${flags[@]}"
 fi
 
-# One line a fuzzer: its name, its seed folders (":"-separated, under the source root),
-# its dictionary and the longest input it is given.
+# One line a fuzzer: its name, its folder, its dictionary (in <folder>/fuzz/), the
+# longest input it is given and more seed folders (":"-separated, under the
+# source root; "-" for none). Every fuzzer starts from its corpus,
+# <folder>/fuzz/corpus/<name>/, which the test suite replays on every run.
 fuzzers=(
-  "fuzz_rtf_reader editor/fuzz/corpus editor/fuzz/rtf.dict 8192"
-  "fuzz_php_parser language/fuzz/corpus language/fuzz/php.dict 8192"
-  "fuzz_css_outline language/tests/fixtures/fuzz/css_outline language/fuzz/css.dict 65536"
-  "fuzz_css_validator language/tests/fixtures/fuzz/css_outline language/fuzz/css.dict 65536"
-  "fuzz_html_items - language/fuzz/html.dict 65536"
-  "fuzz_js_outline - language/fuzz/js.dict 65536"
+  "fuzz_html_items language html.dict 65536 language/tests/fixtures/pages"
+  "fuzz_js_outline language js.dict 65536 language/tests/fixtures/pages"
+  "fuzz_php_parser language php.dict 8192 -"
+  "fuzz_css_outline language css.dict 65536 -"
+  "fuzz_css_validator language css.dict 65536 language/fuzz/corpus/fuzz_css_outline"
+  "fuzz_rtf_reader editor rtf.dict 8192 -"
 )
 # A fuzzer added to the build without a line here would go unrun.
 built=$(cd "$ROOT" && git ls-files '*/fuzz/*.cpp' | xargs -n1 basename | sed 's/\.cpp$//' | sort)
@@ -64,20 +66,21 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsa
 export QT_QPA_PLATFORM=offscreen
 
 work="$(mktemp -d /tmp/corvane-fuzz.XXXXXX)"
-# run_fuzzer NAME SEEDS DICT MAXLEN: one fuzzer over its seeds; its log goes to
-# $work/NAME.log and its exit status to $work/NAME.status.
+# run_fuzzer NAME FOLDER DICT MAXLEN SEEDS: one fuzzer over its corpus and
+# seeds; its log goes to $work/NAME.log and its exit status to $work/NAME.status.
 run_fuzzer() {
-  local name=$1 seeds=$2 dict=$3 maxlen=$4
-  local corpus="$work/$name" rc=0
-  mkdir -p "$corpus"
-  # New inputs go to the first folder, a scratch one; the seeds are only read.
-  local dirs=("$corpus") more d
+  local name=$1 folder=$2 dict=$3 maxlen=$4 seeds=$5
+  local scratch="$work/$name" rc=0
+  mkdir -p "$scratch"
+  # New inputs go to the first folder, a scratch one; the corpus and the
+  # seeds are only read.
+  local dirs=("$scratch" "$ROOT/$folder/fuzz/corpus/$name") more d
   if [ "$seeds" != - ]; then
     IFS=: read -r -a more <<< "$seeds"
     for d in "${more[@]}"; do dirs+=("$ROOT/$d"); done
   fi
   "$FUZZ/bin/$name" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 \
-    -rss_limit_mb=2048 -dict="$ROOT/$dict" -artifact_prefix="$work/$name-" \
+    -rss_limit_mb=2048 -dict="$ROOT/$folder/fuzz/$dict" -artifact_prefix="$work/$name-" \
     -print_final_stats=1 "${dirs[@]}" > "$work/$name.log" 2>&1 || rc=$?
   echo "$rc" > "$work/$name.status"
 }
@@ -85,21 +88,22 @@ run_fuzzer() {
 # a time as there are processors (CORVANE_JOBS caps it).
 jobs_max="${CORVANE_JOBS:-$(nproc)}"
 for line in "${fuzzers[@]}"; do
-  read -r name seeds dict maxlen <<< "$line"
+  read -r name folder dict maxlen seeds <<< "$line"
   while [ "$(jobs -rp | wc -l)" -ge "$jobs_max" ]; do
     wait -n || true
   done
-  run_fuzzer "$name" "$seeds" "$dict" "$maxlen" &
+  run_fuzzer "$name" "$folder" "$dict" "$maxlen" "$seeds" &
 done
 wait
 status=0
 for line in "${fuzzers[@]}"; do
-  read -r name _ <<< "$line"
+  read -r name folder _ <<< "$line"
   echo "== $name: $seconds s"
   if [ "$(cat "$work/$name.status")" != 0 ]; then
     status=1
     tail -n 60 "$work/$name.log"
-    echo "== $name failed; its log and the input that failed are in $work" >&2
+    echo "== $name failed; its log and the input that failed are in $work:" >&2
+    echo "   add the input to $folder/fuzz/corpus/$name/ with its fix" >&2
   else
     grep -E '^stat::number_of_executed_units' "$work/$name.log" || true
   fi

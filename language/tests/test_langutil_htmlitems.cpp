@@ -1,4 +1,5 @@
 #include "language/langutil_htmlitems.h"
+#include "language/langutil_jsitems.h"
 
 #include <gtest/gtest.h>
 
@@ -161,4 +162,38 @@ TEST(HtmlItems, Scanners)
     ReadAttributeValue(QStringLiteral("  \"a b\" c"), pos, vs, value);
     EXPECT_EQ(vs, 4);
     EXPECT_EQ(value, QStringLiteral("a b"));
+}
+
+// A text that ends inside a server block's string right after an escaped
+// quote (a page being typed: `<?php $a = "it\"`): the string runs to the end
+// of the text, and the outlines end. The escaped quote at the very end was
+// once found again and again.
+TEST(HtmlItems, TextsEndingInAnEscapedQuote)
+{
+    const struct {
+        const char *text;
+        int end; // where SkipEscapedString leaves pos, from 1
+    } strings[] = {
+        {"\"it\\\"", 6},     // "it\" : the escaped quote ends the text
+        {"\"it\\\\\\\"", 8}, // "it\\\" : three backslashes, the quote still escaped
+        {"\"a\\\\\"b", 6},   // "a\\"b : an escaped backslash, then the closing quote
+        {"'a\\'", 5},        // 'a\' : unclosed
+        {"\"\\", 3},         // "\ : a backslash ends the text
+    };
+    for (const auto &k : strings) {
+        const QString t = QString::fromLatin1(k.text);
+        int pos = 1;
+        SkipEscapedString(t, pos, t.at(0));
+        EXPECT_EQ(pos, k.end) << k.text;
+    }
+
+    for (const char *page :
+         {"<img src=\"a.png\"><?php $a = \"it\\\"", "<img src=\"a.png\"><?php $a = 'it\\'",
+          "<img src=\"a.png\"><% s = \"it\\\""}) {
+        EXPECT_EQ(parse(page), "0:a.png@11") << page;
+        TPArrJsItems items;
+        int caret = 0;
+        ParseJsItems(QString::fromLatin1(page), true, caret, QString(), false, items);
+        EXPECT_TRUE(items.empty()) << page;
+    }
 }
