@@ -239,7 +239,54 @@ int FindTagStart(const QString &text, int pos)
     return resolveTagStart(text, l, g);
 }
 
-int FindTagStartSkipQuotes(const QString &text, int pos)
+namespace {
+
+// Whether the tag whose "<" stands at t still holds pos, read forwards as a
+// browser reads a tag: a ">" ends it only outside its quoted values, and a
+// server block ("<?...?>", "<%...%>") ends nothing, inside a value or out;
+// an unquoted "<" that opens another tag ends it too (an unfinished tag
+// before the one being typed).
+bool tagHoldsPos(const QString &text, int t, int pos)
+{
+    const int last = std::min(pos, int(text.size()));
+    const auto c = [&text](int i) { return SafeCharAt(text, i); };
+    // Steps over a server block at i; false when none starts there.
+    const auto skipServerBlock = [&](int &i) {
+        if (c(i) != u'<' || (c(i + 1) != u'?' && c(i + 1) != u'%'))
+            return false;
+        const QString close = c(i + 1) == u'?' ? QStringLiteral("?>") : QStringLiteral("%>");
+        const int e = int(text.indexOf(close, i + 1));
+        i = e < 0 ? last + 1 : e + 3;
+        return true;
+    };
+    int i = t + 1;
+    while (i <= last) {
+        if (skipServerBlock(i))
+            continue;
+        const QChar ch = c(i);
+        if (ch == u'>')
+            return false;
+        if (ch == u'<' && (c(i + 1).isLetter() || c(i + 1) == u'/'))
+            return false;
+        ++i;
+        if (ch != u'=')
+            continue;
+        while (i <= last && csBlanks.has(c(i)))
+            ++i;
+        const QChar quote = c(i);
+        if (quote != u'"' && quote != u'\'')
+            continue;
+        ++i;
+        while (i <= last && c(i) != quote)
+            if (!skipServerBlock(i))
+                ++i;
+        ++i; // past the closing quote; beyond last when pos is inside the value
+    }
+    return true;
+}
+
+// The backward walk over quote pairs of FindTagStartSkipQuotes.
+int tagStartOverQuotePairs(const QString &text, int pos)
 {
     int c = pos;
     int l = 0, g = 0;
@@ -263,6 +310,30 @@ int FindTagStartSkipQuotes(const QString &text, int pos)
             return FindTagStart(text, pos);
     }
     return resolveTagStart(text, l, g);
+}
+
+} // namespace
+
+int FindTagStartSkipQuotes(const QString &text, int pos)
+{
+    // The walk over quote pairs is right when pos follows a closing quote
+    // (`<div v-if="n > 0" |`). From inside a quoted value it pairs the quotes
+    // the wrong way round and lands in an earlier tag (`<div id="a">...<p
+    // class="one |two">` gave the div): its answer stands only when that tag,
+    // read forwards, still holds pos.
+    const int paired = tagStartOverQuotePairs(text, pos);
+    if (paired > 0 && tagHoldsPos(text, paired, pos))
+        return paired;
+    if (const int plain = FindTagStart(text, pos))
+        return plain;
+    // Inside a quoted value after a ">" of its own (`title="a > b|"`): the
+    // nearest tag that holds pos.
+    for (int l = LastPosBefore(text, QStringLiteral("<"), pos); l > 0 && pos - l <= 5000;
+         l = LastPosBefore(text, QStringLiteral("<"), l - 1)) {
+        if (SafeCharAt(text, l + 1).isLetter())
+            return tagHoldsPos(text, l, pos) ? l : 0;
+    }
+    return 0;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "language/langeditor.h"
 #include "language/langutil.h"
+#include "language/langutil_htmlitems.h"
 
 namespace language {
 
@@ -90,7 +91,8 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
     }
 
     // A ">" inside a quoted value does not end the tag: templates write
-    // `v-if="n > 0"` and `@click="() => open()"` in their tags.
+    // `v-if="n > 0"` and `@click="() => open()"` in their tags. The search
+    // holds for a caret inside a quoted value too, after quoted attributes.
     int t;
     if (contextAt(text, p) == u'>')
         t = contextAt(text, p - 1) == u'<' ? p - 1 : FindTagStartSkipQuotes(text, p - 1);
@@ -168,18 +170,32 @@ bool GetHtmlCompletionContext(const LangEditor *editor, bool forced, QString &ta
             const QChar c = contextAt(text, i);
             if (c == u'"' || c == u'\'') {
                 const int q = i;
+                // A server block inside the value is stepped over whole: its
+                // quotes and "?>" are PHP's (`href="<?php echo "x" ?>"`).
+                const auto skipServerBlock = [&text](int &k) {
+                    const QChar next = contextAt(text, k + 1);
+                    if (contextAt(text, k) != u'<' || (next != u'?' && next != u'%'))
+                        return false;
+                    SkipServerBlock(text, k, next);
+                    return true;
+                };
                 int e = q + 1;
                 while (e <= text.size() && contextAt(text, e) != c && contextAt(text, e) != u'\r' &&
                        contextAt(text, e) != u'\n')
-                    ++e;
+                    if (!skipServerBlock(e))
+                        ++e;
                 if (contextAt(text, e) != c) {
                     // A value may go on over lines (a srcset, a long class
                     // list) up to its quote, unless markup comes first: then
                     // the quote is not typed yet and the value ends with its
                     // line.
                     int f = e;
-                    while (f <= text.size() && contextAt(text, f) != c && contextAt(text, f) != u'<')
-                        ++f;
+                    while (f <= text.size() && contextAt(text, f) != c) {
+                        if (contextAt(text, f) != u'<')
+                            ++f;
+                        else if (!skipServerBlock(f))
+                            break;
+                    }
                     if (contextAt(text, f) == c)
                         e = f;
                 }
@@ -331,7 +347,8 @@ bool GetStyleAttrCompletionContext(const QString &styleText, int pos, QString &p
     bool colonAfterWord = false;
     bool haveWord = false;
     int p = pos;
-    if (csStyleWord.has(contextAt(styleText, pos)) || csStyleWord.has(contextAt(styleText, pos - 1))) {
+    if (csStyleWord.has(contextAt(styleText, pos)) ||
+        csStyleWord.has(contextAt(styleText, pos - 1))) {
         int s = csStyleWord.has(contextAt(styleText, pos - 1)) ? pos - 1 : pos;
         while (s > 1 && csStyleWord.has(contextAt(styleText, s - 1)))
             --s;
@@ -344,7 +361,8 @@ bool GetStyleAttrCompletionContext(const QString &styleText, int pos, QString &p
         colonAfterWord = contextAt(styleText, e) == u':';
         haveWord = true;
         p = s - 1;
-    } else if ((contextAt(styleText, pos) == u':' || contextAt(styleText, pos) == u';') && pos > 1) {
+    } else if ((contextAt(styleText, pos) == u':' || contextAt(styleText, pos) == u';') &&
+               pos > 1) {
         p = pos - 1;
     }
     p = lastSeparatorAtOrBefore(styleText, p);
@@ -353,7 +371,8 @@ bool GetStyleAttrCompletionContext(const QString &styleText, int pos, QString &p
         acType = 3;
         if (haveWord) {
             int e = wordStart + wordLength;
-            while (e <= styleText.size() && contextAt(styleText, e) != u':' && contextAt(styleText, e) != u';')
+            while (e <= styleText.size() && contextAt(styleText, e) != u':' &&
+                   contextAt(styleText, e) != u';')
                 ++e;
             if (contextAt(styleText, e) == u':')
                 acType = 2;
