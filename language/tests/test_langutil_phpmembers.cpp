@@ -150,6 +150,28 @@ TEST(PhpMembers, VariableCopiesAreFollowedToTheObjectsClass)
     EXPECT_TRUE(circle.items.isEmpty());
 }
 
+// A class the document already gives the variable (a "new", a typed
+// parameter) stands when the variable is assigned again from a call whose
+// type nothing declares: the fluent `$order = $order->with(...)`. Reading
+// that last assignment anyway lost the class and listed nothing.
+TEST(PhpMembers, AKnownClassOutlivesAnAssignmentOfUnknownType)
+{
+    const QString order = "<?php\n"
+                          "class Order {\n"
+                          "    public function total() {}\n"
+                          "    public function withNote($n) { return $this; }\n"
+                          "}\n";
+    for (const QString &code :
+         {QString("$order = new Order;\n$order = $order->withNote('x');\n$order->|"),
+          QString("function show(Order $order) {\n    $order = $order->withNote('x');\n"
+                  "    $order->|\n}")}) {
+        const Context c = context(order + code, "*.php");
+        ASSERT_TRUE(c.ok) << code.toStdString();
+        EXPECT_EQ(c.className, "Order") << code.toStdString();
+        EXPECT_TRUE(c.names().contains("total")) << code.toStdString();
+    }
+}
+
 TEST(PhpMembers, UnionReturnTypesResolveToTheirFirstClass)
 {
     // total() is declared `int|Money`: Money it is.
