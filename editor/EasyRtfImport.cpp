@@ -923,12 +923,22 @@ void TEasyRtfImporter::LoadPicture(int form, const QByteArray &bytes, qint64 wid
                 offset += (1u << bitCount) * 3;
         }
         putLe32(file, 10, offset);
-        // The header's size must be backed by pixel data: a few bytes must
-        // not turn into a picture of millions of pixels.
-        if (infoSize >= 40 && bytes.size() >= 40 &&
-            !EasyDibDataCovers(qint32(getLe32(bytes, 4)), qint32(getLe32(bytes, 8)),
-                               quint8(bytes[14]) | (quint8(bytes[15]) << 8), getLe32(bytes, 16),
-                               qint64(bytes.size()) - (offset - 14)))
+        // The info header must lie inside the data, and its size must be
+        // backed by pixel data: a few bytes must not turn into a picture of
+        // millions of pixels (a 16-byte DIB whose header claimed 877 MB made
+        // one of 129 x 28647).
+        if ((infoSize != 12 && infoSize < 40) || infoSize > quint32(bytes.size()))
+            return;
+        const qint64 pixelBytes = qint64(bytes.size()) - (qint64(offset) - 14);
+        const bool covered =
+            infoSize == 12
+                ? EasyDibDataCovers(quint8(bytes[4]) | (quint8(bytes[5]) << 8),
+                                    quint8(bytes[6]) | (quint8(bytes[7]) << 8),
+                                    quint8(bytes[10]) | (quint8(bytes[11]) << 8), 0, pixelBytes)
+                : EasyDibDataCovers(qint32(getLe32(bytes, 4)), qint32(getLe32(bytes, 8)),
+                                    quint8(bytes[14]) | (quint8(bytes[15]) << 8),
+                                    getLe32(bytes, 16), pixelBytes);
+        if (!covered)
             return;
         file += bytes;
         graphic->kind = TEasyGraphic::Bitmap;

@@ -1,6 +1,9 @@
 #include "editor/EasyRtfImport.h"
+#include "testing/TestFolders.h"
 
 #include <QBuffer>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -482,6 +485,14 @@ TEST(RtfReader, PictureHeadersClaimingMoreThanTheirDataAreRefused)
                             "0000000000000000}y}");
     ASSERT_EQ(ev.size(), 2u);
     EXPECT_EQ(ev[1].text, "y");
+
+    // The fuzzer's find: a 16-byte picture whose info header claims 877 MB, which the
+    // image reader made into a picture of 129 x 28647 pixels, read only after seconds.
+    QFile found(testing_support::sourceDir() +
+                "/editor/fuzz/corpus/fuzz_rtf_reader/dib_header_beyond_data.rtf");
+    ASSERT_TRUE(found.open(QIODevice::ReadOnly));
+    for (const Event &e : r.parse(QString::fromLatin1(found.readAll().mid(1))))
+        EXPECT_TRUE(e.image.isNull()) << e.image.width() << " x " << e.image.height();
 }
 
 TEST(RtfReader, StreamsAndProgress)
