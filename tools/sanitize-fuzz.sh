@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Builds every fuzzer (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer) in
-# build-fuzz and runs each over its seeds and dictionary for a while:
+# build-fuzz and runs each over its corpus (<folder>/fuzz/corpus/<fuzzer>/, which the test
+# suite replays), seeds and dictionary for a while:
 #
 #   tools/sanitize-fuzz.sh [SECONDS]   # seconds per fuzzer, default 5; as many
 #                                      # fuzzers at a time as there are processors
 #   tools/sanitize-fuzz.sh --build-only
 #
 # Any finding (a crash, a leak, undefined behaviour, a time-out) fails the run; libFuzzer
-# writes the input that found it beside the log (printed at the end). CI runs it with
+# writes the input that found it beside the log (printed at the end): add it to the
+# fuzzer's corpus with its fix. CI runs it with
 # CORVANE_FUZZ_QUICK=1: unoptimised, which halves the build and still runs every seed.
 # Environment: CORVANE_FUZZ_BUILD_DIR (default build-fuzz), CORVANE_JOBS (build jobs).
 set -euo pipefail
