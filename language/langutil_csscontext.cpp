@@ -30,6 +30,9 @@ private:
     QString style(int pos) const;
     bool isPropertyBefore(int x);
     bool closesNestedBlock(int close) const;
+    // Whether the brace at k is one of a Sass or Less interpolation
+    // ("#{...}", "@{...}"), which is text of the name or value it stands in.
+    bool isInterpolationBrace(int k) const;
     void skipCommentsBack(int &p) const;
     // At a "(": moves e past its matching ")" (or to the end of the text).
     void skipParenGroup(int &e) const;
@@ -140,14 +143,27 @@ bool Analysis::closesNestedBlock(int close) const
     return false;
 }
 
+bool Analysis::isInterpolationBrace(int k) const
+{
+    return (at(k) == u'}' || at(k) == u'{') && rawStyle(k) == QLatin1String("tcssvariable");
+}
+
 bool Analysis::isPropertyBefore(int x)
 {
     int p = x;
     if (at(p) == u':')
         --p;
+    // Less merges the values of "background+:" and "transform+_:" into the
+    // property named before the sign.
+    if (at(p) == u'_' && at(p - 1) == u'+')
+        p -= 2;
+    else if (at(p) == u'+')
+        --p;
     ScanCharsInSetBack(text, csBlanks, p);
     const QString name = ScanCharsInSetBack(text, csNameChars, p);
-    if (name.isEmpty())
+    // A name that an interpolation writes in part ("#{$side}-top") is not
+    // known until the sheet is compiled: it has no values to offer.
+    if (name.isEmpty() || isInterpolationBrace(p))
         return false;
     if (ctx.WordStart == 0)
         ctx.WordStart = p + 1;
@@ -230,7 +246,8 @@ bool Analysis::run()
             if (k == before)
                 break;
         }
-        if (at(k) == u';' || at(k) == u'{' || (at(k) == u'}' && closesNestedBlock(k))) {
+        if (!isInterpolationBrace(k) &&
+            (at(k) == u';' || at(k) == u'{' || (at(k) == u'}' && closesNestedBlock(k)))) {
             q = 3;
             ctx.WordStart = a;
         }

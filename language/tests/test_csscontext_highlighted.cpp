@@ -91,3 +91,49 @@ TEST(CssContextHighlighted, ShippedRulesGiveTheContextsOfTheirStyleSheets)
         EXPECT_EQ(ctx.Kind, c.kind) << c.sheet.toStdString();
     }
 }
+
+// Interpolations of Sass ("#{...}") and Less ("@{...}") written straight
+// against a word, or standing for a whole property name, leave the caret's
+// context what it would be with plain text there.
+TEST(CssContextHighlighted, InterpolationsNextToWordsAndAsWholePropertyNames)
+{
+    const struct {
+        const char *parser;
+        const char *text;
+        int kind; // 0: no context
+        const char *property;
+    } cases[] = {
+        {"SassParser", ".b {\n  animation: #{$p}spin 1s lin|;\n}", 2, "animation"},
+        {"SassParser", ".b {\n  animation: #{$p}sp|;\n}", 2, "animation"},
+        {"SassParser", ".b {\n  animation: spin#{$p} 1s ea|;\n}", 2, "animation"},
+        {"SassParser", ".b {\n  transition: opacity #{$d}ms ea|se;\n}", 2, "transition"},
+        {"SassParser", ".b {\n  #{$property}: |;\n}", 0, ""},
+        {"SassParser", ".b {\n  #{$property}: bl|;\n}", 0, ""},
+        {"SassParser", ".b {\n  #{$property}: #{$value} bl|;\n}", 0, ""},
+        {"SassParser", ".b {\n  #{$prop}-top: a|;\n}", 0, ""},
+        {"SassParser", ".b {\n  #{$property}: 1px;\n  marg|\n}", 1, ""},
+        {"SassParser", ".b {\n  #{$prop}-#{$side}: 0;\n  col|or: red;\n}", 1, ""},
+        {"SassParser", "#{$sel} {\n  col|\n}", 1, ""},
+        {"LessParser", ".b {\n  animation: @{p}spin 1s lin|;\n}", 2, "animation"},
+        {"LessParser", ".b {\n  animation: spin@{p} 1s ea|;\n}", 2, "animation"},
+        {"LessParser", ".b {\n  @{property}: |;\n}", 0, ""},
+        {"LessParser", ".b {\n  @{property}: bl|;\n}", 0, ""},
+        {"LessParser", ".b {\n  @{property}: @{value} bl|;\n}", 0, ""},
+        {"LessParser", ".b {\n  @{prop}-top: a|;\n}", 0, ""},
+        {"LessParser", ".b {\n  @{property}: 1px;\n  marg|\n}", 1, ""},
+        {"LessParser", ".b {\n  margin-@{side}: 0;\n  pad|\n}", 1, ""},
+        // Less merges values into one property with "+:" and "+_:".
+        {"LessParser", ".b {\n  background+: url(a.png) no-re|;\n}", 2, "background"},
+        {"LessParser", ".b {\n  transform+_: scale(2);\n  tran|\n}", 1, ""},
+    };
+    for (const auto &c : cases) {
+        HighlightedEditor e(c.parser, QString::fromLatin1(c.text));
+        ASSERT_TRUE(e.Loaded) << c.parser;
+        TCssCompletionContext ctx;
+        const bool ok = GetCssCompletionContext(&e, false, false, ctx);
+        EXPECT_EQ(ok ? ctx.Kind : 0, c.kind) << c.parser << ": " << c.text;
+        if (ok && c.kind == 2) {
+            EXPECT_EQ(ctx.PropertyName.toStdString(), c.property) << c.text;
+        }
+    }
+}
