@@ -556,6 +556,9 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QStr
                 const QString keyword =
                     prelude.startsWith(u'@') ? CssAtKeyword(prelude) : QString();
                 const TDialectAtRule sassRule = DialectAtRule(keyword, run.Dialect);
+                const TLessRulesetCall rulesetCall =
+                    keyword.isEmpty() ? LessRulesetCall(prelude, run.Dialect)
+                                      : TLessRulesetCall::None;
                 if (depth >= kMaxNesting || sassRule == TDialectAtRule::Skip ||
                     sassRule == TDialectAtRule::Rules || (dialect && prelude.endsWith(u':'))) {
                     // Also a Sass function or mixin written in a rule, a Sass
@@ -587,22 +590,48 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QStr
                         readRuleBlock(text, p, child, child.Name, media, grandChildren, run,
                                       depth + 1);
                     }
+                } else if (rulesetCall == TLessRulesetCall::Each) {
+                    // The ruleset of each() is this rule's, for every item.
+                    child.Name = selector;
+                    child.Media = joinContext(media, LessEachContext(prelude));
+                    readRuleBlock(text, p, child, selector, child.Media, grandChildren, run,
+                                  depth + 1, &parentSelector);
+                    keep = !child.Properties.isEmpty() || !child.Variables.isEmpty();
+                } else if (rulesetCall == TLessRulesetCall::Other) {
+                    p = pastBlock(text, p);
+                    keep = false;
                 } else {
                     child.Name = resolveNestedSelector(parentSelector, prelude, run.Budget);
                     child.Media = media;
+                    // A guard is no part of the selector the nested rules stand in.
+                    const QString unguarded = LessWithoutGuard(child.Name, run.Dialect);
                     readRuleBlock(text, p, child, child.Name, media, grandChildren, run, depth + 1,
                                   IsLessMixinDefinition(prelude, run.Dialect) ? &kUnresolved
+                                  : unguarded.size() < child.Name.size()      ? &unguarded
                                                                               : nullptr);
                 }
                 appendNested(nested, std::move(child), keep, std::move(grandChildren));
-                // p is just past the nested "}"; step back onto it so the
-                // loop's step over "{" or ";" lands on what follows.
+                if (rulesetCall != TLessRulesetCall::None) {
+                    // The call goes on after its ruleset: past its ")" and ";".
+                    int q = p;
+                    SkipCharsInSet(text, csAllBlanks, q);
+                    if (ch(text, q) == u')') {
+                        ++q;
+                        SkipCharsInSet(text, csAllBlanks, q);
+                    }
+                    if (ch(text, q) == u';')
+                        p = q + 1;
+                }
+                // p is just past the nested "}" (or the call's ";"); step
+                // back onto it so the loop's step over "{" or ";" lands on
+                // what follows.
                 --p;
                 if (p > n || p <= before)
                     break;
                 continue;
             }
-            if (IsDialectStatement(QStringView(text).mid(nameStart - 1, 1), run.Dialect)) {
+            if (IsDialectStatement(QStringView(text).mid(nameStart - 1, end - nameStart),
+                                   run.Dialect)) {
                 // A Sass or Less statement (a variable, @include, a mixin
                 // call) runs to its ";", strings and brackets passed whole.
                 p = end;
@@ -879,7 +908,7 @@ void ParseStyleSheet(const QString &source, bool splitGroups, TStyleSelectors &s
             if (leading)
                 blankStart = p;
             const int blanks = p;
-            SkipCharsInSet(text, csSpaceBreaks, p);
+            SkipCharsInSet(text, csAllBlanks, p);
             if (leading) {
                 name.clear();
                 start = p;
@@ -915,6 +944,11 @@ void ParseStyleSheet(const QString &source, bool splitGroups, TStyleSelectors &s
                 const int e = skipSelectorPart(text, p);
                 name += styleSpan(text, p, e - 1);
                 p = e;
+            } else if (c == u'@' && dialect != TStyleDialect::Css && !styleIsBlankText(name)) {
+                // Within a selector or its guard (".x when (@importFonts)")
+                // "@" starts a variable, whatever word follows it.
+                name += u'@';
+                ++p;
             } else if (c == u'@') {
                 // The prelude runs to the first ";", "{" or "}" outside
                 // strings; @import, @charset and @namespace end at the line
@@ -989,18 +1023,38 @@ void ParseStyleSheet(const QString &source, bool splitGroups, TStyleSelectors &s
                 break;
             continue;
         }
+        const TLessRulesetCall rulesetCall = selector.startsWith(u'@')
+                                                 ? TLessRulesetCall::None
+                                                 : LessRulesetCall(selector, dialect);
+        if (rulesetCall == TLessRulesetCall::Other) {
+            // A ruleset handed to a mixin (".m({ ... });"): no rule here.
+            p = pastBlock(text, p);
+            if (p <= outerBefore)
+                break;
+            continue;
+        }
         TStyleSelectors nested;
-        // The rules of a Sass mixin, or of a control directive or @include at
-        // the top, are resolved where the mixin is included: they keep their
-        // selectors as written. A directive's block is listed only when it
-        // holds declarations itself; what it holds is under its condition.
+        // The rules of a Sass mixin, or of a control directive, @include or
+        // Less each() at the top, are resolved where the mixin is included:
+        // they keep their selectors as written. A directive's block is listed
+        // only when it holds declarations itself; what it holds is under its
+        // condition. A Less guard is no part of the selector nested rules
+        // stand in, and "&" at the top stands for nothing.
         const TDialectAtRule atRule = DialectAtRule(CssAtKeyword(selector), dialect);
-        const bool condition = atRule == TDialectAtRule::Condition;
+        const bool each = rulesetCall == TLessRulesetCall::Each;
+        const bool condition = atRule == TDialectAtRule::Condition || each;
+        const QString unguarded = LessWithoutGuard(selector, dialect);
         const bool ownSelectors = condition || atRule == TDialectAtRule::Rules ||
-                                  IsLessMixinDefinition(selector, dialect);
-        readRuleBlock(text, p, rule, selector,
-                      condition ? joinContext(rule.Media, selector) : rule.Media, nested, run, 0,
-                      ownSelectors ? &kUnresolved : nullptr);
+                                  IsLessMixinDefinition(selector, dialect) ||
+                                  (unguarded.size() < selector.size() && unguarded == QLatin1String("&"));
+        readRuleBlock(
+            text, p, rule, selector,
+            condition ? joinContext(rule.Media, each ? LessEachContext(selector) : selector)
+                      : rule.Media,
+            nested, run, 0,
+            ownSelectors                          ? &kUnresolved
+            : unguarded.size() < selector.size() ? &unguarded
+                                                  : nullptr);
         if (!selector.isEmpty()) {
             const bool listed =
                 !condition || !rule.Properties.isEmpty() || !rule.Variables.isEmpty();

@@ -89,6 +89,15 @@ QString MaskStyleDialect(const QString &text, TStyleDialect dialect)
             } else if (isUrlOpen(t, i, n)) {
                 inUrl = true;
                 i += 3;
+            } else if (c == u'`' && dialect == TStyleDialect::Less) {
+                // JavaScript that Less evaluates (~`...`) runs to the next
+                // backtick, over lines; a lone backtick is text.
+                const qsizetype e = text.indexOf(u'`', i + 1);
+                if (e > i) {
+                    for (int k = i + 1; k < int(e); ++k)
+                        maskAt(o, k);
+                    i = int(e);
+                }
             } else if (c == u')') {
                 inUrl = false;
             } else if (c == u'\\' && i + 1 < n) {
@@ -196,6 +205,78 @@ bool IsLessMixinDefinition(const QString &selector, TStyleDialect dialect)
     return i > 1 && i < selector.size() && selector.at(i) == u'(';
 }
 
+namespace {
+
+// Where a Less selector's guard begins: the blank before a "when" at depth
+// 0, outside strings; -1 when it has none.
+qsizetype lessGuardStart(const QString &selector)
+{
+    const auto blank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+    };
+    int depth = 0;
+    const qsizetype n = selector.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = selector.at(i);
+        if (c == u'"' || c == u'\'') {
+            const qsizetype e = selector.indexOf(c, i + 1);
+            if (e < 0)
+                return -1;
+            i = e;
+        } else if (c == u'(' || c == u'[') {
+            ++depth;
+        } else if ((c == u')' || c == u']') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && blank(c) && QStringView(selector).mid(i + 1, 4) == u"when" &&
+                   (i + 5 == n || blank(selector.at(i + 5)) || selector.at(i + 5) == u'(')) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+TLessRulesetCall LessRulesetCall(const QString &prelude, TStyleDialect dialect)
+{
+    if (dialect != TStyleDialect::Less)
+        return TLessRulesetCall::None;
+    int depth = 0;
+    for (qsizetype i = 0; i < prelude.size(); ++i) {
+        const QChar c = prelude.at(i);
+        if (c == u'"' || c == u'\'') {
+            const qsizetype e = prelude.indexOf(c, i + 1);
+            if (e < 0)
+                break;
+            i = e;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')' && depth > 0) {
+            --depth;
+        }
+    }
+    if (depth == 0)
+        return TLessRulesetCall::None;
+    return prelude.startsWith(QLatin1String("each(")) ? TLessRulesetCall::Each
+                                                       : TLessRulesetCall::Other;
+}
+
+QString LessEachContext(const QString &prelude)
+{
+    QString list = prelude.trimmed();
+    if (list.endsWith(u','))
+        list.chop(1);
+    return list.trimmed() + QLatin1Char(')');
+}
+
+QString LessWithoutGuard(const QString &selector, TStyleDialect dialect)
+{
+    if (dialect != TStyleDialect::Less)
+        return selector;
+    const qsizetype guard = lessGuardStart(selector);
+    return guard < 0 ? selector : selector.left(guard).trimmed();
+}
+
 bool IsDialectStatement(QStringView name, TStyleDialect dialect)
 {
     if (dialect == TStyleDialect::Css || name.isEmpty())
@@ -213,8 +294,16 @@ bool IsDialectStatement(QStringView name, TStyleDialect dialect)
     case u'/':
         return true;
     default:
-        return false;
+        break;
     }
+    // Sass's variable of a module ("config.$gap: 1px").
+    if (dialect == TStyleDialect::Less)
+        return false;
+    qsizetype i = 0;
+    while (i < name.size() && (name.at(i).isLetterOrNumber() || name.at(i) == u'-' ||
+                                name.at(i) == u'_'))
+        ++i;
+    return i > 0 && i + 1 < name.size() && name.at(i) == u'.' && name.at(i + 1) == u'$';
 }
 
 } // namespace language

@@ -13,8 +13,9 @@
 namespace language {
 
 // A copy of text of the same length in which interpolations ("#{...}" in
-// Sass, "@{...}" in Less, nested ones and strings in them included) hold no
-// character the outline reads as structure, and "//" comments are blanks.
+// Sass, "@{...}" in Less, nested ones and strings in them included) and
+// Less's JavaScript between backticks hold no character the outline reads
+// as structure, and "//" comments are blanks.
 QString MaskStyleDialect(const QString &text, TStyleDialect dialect);
 // The characters of an interpolation that MaskStyleDialect replaced, back.
 void UnmaskStyleText(QString &text);
@@ -47,8 +48,21 @@ TDialectAtRule DialectAtRule(const QString &keyword, TStyleDialect dialect);
 // whose rules stand for whatever calls it.
 bool IsLessMixinDefinition(const QString &selector, TStyleDialect dialect);
 
+// A block opened inside a Less call: "each(@list, {" runs its ruleset for
+// every item, in the rule around it; any other call (a mixin's,
+// ".m(@a, { ... });") takes the ruleset as an argument, which is no style
+// where it is written.
+enum class TLessRulesetCall { None, Each, Other };
+TLessRulesetCall LessRulesetCall(const QString &prelude, TStyleDialect dialect);
+// The context the rules of an each() block are listed under: "each(@list)".
+QString LessEachContext(const QString &prelude);
+// A Less selector without its guard (".a when (@dark)" is ".a"), the
+// selector its nested rules stand in; the selector itself when it has none.
+QString LessWithoutGuard(const QString &selector, TStyleDialect dialect);
+
 // Whether a name read where a declaration stands is a Sass or Less statement
-// (a variable, @include, @extend, a mixin call) rather than a property.
+// (a variable, a module's variable, @include, @extend, a mixin call) rather
+// than a property.
 bool IsDialectStatement(QStringView name, TStyleDialect dialect);
 
 } // namespace language

@@ -570,6 +570,124 @@ TEST(StyleSheetOutline, LessInItsOwnTerms)
         });
 }
 
+// A variable of a Sass module ("assets.$x: y", GOV.UK Frontend) is set, not
+// declared: no property of the rule, and a directive holding only such
+// settings is no rule.
+TEST(StyleSheetOutline, SassModuleVariablesAreSettings)
+{
+    expectOutline(QStringLiteral("@if meta.variable-exists(\"x\") {\n"
+                                 "  assets.$font-url: meta.get-function($x);\n"
+                                 "}\n"
+                                 ".a {\n"
+                                 "  config.$gap: 1px;\n"
+                                 "  margin: config.$gap;\n"
+                                 "}\n"),
+                  TStyleDialect::Scss, {{".a", -1, {"margin: config.$gap"}}});
+}
+
+// Less as the frameworks write it (Ant Design, Semantic and Fomantic UI):
+// JavaScript between backticks, guards whose variables begin like at-rules,
+// each() blocks, rulesets handed to mixins and merged properties.
+TEST(StyleSheetOutline, LessAsFrameworksWriteIt)
+{
+    const struct {
+        const char *what;
+        const char *less;
+        std::vector<TOutlined> rules;
+    } cases[] = {
+        {"JavaScript between backticks is a value, over lines",
+         ".bezierEasingMixin() {\n"
+         "  @functions: ~`(function() {\n"
+         "    var NEWTON = { iterations: 4 };\n"
+         "    function A(a1) { return 1.0 - 3.0 * a1; }\n"
+         "    this.tinycolor = function(c) { return c; };\n"
+         "  })()`;\n"
+         "}\n"
+         "@blue-1: color(~`colorPalette('@{blue-6}', 1) `);\n"
+         ".a { color: @blue-1; } // `b { c: d }` in a comment\n",
+         {{".bezierEasingMixin()", -1, {}}, {".a", -1, {"color: @blue-1"}}}},
+        {"a lone backtick is text",
+         ".a { content: \"`\"; b: c`d; }\n.e { f: g }\n",
+         {{".a", -1, {"content: \"`\"", "b: c`d"}}, {".e", -1, {"f: g"}}}},
+        {"guards whose variables begin like at-rules",
+         ".loadFonts() when (@importGoogleFonts) {\n"
+         "  @import (css) url('https://fonts.googleapis.com/css?family=Lato');\n"
+         "}\n"
+         ".y when (@mediaQueries) and (@supportsGrid) { color: red; }\n"
+         "& when (@importIcons) {\n"
+         "  i.icon { font-family: Icons; }\n"
+         "}\n"
+         ".ui.menu {\n"
+         "  & when (@variationMenuInverted) {\n"
+         "    .item { color: white; }\n"
+         "  }\n"
+         "}\n",
+         {{".loadFonts() when (@importGoogleFonts)", -1, {}},
+          {".y when (@mediaQueries) and (@supportsGrid)", -1, {"color: red"}},
+          {"& when (@importIcons)", -1, {}},
+          {"i.icon", 2, {"font-family: Icons"}},
+          {".ui.menu", -1, {}},
+          {".ui.menu when (@variationMenuInverted)", 4, {}},
+          {".ui.menu .item", 5, {"color: white"}}}},
+        {"each() runs its ruleset in the rule around it",
+         "each(@input-wrapper-cls, {\n"
+         "  .@{value} {\n"
+         "    &-status-error { color: @error-color; }\n"
+         "  }\n"
+         "});\n"
+         ".ui.form {\n"
+         "  each(@states, {\n"
+         "    @state: @value;\n"
+         "    &.@{state} { border-color: @c; }\n"
+         "  });\n"
+         "  color: red;\n"
+         "}\n"
+         "& when not (@variationFormStates = false) {\n"
+         "  each(@variationFormStates, {\n"
+         "    .ui.form .@{state}.message { display: none; }\n"
+         "  });\n"
+         "}\n",
+         {{".@{value}(each(@input-wrapper-cls))", -1, {}},
+          {".@{value}-status-error(each(@input-wrapper-cls))", 0, {"color: @error-color"}},
+          {".ui.form", -1, {"color: red"}},
+          {".ui.form.@{state}(each(@states))", 2, {"border-color: @c"}},
+          {"& when not (@variationFormStates = false)", -1, {}},
+          {".ui.form .@{state}.message(each(@variationFormStates))", 4, {"display: none"}}}},
+        {"a ruleset handed to a mixin is no rule where it is written",
+         ".a {\n  .m({ color: red; });\n  .n(@x, { .b { c: d } });\n  e: f;\n}\n"
+         ".m({ g: h });\n.i { j: k }\n",
+         {{".a", -1, {"e: f"}}, {".i", -1, {"j: k"}}}},
+        {"merged properties",
+         ".a { background+: url(1.png); background+_: url(2.png); }\n",
+         {{".a", -1, {"background+: url(1.png)", "background+_: url(2.png)"}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        expectOutline(QString::fromLatin1(c.less), TStyleDialect::Less, c.rules);
+    }
+}
+
+// A rule indented with tabs starts at its selector, in every dialect.
+TEST(StyleSheetOutline, TabIndentedRulesStartAtTheirSelectors)
+{
+    const std::pair<TStyleDialect, const char *> cases[] = {
+        {TStyleDialect::Css, "\t.a { b: c }\n\t\t.d { e: f }\n@media print {\n\t.g { h: i }\n}\n"},
+        {TStyleDialect::Scss, "\t.a { b: c }\n\t\t.d { e: f }\n@media print {\n\t.g { h: i }\n}\n"},
+        {TStyleDialect::Less, "\t.a { b: c }\n\t\t.d { e: f }\n@media print {\n\t.g { h: i }\n}\n"},
+        {TStyleDialect::Sass, "\t.a\n\t\tb: c\n.x\n\t.d\n\t\te: f\n"},
+    };
+    for (const auto &[dialect, sheet] : cases) {
+        const QString text = QString::fromLatin1(sheet);
+        TStyleSelectors rules;
+        ParseStyleSheet(text, false, rules, TStyleTexts::Full, dialect);
+        ASSERT_FALSE(rules.isEmpty()) << sheet;
+        for (const TStyleSelector &r : rules) {
+            EXPECT_EQ(text.mid(r.Start - 1, 1).toStdString(), ".")
+                << sheet << " " << r.Name.toStdString();
+        }
+    }
+}
+
 // The outline keeps every custom property, whatever their number and the
 // length of their values: completion offers them all.
 TEST(StyleSheetOutline, EveryCustomPropertyIsKept)
