@@ -556,9 +556,9 @@ void readRuleBlock(const QString &text, int &p, TStyleSelector &rule, const QStr
                 const QString keyword =
                     prelude.startsWith(u'@') ? CssAtKeyword(prelude) : QString();
                 const TDialectAtRule sassRule = DialectAtRule(keyword, run.Dialect);
-                const TLessRulesetCall rulesetCall =
-                    keyword.isEmpty() ? LessRulesetCall(prelude, run.Dialect)
-                                      : TLessRulesetCall::None;
+                const TLessRulesetCall rulesetCall = keyword.isEmpty()
+                                                         ? LessRulesetCall(prelude, run.Dialect)
+                                                         : TLessRulesetCall::None;
                 if (depth >= kMaxNesting || sassRule == TDialectAtRule::Skip ||
                     sassRule == TDialectAtRule::Rules || (dialect && prelude.endsWith(u':'))) {
                     // Also a Sass function or mixin written in a rule, a Sass
@@ -1023,9 +1023,8 @@ void ParseStyleSheet(const QString &source, bool splitGroups, TStyleSelectors &s
                 break;
             continue;
         }
-        const TLessRulesetCall rulesetCall = selector.startsWith(u'@')
-                                                 ? TLessRulesetCall::None
-                                                 : LessRulesetCall(selector, dialect);
+        const TLessRulesetCall rulesetCall =
+            selector.startsWith(u'@') ? TLessRulesetCall::None : LessRulesetCall(selector, dialect);
         if (rulesetCall == TLessRulesetCall::Other) {
             // A ruleset handed to a mixin (".m({ ... });"): no rule here.
             p = pastBlock(text, p);
@@ -1044,17 +1043,18 @@ void ParseStyleSheet(const QString &source, bool splitGroups, TStyleSelectors &s
         const bool each = rulesetCall == TLessRulesetCall::Each;
         const bool condition = atRule == TDialectAtRule::Condition || each;
         const QString unguarded = LessWithoutGuard(selector, dialect);
-        const bool ownSelectors = condition || atRule == TDialectAtRule::Rules ||
-                                  IsLessMixinDefinition(selector, dialect) ||
-                                  (unguarded.size() < selector.size() && unguarded == QLatin1String("&"));
-        readRuleBlock(
-            text, p, rule, selector,
-            condition ? joinContext(rule.Media, each ? LessEachContext(selector) : selector)
-                      : rule.Media,
-            nested, run, 0,
-            ownSelectors                          ? &kUnresolved
-            : unguarded.size() < selector.size() ? &unguarded
-                                                  : nullptr);
+        const bool ownSelectors =
+            condition || atRule == TDialectAtRule::Rules ||
+            IsLessMixinDefinition(selector, dialect) ||
+            (unguarded.size() < selector.size() && unguarded == QLatin1String("&"));
+        readRuleBlock(text, p, rule, selector,
+                      condition
+                          ? joinContext(rule.Media, each ? LessEachContext(selector) : selector)
+                          : rule.Media,
+                      nested, run, 0,
+                      ownSelectors                         ? &kUnresolved
+                      : unguarded.size() < selector.size() ? &unguarded
+                                                           : nullptr);
         if (!selector.isEmpty()) {
             const bool listed =
                 !condition || !rule.Properties.isEmpty() || !rule.Variables.isEmpty();

@@ -211,9 +211,7 @@ namespace {
 // 0, outside strings; -1 when it has none.
 qsizetype lessGuardStart(const QString &selector)
 {
-    const auto blank = [](QChar c) {
-        return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-    };
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
     int depth = 0;
     const qsizetype n = selector.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -258,7 +256,7 @@ TLessRulesetCall LessRulesetCall(const QString &prelude, TStyleDialect dialect)
     if (depth == 0)
         return TLessRulesetCall::None;
     return prelude.startsWith(QLatin1String("each(")) ? TLessRulesetCall::Each
-                                                       : TLessRulesetCall::Other;
+                                                      : TLessRulesetCall::Other;
 }
 
 QString LessEachContext(const QString &prelude)
@@ -300,8 +298,8 @@ bool IsDialectStatement(QStringView name, TStyleDialect dialect)
     if (dialect == TStyleDialect::Less)
         return false;
     qsizetype i = 0;
-    while (i < name.size() && (name.at(i).isLetterOrNumber() || name.at(i) == u'-' ||
-                                name.at(i) == u'_'))
+    while (i < name.size() &&
+           (name.at(i).isLetterOrNumber() || name.at(i) == u'-' || name.at(i) == u'_'))
         ++i;
     return i > 0 && i + 1 < name.size() && name.at(i) == u'.' && name.at(i + 1) == u'$';
 }

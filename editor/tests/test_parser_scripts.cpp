@@ -788,3 +788,191 @@ TEST(JsxTagTest, TellsTagsFromComparisons)
     EXPECT_TRUE(params.JsxIsOpeningTag.isEmpty());
     EXPECT_FALSE(JsxLookaheadHandler(0, params, u"<a>", opening, closing));
 }
+
+TEST(ParserScripts, SassAndLessNestedSelectorListsOverSeveralLines)
+{
+    // A nested rule whose selectors stand one a line is a rule from its first
+    // line on, while a declaration whose value goes on below stays one.
+    const char *nested = ".t {\n"
+                         "  td:first-child,\n"
+                         "  button:-moz-focusring,\n"
+                         "  th > a,\n"
+                         "  input[type='checkbox'],\n"
+                         "  dt label::after, // note: the last one\n"
+                         "  pre code {\n"
+                         "    margin: 0;\n"
+                         "  }\n"
+                         "  transition: opacity .15s linear,\n"
+                         "    transform .3s;\n"
+                         "  font-family:-apple-system,\n"
+                         "    sans-serif;\n"
+                         "  box-shadow:\n"
+                         "    0 0 1px red,\n"
+                         "    0 0 2px blue;\n"
+                         "  :hover,\n"
+                         "  a:focus {\n"
+                         "    color: red;\n"
+                         "  }\n"
+                         "}\n";
+    const std::vector<TSpot> spots = {
+        {2, "td", "tcssselector"},          {2, ":first-child", "tcsspseudo"},
+        {3, "button", "tcssselector"},      {4, "th", "tcssselector"},
+        {5, "input", "tcssselector"},       {6, "dt", "tcssselector"},
+        {6, "::after", "tcsspseudo"},       {7, "pre", "tcssselector"},
+        {8, "margin", "tcssresword"},       {10, "transition", "tcssresword"},
+        {10, "opacity", "tcssvalue"},       {11, "transform", "tcssvalue"},
+        {12, "font-family", "tcssresword"}, {13, "sans-serif", "tcssvalue"},
+        {14, "box-shadow", "tcssresword"},  {15, "red", "tcssvalue"},
+        {17, ":hover", "tcsspseudo"},       {18, "a", "tcssselector"},
+        {19, "color", "tcssresword"},
+    };
+    CheckTextSpots("SassParser", nested, spots);
+    CheckTextSpots("LessParser", nested, spots);
+    CheckTextSpots("LessParser",
+                   ".b {\n"
+                   "  a&:hover,\n"
+                   "  a&:focus {\n"
+                   "    color: red;\n"
+                   "  }\n"
+                   "}\n",
+                   {{2, "a", "tcssselector"}, {4, "color", "tcssresword"}});
+}
+
+TEST(ParserScripts, SassAndLessNestedSelectorsThatStartWithInterpolations)
+{
+    CheckTextSpots("SassParser",
+                   "@each $size in $sizes {\n"
+                   "  .#{$size}-flex-dir-#{$dir} {\n"
+                   "    flex-direction: $dir;\n"
+                   "  }\n"
+                   "}\n"
+                   ".table {\n"
+                   "  tr:not(.#{iv.$class-prefix}is-selected) {\n"
+                   "    color: red;\n"
+                   "  }\n"
+                   "  color:#{$c};\n"
+                   "}\n"
+                   ".#{$p}x { y: z; }\n",
+                   {
+                       {2, ".", "tcssclass"},
+                       {2, "-flex-dir-", "tcssselector"},
+                       {3, "flex-direction", "tcssresword"},
+                       {7, "tr", "tcssselector"},
+                       {8, "color", "tcssresword"},
+                       {10, "color", "tcssresword"},
+                       {10, "#{$c}", "tcssvariable"},
+                       {12, ".", "tcssclass"},
+                       {12, "y", "tcssresword"},
+                   });
+    CheckTextSpots("LessParser",
+                   ".b {\n"
+                   "  .@{btn-prefix-cls}-group &:last-child {\n"
+                   "    margin: 0;\n"
+                   "  }\n"
+                   "  tr:not(.@{p}-selected) {\n"
+                   "    color: red;\n"
+                   "  }\n"
+                   "}\n",
+                   {
+                       {2, ".", "tcssclass"},
+                       {2, "-group", "tcssselector"},
+                       {3, "margin", "tcssresword"},
+                       {5, "tr", "tcssselector"},
+                       {6, "color", "tcssresword"},
+                   });
+}
+
+TEST(ParserScripts, SassVariablesAndConfigurationsInCallsOverSeveralLines)
+{
+    // A call over several lines, one variable or pair a line, is a value to
+    // its end (USWDS, Carbon); a line of the indented syntax stays one.
+    CheckTextSpots("SassParser",
+                   "$utilities: map-collect(\n"
+                   "  $add-aspect,\n"
+                   "  $u-width\n"
+                   ");\n"
+                   "@use \"config\" with (\n"
+                   "  $primary: blue,\n"
+                   "  $gap: 4px\n"
+                   ");\n"
+                   ".a {\n"
+                   "  color: red;\n"
+                   "}\n"
+                   "$line: 1px solid\n"
+                   "b\n"
+                   "  color: blue\n",
+                   {
+                       {2, "$add-aspect", "tcssvariable"},
+                       {3, "$u-width", "tcssvariable"},
+                       {6, "$primary", "tcssvariable"},
+                       {6, "blue", "tcssvalue"},
+                       {7, "4px", "tcssinteger"},
+                       {9, ".a", "tcssclass"},
+                       {10, "color", "tcssresword"},
+                       {12, "solid", "tcssvalue"},
+                       {13, "b", "tcssselector"},
+                       {14, "blue", "tcssvalue"},
+                   });
+}
+
+TEST(ParserScripts, LessAsFrameworksWriteIt)
+{
+    // JavaScript between backticks (Ant Design), guards whose variables begin
+    // like at-rules and each() (Semantic and Fomantic UI), rulesets handed to
+    // mixins, and merged properties.
+    CheckTextSpots("LessParser",
+                   ".bezierEasingMixin() {\n"
+                   "  @functions: ~`(function() {\n"
+                   "    var NEWTON = { iterations: 4 }; // note\n"
+                   "    function A(a1) { return 1.0 - 3.0 * a1; }\n"
+                   "  })()`;\n"
+                   "}\n"
+                   "@blue-1: color(~`colorPalette('@{blue-6}', 1) `);\n"
+                   ".loadFonts() when (@importGoogleFonts) {\n"
+                   "  @import (css) url('x.css');\n"
+                   "}\n"
+                   "& when (@importFonts) {\n"
+                   "  .x { font-family: a; }\n"
+                   "}\n"
+                   "each(@list, {\n"
+                   "  .text-@{value} { color: @value; }\n"
+                   "});\n"
+                   ".ui.form {\n"
+                   "  each(@states, {\n"
+                   "    @state: @value;\n"
+                   "    &.@{state} { border-color: @c; }\n"
+                   "  });\n"
+                   "  .m({ color: red; });\n"
+                   "  background+: url(1.png);\n"
+                   "  background+_: url(2.png);\n"
+                   "  color: red;\n"
+                   "}\n",
+                   {
+                       {2, "@functions", "tcssvariable"},
+                       {3, "var NEWTON = { iterations: 4 }; // note", "tcssstring"},
+                       {4, "function A(a1) { return 1.0 - 3.0 * a1; }", "tcssstring"},
+                       {5, ";", "tcsssymbol"},
+                       {6, "}", "tcssbracket"},
+                       {7, "colorPalette('@{blue-6}', 1) ", "tcssstring"},
+                       {8, "@importGoogleFonts", "tcssvariable"},
+                       {9, "@import", "tcssatrule"},
+                       {11, "@importFonts", "tcssvariable"},
+                       {12, ".x", "tcssclass"},
+                       {12, "font-family", "tcssresword"},
+                       {14, "each", "tcssfunction"},
+                       {15, ".text-", "tcssclass"},
+                       {15, "color", "tcssresword"},
+                       {17, ".ui", "tcssclass"},
+                       {18, "each", "tcssfunction"},
+                       {19, "@state", "tcssvariable"},
+                       {20, "&", "tcssselector"},
+                       {20, "border-color", "tcssresword"},
+                       {22, "color", "tcssresword"},
+                       {23, "background", "tcssresword"},
+                       {23, "+", "tcsssymbol"},
+                       {23, "url(", "tcssfunction"},
+                       {24, "+_", "tcsssymbol"},
+                       {25, "color", "tcssresword"},
+                       {25, "red", "tcssvalue"},
+                   });
+}

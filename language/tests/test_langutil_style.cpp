@@ -122,8 +122,9 @@ TEST(StyleSheetOutline, GroupsAndMediaSuffixes)
         QStringLiteral("a, b { x: 1 }\n@media print {\n  p { y: 2 }\n}\nq { z: 3 }");
     TStyleSelectors rules;
     ParseStyleSheet(css, true, rules);
-    EXPECT_EQ(selectorNames(rules), QStringList({QStringLiteral("a"), QStringLiteral("b"),
-                                         QStringLiteral("p (@media print)"), QStringLiteral("q")}));
+    EXPECT_EQ(selectorNames(rules),
+              QStringList({QStringLiteral("a"), QStringLiteral("b"),
+                           QStringLiteral("p (@media print)"), QStringLiteral("q")}));
     EXPECT_EQ(rules[0].StyleStart, rules[1].StyleStart);
     ASSERT_EQ(rules[1].Properties.size(), 1);
     EXPECT_EQ(rules[1].Properties[0].PropertyName, QStringLiteral("x"));
@@ -132,8 +133,9 @@ TEST(StyleSheetOutline, GroupsAndMediaSuffixes)
 
     rules.clear();
     ParseStyleSheet(css, false, rules);
-    EXPECT_EQ(selectorNames(rules), QStringList({QStringLiteral("a, b"), QStringLiteral("p(@media print)"),
-                                         QStringLiteral("q")}));
+    EXPECT_EQ(selectorNames(rules),
+              QStringList({QStringLiteral("a, b"), QStringLiteral("p(@media print)"),
+                           QStringLiteral("q")}));
     EXPECT_EQ(rules[0].Start, 1);
     EXPECT_EQ(rules[0].StyleStart, stylePosOf(css, "{"));
     EXPECT_EQ(rules[0].StyleEnd, stylePosOf(css, "}"));
@@ -299,7 +301,7 @@ TEST(StyleSheetOutline, NestedRulesKeepTheirPlaces)
     TStyleSelectors rules;
     ParseStyleSheet(css, true, rules);
     ASSERT_EQ(selectorNames(rules), QStringList({QStringLiteral(".a"), QStringLiteral(".a:hover"),
-                                         QStringLiteral(".b")}));
+                                                 QStringLiteral(".b")}));
     const TStyleSelector &parent = rules[0], &child = rules[1];
     EXPECT_EQ(parent.StyleStart, stylePosOf(css, "{"));
     EXPECT_EQ(parent.StyleEnd, stylePosOf(css, "}", 2)); // its own brace, after the nested rule
@@ -323,7 +325,7 @@ TEST(StyleSheetOutline, CustomPropertyHoldingABlock)
     TStyleSelectors rules;
     ParseStyleSheet(css, false, rules);
     ASSERT_EQ(selectorNames(rules), QStringList({QStringLiteral(".a"), QStringLiteral(".a:hover"),
-                                         QStringLiteral(".b")}));
+                                                 QStringLiteral(".b")}));
     ASSERT_EQ(rules[0].Properties.size(), 1);
     EXPECT_EQ(rules[0].Properties[0].PropertyName, QStringLiteral("color"));
     ASSERT_EQ(rules[0].Variables.size(), 1);
