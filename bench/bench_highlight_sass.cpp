@@ -1,9 +1,11 @@
 // Highlighting throughput of the Sass and Less rule scripts on real framework
-// sources: the .scss files of Bootstrap, Bulma and Foundation and the .less files
-// of Bootstrap 3, as tools/scss-outline-check/check.sh installs them (its scratch
-// folder's node_modules: CORVANE_SCSS_TREE, else /tmp/corvane-scss-check/node_modules),
-// each framework's files repeated to about 8 MB, each file from the first state. The engine's own
-// loop, as the Ours rows of bench_highlight.
+// sources: the .scss files of Bootstrap, Bulma, Foundation, Primer, USWDS, GOV.UK
+// Frontend and Angular Material, and the .less files of Bootstrap 3, Semantic UI,
+// Fomantic UI, Ant Design 4 and UIkit, as tools/scss-outline-check/check.sh installs
+// them (its scratch folder's node_modules: CORVANE_SCSS_TREE, else
+// /tmp/corvane-scss-check/node_modules), each framework's files repeated to about
+// 8 MB, each file from the first state. The engine's own loop, as the Ours rows of
+// bench_highlight.
 //
 // With CORVANE_PARSERS_BEFORE naming a folder of rule scripts (those of an earlier
 // commit, e.g. `git show main:data/parsers/SassParser.dat > /tmp/before/SassParser.dat`),
@@ -11,6 +13,8 @@
 // The *_plain rows read the same sources with every interpolation written as a variable
 // of its length ("#{$x}" as "$xxxx"): a script that misreads interpolations does other
 // work on the real text, so this is where two scripts are timed on the same reading.
+// The lines_* rows time kinds of line on their own, each line repeated in a rule as
+// real sheets write it: a line of "$variable," in a call beside an ordinary declaration.
 //
 // Wall time on a shared machine moves with its load; instructions do not. Under
 // callgrind (bench/bench_highlight_sass_instructions.sh) each row highlights its
@@ -58,9 +62,28 @@ QString Tree()
                : qEnvironmentVariable("CORVANE_SCSS_TREE");
 }
 
+// Kinds of line timed on their own (the lines_* rows): each a file of one rule
+// holding the line many times, as the frameworks write it.
+const std::map<QString, QByteArray> &Lines()
+{
+    static const std::map<QString, QByteArray> lines{
+        // A map or a list built by a call, one variable a line (USWDS, Carbon).
+        {QStringLiteral("lines:variable-in-call"),
+         "$utilities: map-collect(\n%%  $u-background-color-name,\n%%  $u-last-one\n);\n"},
+        // The same in a mixin's arguments inside a rule.
+        {QStringLiteral("lines:variable-in-include"),
+         ".usa-alert {\n  @include set-text-and-bg(\n%%    $theme-alert-background,\n%%    "
+         "$theme-last\n  );\n}\n"},
+        // Ordinary declarations, the measure the others are set beside.
+        {QStringLiteral("lines:declaration"),
+         ".usa-alert {\n%%  color: $theme-alert-text-color;\n%%}\n"},
+    };
+    return lines;
+}
+
 // Kind: a source folder (or several, ":"-separated) under the tree, "-plain" appended
-// for the reading with interpolations written as variables.
-const TSample &Sample(const char *Kind)
+// for the reading with interpolations written as variables; or one of Lines().
+const TSample &Sample(const char *Kind, bool Less)
 {
     static std::map<QString, TSample> samples;
     const QString kind = QLatin1String(Kind);
@@ -69,9 +92,20 @@ const TSample &Sample(const char *Kind)
         return it->second;
     const bool plain = kind.endsWith(QLatin1String("-plain"));
     const QStringList folders = (plain ? kind.chopped(6) : kind).split(u':');
-    const bool less = folders.first().endsWith(QLatin1String("/less"));
+    const bool less = Less;
     std::vector<QByteArray> sources;
-    for (const QString &folder : folders) {
+    const auto line = Lines().find(kind);
+    if (line != Lines().end()) {
+        // "%%" marks the line repeated: 2,000 times, the file is about 50 KB.
+        const QByteArray pattern = line->second;
+        const qsizetype a = pattern.indexOf("%%"), b = pattern.lastIndexOf("%%");
+        QByteArray text = pattern.left(a);
+        for (int k = 0; k < 2000; ++k)
+            text += pattern.mid(a + 2, b - a - 2);
+        text += pattern.mid(b + 2);
+        sources.push_back(text);
+    }
+    for (const QString &folder : line != Lines().end() ? QStringList() : folders) {
         QStringList files;
         QDirIterator it(Tree() + u'/' + folder,
                         {less ? QStringLiteral("*.less") : QStringLiteral("*.scss")}, QDir::Files,
@@ -135,7 +169,7 @@ TEasyEditorParser *Parser(const char *Name, bool Before)
 void Highlight(benchmark::State &State, const char *Row, const char *ParserName, const char *Kind,
                bool Before)
 {
-    const TSample &sample = Sample(Kind);
+    const TSample &sample = Sample(Kind, QLatin1String(ParserName) == QLatin1String("LessParser"));
     if (sample.Files.empty()) {
         State.SkipWithError("no sources: run tools/scss-outline-check/check.sh first, or set "
                             "CORVANE_SCSS_TREE");
@@ -189,7 +223,18 @@ void Highlight(benchmark::State &State, const char *Row, const char *ParserName,
 SASS_ROWS(bootstrap, "SassParser", "bootstrap/scss");
 SASS_ROWS(bulma, "SassParser", "bulma/sass");
 SASS_ROWS(foundation, "SassParser", "foundation-sites/scss");
+SASS_ROWS(primer, "SassParser", "@primer/css");
+SASS_ROWS(uswds, "SassParser", "@uswds/uswds/packages");
+SASS_ROWS(govuk, "SassParser", "govuk-frontend/dist/govuk");
+SASS_ROWS(angular_material, "SassParser", "@angular/material");
 SASS_ROWS(bootstrap3_less, "LessParser", "bootstrap-less/less");
+SASS_ROWS(semantic_less, "LessParser", "semantic-ui-less");
+SASS_ROWS(fomantic_less, "LessParser", "fomantic-ui-less");
+SASS_ROWS(antd_less, "LessParser", "antd/lib");
+SASS_ROWS(uikit_less, "LessParser", "uikit/src/less");
 SASS_ROWS(scss_real, "SassParser", "bootstrap/scss:bulma/sass:foundation-sites/scss");
 SASS_ROWS(scss_plain, "SassParser", "bootstrap/scss:bulma/sass:foundation-sites/scss-plain");
 SASS_ROWS(less_plain, "LessParser", "bootstrap-less/less-plain");
+SASS_ROWS(lines_variable_in_call, "SassParser", "lines:variable-in-call");
+SASS_ROWS(lines_variable_in_include, "SassParser", "lines:variable-in-include");
+SASS_ROWS(lines_declaration, "SassParser", "lines:declaration");

@@ -7,6 +7,7 @@
 
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
+#include "editor/EasyRegExpr.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -126,6 +128,39 @@ QJsonObject readSource(const QString &path, bool withTokens)
     return out;
 }
 
+// The lines whose colouring takes the pattern engine the most steps per
+// character, as "steps/char<TAB>file:line<TAB>text", for finding what a rule
+// script spends its time on.
+void printSlowLines(const QString &path, int count)
+{
+    bool ok = false;
+    const QString text = readUtf8(path, ok);
+    if (!ok)
+        return;
+    const bool less =
+        QFileInfo(path).suffix().compare(QLatin1String("less"), Qt::CaseInsensitive) == 0;
+    editor::TEasyEditorParser parser;
+    parser.setObjectName(less ? QStringLiteral("LessParser") : QStringLiteral("SassParser"));
+    editor::InitParserScript(parser);
+    editor::TEasyParseContext ctx;
+    ctx.State = parser.InitialState();
+    const QStringList lines = text.split(u'\n');
+    std::vector<quint16> codes;
+    std::vector<std::pair<double, int>> costs;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].endsWith(u'\r') ? lines[i].chopped(1) : lines[i];
+        const std::uint64_t before = editor::EasyPatternWork();
+        editor::ParseLineCodes(parser, i, line, ctx, codes);
+        const double steps = double(editor::EasyPatternWork() - before);
+        costs.emplace_back(steps / double(std::max<qsizetype>(1, line.size() + 1)), i);
+    }
+    std::sort(costs.begin(), costs.end(), std::greater<>());
+    for (int k = 0; k < count && k < int(costs.size()); ++k)
+        std::printf("%.1f\t%s:%d\t%s\n", costs[size_t(k)].first, qPrintable(path),
+                    costs[size_t(k)].second + 1,
+                    qPrintable(lines[costs[size_t(k)].second].trimmed().left(100)));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -139,13 +174,24 @@ int main(int argc, char **argv)
         editor::SetParserScriptsDir(args.at(d + 1));
         args.remove(d, 2);
     }
+    // --slow-lines N: the N costliest lines of each file instead of its outline.
+    int slow = 0;
+    const int sl = args.indexOf(QStringLiteral("--slow-lines"));
+    if (sl >= 0 && sl + 1 < args.size()) {
+        slow = args.at(sl + 1).toInt();
+        args.remove(sl, 2);
+    }
     if (args.isEmpty()) {
-        std::fprintf(
-            stderr,
-            "usage: corvane_scss_outline [--tokens] [--parsers DIR] FILE.scss|FILE.less...\n");
+        std::fprintf(stderr,
+                     "usage: corvane_scss_outline [--tokens] [--slow-lines N] [--parsers DIR] "
+                     "FILE.scss|FILE.less...\n");
         return 2;
     }
     for (const QString &path : std::as_const(args)) {
+        if (slow > 0) {
+            printSlowLines(path, slow);
+            continue;
+        }
         const QByteArray line =
             QJsonDocument(readSource(path, tokens)).toJson(QJsonDocument::Compact);
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
