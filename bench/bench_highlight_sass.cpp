@@ -184,11 +184,7 @@ void Highlight(benchmark::State &State, const char *Row, const char *ParserName,
     std::vector<quint16> codes;
     codes.reserve(4096);
     qint64 tokens = 0;
-    // The pattern engine's steps: a measure of the work that the load of a
-    // shared machine does not blur.
-    const std::uint64_t work = EasyPatternWork();
-    CALLGRIND_ZERO_STATS;
-    for (auto _ : State) {
+    const auto highlightAll = [&] {
         for (const QStringList &lines : sample.Files) {
             TEasyParseContext ctx;
             for (int i = 0; i < lines.size(); ++i) {
@@ -196,6 +192,18 @@ void Highlight(benchmark::State &State, const char *Row, const char *ParserName,
                 tokens += qint64(codes.size());
             }
         }
+    };
+    // One pass before the clock runs: the first row of a run otherwise pays
+    // for the sample's first reading and the script's dispatch tables, and
+    // the row and its twin would not be timed alike.
+    if (!RUNNING_ON_VALGRIND)
+        highlightAll();
+    // The pattern engine's steps: a measure of the work that the load of a
+    // shared machine does not blur.
+    const std::uint64_t work = EasyPatternWork();
+    CALLGRIND_ZERO_STATS;
+    for (auto _ : State) {
+        highlightAll();
         benchmark::DoNotOptimize(tokens);
     }
     if (RUNNING_ON_VALGRIND) {

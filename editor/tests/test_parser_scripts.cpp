@@ -813,6 +813,7 @@ TEST(ParserScripts, SassAndLessNestedSelectorListsOverSeveralLines)
                          "  a:focus {\n"
                          "    color: red;\n"
                          "  }\n"
+                         "  padding : 0 auto;\n"
                          "}\n";
     const std::vector<TSpot> spots = {
         {2, "td", "tcssselector"},          {2, ":first-child", "tcsspseudo"},
@@ -824,7 +825,8 @@ TEST(ParserScripts, SassAndLessNestedSelectorListsOverSeveralLines)
         {12, "font-family", "tcssresword"}, {13, "sans-serif", "tcssvalue"},
         {14, "box-shadow", "tcssresword"},  {15, "red", "tcssvalue"},
         {17, ":hover", "tcsspseudo"},       {18, "a", "tcssselector"},
-        {19, "color", "tcssresword"},
+        {19, "color", "tcssresword"},       {21, "padding", "tcssresword"},
+        {21, "auto", "tcssvalue"},
     };
     CheckTextSpots("SassParser", nested, spots);
     CheckTextSpots("LessParser", nested, spots);
