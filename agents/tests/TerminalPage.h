@@ -11,19 +11,26 @@
 #include <QVariant>
 #include <QWebEnginePage>
 
+#include <memory>
+
 namespace agenttest {
 
 // Runs Script in the panel's page and waits for its answer.
 inline QVariant evalInTerminal(agents::TpnTerminal *Panel, const QString &Script)
 {
-    QVariant result;
-    bool done = false;
-    Panel->Browser()->page()->runJavaScript(Script, [&](const QVariant &V) {
-        result = V;
-        done = true;
+    // Shared with the callback: an answer that comes after the wait gave up (a busy
+    // machine) must not land in this frame, returned long before.
+    struct TAnswer {
+        QVariant Value;
+        bool Done = false;
+    };
+    auto answer = std::make_shared<TAnswer>();
+    Panel->Browser()->page()->runJavaScript(Script, [answer](const QVariant &V) {
+        answer->Value = V;
+        answer->Done = true;
     });
-    waitFor([&] { return done; }, 10000);
-    return result;
+    waitFor([&] { return answer->Done; }, 10000);
+    return answer->Value;
 }
 
 inline QString terminalScreen(agents::TpnTerminal *Panel)

@@ -85,6 +85,8 @@ TBridgePage::TBridgePage(QWebEngineProfile *Profile, TPageHost *Host)
 
 bool TBridgePage::acceptNavigationRequest(const QUrl &Url, NavigationType Type, bool IsMainFrame)
 {
+    if (FHost->FPage != this)
+        return false; // released by its host: going away
     // A mail link goes to the mail program when the user clicked it; other
     // schemes the browser cannot show itself never reach the desktop.
     const QString scheme = Url.scheme().toLower();
@@ -118,7 +120,7 @@ void TBridgePage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel Level,
                                            const QString &Message, int LineNumber,
                                            const QString &SourceID)
 {
-    if (FHost->OnConsoleMessage)
+    if (FHost->FPage == this && FHost->OnConsoleMessage)
         FHost->OnConsoleMessage(int(Level), Message, LineNumber, SourceID);
 }
 
@@ -183,10 +185,26 @@ TPageHost::TPageHost(QWidget *Parent) : QWebEngineView(Parent)
 TPageHost::~TPageHost()
 {
     // The page goes before the view and the channel it refers to.
-    FPage->setWebChannel(nullptr);
+    ReleasePage();
+}
+
+void TPageHost::ReleasePage()
+{
+    if (!FPage)
+        return;
+    OnPageMessage = nullptr;
+    OnConsoleMessage = nullptr;
+    OnNavigationRequest = nullptr;
+    disconnect(FPage, nullptr, this, nullptr);
+    // A scroll offset still being read would load the waiting address into the page
+    // being deleted.
+    ++FStoreToken;
+    FHasPending = false;
+    detail::TBridgePage *page = FPage;
+    page->setWebChannel(nullptr);
     setPage(nullptr);
-    delete FPage;
     FPage = nullptr;
+    delete page;
 }
 
 void TPageHost::SetBridgeEnabled(bool Enabled)
@@ -196,7 +214,7 @@ void TPageHost::SetBridgeEnabled(bool Enabled)
 
 bool TPageHost::BridgeActive() const
 {
-    return FBridgeInstalled && BridgeAllowedFor(FPage->url());
+    return FPage && FBridgeInstalled && BridgeAllowedFor(FPage->url());
 }
 
 void TPageHost::prepareFor(const QUrl &Url)

@@ -125,6 +125,15 @@ public:
     // and only for web and mail addresses (MayOpenOutside). Tests replace it.
     static std::function<bool(const QUrl &Url)> &OpenOutside();
 
+protected:
+    // Deletes the page now, before anything of a derived host goes: deleting a page
+    // answers the scripts still waiting for it (with nothing) and ends its load, and
+    // none of that may reach a callback or member of a host already half destroyed.
+    // Nothing the page does from here on reaches the host. A derived host whose
+    // callbacks point into it calls this first in its destructor; ~TPageHost does it
+    // for the rest.
+    void ReleasePage();
+
 private:
     friend class detail::TBridgeEndpoint;
     friend class detail::TBridgePage;

@@ -159,9 +159,22 @@ bool TWebEnginePreview::showsPageOf(const QUrl &Page) const
 
 TWebEnginePreview::~TWebEnginePreview()
 {
+    // The window closing this engine installed the callbacks, and they point into it:
+    // from here on nothing reaches them, not even what the page answers as it goes.
+    FClosing = true;
     livePreviews().removeAll(this);
+    OnLoadFinished = nullptr;
+    OnStatusText = nullptr;
+    OnConsoleText = nullptr;
+    OnInspectElement = nullptr;
+    OnZoomChanged = nullptr;
+    OnRequestBlocked = nullptr;
+    OnUserNavigation = nullptr;
     HideDevTools();
     page()->setUrlRequestInterceptor(nullptr);
+    // The page goes now, while this engine is whole, and not after its callbacks and
+    // members as the base's destructor would have it.
+    ReleasePage();
 }
 
 void TWebEnginePreview::Navigate(const QString &Address, bool SaveScrollPosition)
@@ -189,7 +202,8 @@ void TWebEnginePreview::UpdatePage(const QString &Shown, const QString &Next,
     QPointer<TWebEnginePreview> self(this);
     page()->runJavaScript(PageUpdateScript(Shown, Next), QWebEngineScript::ApplicationWorld,
                           [self, Done](const QVariant &Answer) {
-                              if (self)
+                              // A page deleted with the engine answers with nothing.
+                              if (self && !self->FClosing)
                                   Done(Answer.toString() == QLatin1String("ok"));
                           });
 }

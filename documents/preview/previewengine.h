@@ -124,6 +124,7 @@ private:
     bool showsPageOf(const QUrl &Page) const;
 
     TPreviewBrowser FKind;
+    bool FClosing = false; // being destroyed: nothing reaches the callbacks
     int FZoomStep = 0;
     QWebEngineUrlRequestInterceptor *FInterceptor = nullptr;
     QPointer<QWebEngineView> FDevTools;

@@ -16,6 +16,7 @@
 #include "testing/TestSupport.h"
 
 #include <functional>
+#include <memory>
 
 namespace page_waits {
 
@@ -40,17 +41,32 @@ inline bool waitUntil(const std::function<bool()> &Done, int Ms = 10000, int Tic
     return testing_support::waitUntil(Done, Ms, TickMs);
 }
 
+// A script's answer, shared with the page's callback: an answer that comes after the
+// wait gave up (a busy machine) lands here, not in the stack frame of a call long
+// returned, where it overwrote whatever lay there by then.
+struct TScriptAnswer {
+    QVariant Value;
+    bool Done = false;
+};
+
+// Runs Script in Page's World; the answer fills the returned record whenever it comes.
+inline std::shared_ptr<TScriptAnswer> runScript(QWebEnginePage *Page, const QString &Script,
+                                                quint32 World = QWebEngineScript::MainWorld)
+{
+    auto answer = std::make_shared<TScriptAnswer>();
+    Page->runJavaScript(Script, World, [answer](const QVariant &V) {
+        answer->Value = V;
+        answer->Done = true;
+    });
+    return answer;
+}
+
 // The value of Script in the page's main world; invalid when it never answered.
 inline QVariant eval(QWebEngineView *View, const QString &Script, int TickMs = 2)
 {
-    QVariant result;
-    bool done = false;
-    View->page()->runJavaScript(Script, QWebEngineScript::MainWorld, [&](const QVariant &V) {
-        result = V;
-        done = true;
-    });
-    waitUntil([&] { return done; }, 10000, TickMs);
-    return result;
+    const std::shared_ptr<TScriptAnswer> answer = runScript(View->page(), Script);
+    waitUntil([&] { return answer->Done; }, 10000, TickMs);
+    return answer->Value;
 }
 
 // Runs Action and waits for the page it loads; true when that load succeeded.

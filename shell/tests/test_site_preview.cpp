@@ -4,6 +4,8 @@
 
 #include "SiteProgram.h"
 
+#include "documents/tests/PageWaits.h"
+
 #include "documents/preview/previewengine.h"
 #include "documents/previewwindow/frmPreview.h"
 #include "shell/mainwindow/docarea.h"
@@ -48,12 +50,11 @@ protected:
                                  : nullptr;
                 if (!view)
                     return false;
-                bool done = false;
-                view->page()->runJavaScript(Script, [&](const QVariant &V) {
-                    said = V.toString();
-                    done = true;
-                });
-                waitFor([&] { return done; }, 3000);
+                // An answer later than the wait lands in the shared record, not in
+                // this frame, returned by then.
+                const auto answer = page_waits::runScript(view->page(), Script, 0);
+                waitFor([&] { return answer->Done; }, 3000);
+                said = answer->Value.toString();
                 return Expected.isEmpty() ? !said.isEmpty() : said == Expected;
             },
             Ms);
