@@ -207,6 +207,19 @@ ChildRun runChildTestOnX11(const QString &Filter, const char *Variable, int Time
     }
     run.Started = true;
     QProcess child;
+    // The sanitizer run names a library that keeps every library loaded to the end
+    // (tools/sanitize/keep-loaded.c says why): a program shown on X11 loads the
+    // display's graphics driver, whose blocks read as leaks once closing the display
+    // has unloaded it. ASan then no longer comes first among the preloaded libraries,
+    // which matters only for a library that replaces malloc.
+    if (const QString keep = qEnvironmentVariable("CORVANE_X11_PRELOAD"); !keep.isEmpty()) {
+        const QString preload = env.value(QStringLiteral("LD_PRELOAD"));
+        env.insert(QStringLiteral("LD_PRELOAD"),
+                   preload.isEmpty() ? keep : keep + QLatin1Char(':') + preload);
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   QStringLiteral("verify_asan_link_order=0:") +
+                       env.value(QStringLiteral("ASAN_OPTIONS")));
+    }
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QString::fromLatin1(Variable), QStringLiteral("1"));
     child.setProcessEnvironment(env);

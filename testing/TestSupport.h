@@ -99,6 +99,7 @@ struct ChildRun {
 // see that display. With WindowManager, a desktop's window manager (openbox)
 // runs on the display first, for what only a window manager grants
 // (maximised windows). Started stays false without Xvfb, or openbox when asked.
+// Under the sanitizer run (CORVANE_X11_PRELOAD set) the child preloads that library.
 ChildRun runChildTestOnX11(const QString &Filter, const char *Variable, int TimeoutMs = 60000,
                            bool WindowManager = false);
 

@@ -34,6 +34,11 @@ browser+='|CodeToolDocumentRuns|ProgramCodeTools|PluginCatalog|BrowserObjects|Ch
 browser+='|AgentLaunch|TerminalLinks|TerminalPanel|AIChatCommand|SitePreview|PreviewWindowOnX11'
 browser+='|PreviewPaneOnX11|PreviewSandbox|PreviewEngineLifetime)\.'
 browser+='|WithDocuments\.ASecondTerminalDocksAsATabOfTheFirst$)'
+# Every case that shows the program on X11 runs it as a child on a display of its own
+# (testing_support::runChildTestOnX11), and that child preloads this library, which keeps
+# every library loaded to the end (tools/sanitize/keep-loaded.c says why).
+cc -shared -fPIC -o "$SAN/keep-loaded.so" "$supp/keep-loaded.c"
+export CORVANE_X11_PRELOAD="$SAN/keep-loaded.so"
 status=0
 ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -E "$browser" "$@" || status=$?
 # A test that starts Chromium but is missing above stops at that mismatch: when nothing
@@ -50,15 +55,7 @@ if [ "$status" -ne 0 ]; then
       ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "^($missed)\$" || status=$?
   fi
 fi
-# Those of them that show Chromium in a window on X11 keep every library loaded to the end
-# (tools/sanitize/keep-loaded.c says why); ASan then no longer comes first among the
-# preloaded libraries, which matters only for a library that replaces malloc.
-x11='^(PreviewWindowOnX11|PreviewPaneOnX11)\.'
 ASAN_OPTIONS="new_delete_type_mismatch=0:$ASAN_OPTIONS" \
-  ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "$browser" -E "$x11" "$@" \
+  ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "$browser" "$@" \
   || status=$?
-cc -shared -fPIC -o "$SAN/keep-loaded.so" "$supp/keep-loaded.c"
-LD_PRELOAD="$SAN/keep-loaded.so" \
-  ASAN_OPTIONS="new_delete_type_mismatch=0:verify_asan_link_order=0:$ASAN_OPTIONS" \
-  ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "$x11" "$@" || status=$?
 exit "$status"

@@ -6,11 +6,15 @@
 #include "agents/workers/ThreadedGlob.h"
 #include "agents/workers/ThreadedSearch.h"
 #include "agents/workers/toolworkers.h"
+#include "documents/hooks/dochooks.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QSemaphore>
 #include <QStandardPaths>
+
+#include <atomic>
+#include <thread>
 
 using namespace agents;
 using agenttest::AgentTest;
@@ -240,6 +244,30 @@ TEST_F(WorkerTest, StopAllEndsEveryWorker)
     ASSERT_TRUE(waitFor([&] { return s->Calls == 1 && g->Calls == 1; }));
     EXPECT_TRUE(TakeToolStoppedFlag(QStringLiteral("s-2")));
     EXPECT_TRUE(TakeToolStoppedFlag(QStringLiteral("g-2")));
+}
+
+// The main window closes while the workers run: they stop and send no answer to a
+// program that is going. The flag is set on the main thread while the workers read it
+// with nothing ordering the two (the hand-off below is a relaxed atomic), as when the
+// user closes the window: ThreadSanitizer finds the race if the flag is a plain bool.
+TEST_F(WorkerTest, ClosingTheProgramStopsTheWorkersWithoutAnAnswer)
+{
+    auto go = std::make_shared<std::atomic<bool>>(false);
+    SetToolWorkerClock([go] {
+        while (!go->load(std::memory_order_relaxed))
+            std::this_thread::yield();
+        return qint64(0);
+    });
+    auto s = search(QStringLiteral("nav"), false, {}, {}, 20, QStringLiteral("s-3"));
+    auto g = glob(QStringLiteral("**/*"), {}, 100, {}, QStringLiteral("g-3"));
+    ASSERT_TRUE(AnyToolSearchRunning());
+    documents::ShellHooks().MainWindowClosing = true;
+    go->store(true, std::memory_order_relaxed);
+    EXPECT_TRUE(waitFor([] { return !AnyToolSearchRunning(); }));
+    QCoreApplication::processEvents();
+    documents::ShellHooks().MainWindowClosing = false;
+    EXPECT_EQ(s->Calls, 0) << qPrintable(s->Text);
+    EXPECT_EQ(g->Calls, 0) << qPrintable(g->Text);
 }
 
 TEST_F(WorkerTest, GlobDoesNotFollowLinksOutOfTheProject)

@@ -322,8 +322,7 @@ public:
         FRoot->Path = RootPath;
         FPending.push_back(FRoot);
         FLeft = 1;
-        const int count = std::clamp(QThread::idealThreadCount(), 2, 8) - 1;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < FHelpers; ++i)
             FThreads.emplace_back([this] { serve(nullptr); });
     }
     ~TGlobReaders()
@@ -461,7 +460,7 @@ private:
         if (done)
             FWake.notify_all();
         else
-            for (size_t i = 0, n = std::min(F->Children.size(), FThreads.size() + 1); i < n; ++i)
+            for (size_t i = 0, n = std::min(F->Children.size(), size_t(FHelpers) + 1); i < n; ++i)
                 FWake.notify_one();
     }
 
@@ -473,6 +472,9 @@ private:
     std::condition_variable FWake;
     std::vector<std::unique_ptr<TGlobFolder>> FFolders;
     std::vector<TGlobFolder *> FPending;
+    // How many threads list beside the caller. Fixed before the first starts: the
+    // threads read it while the later ones are still being added to FThreads.
+    const int FHelpers = std::clamp(QThread::idealThreadCount(), 2, 8) - 1;
     std::vector<std::thread> FThreads;
     TGlobFolder *FRoot = nullptr;
     qsizetype FLeft = 0; // folders taken or waiting, not yet listed

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -60,6 +61,29 @@ void SetFormManager(TChildFormList *Manager);
 
 // ---------------------------------------------------------------------------
 // The shell: main window, dock site, data module, status bar and program flags.
+
+// A flag written on the main thread and read by worker threads (the search and
+// glob workers stop when the program closes). It copies like a bool, so the hooks
+// can still be put back as a whole.
+class TThreadFlag {
+public:
+    TThreadFlag(bool Value = false) : FValue(Value) {}
+    TThreadFlag(const TThreadFlag &Other) : FValue(Other.FValue.load()) {}
+    TThreadFlag &operator=(const TThreadFlag &Other)
+    {
+        FValue.store(Other.FValue.load());
+        return *this;
+    }
+    TThreadFlag &operator=(bool Value)
+    {
+        FValue.store(Value);
+        return *this;
+    }
+    operator bool() const { return FValue.load(); }
+
+private:
+    std::atomic<bool> FValue;
+};
 
 // The shell puts the defaults back (ResetDocumentHooks) before its main window
 // goes away: document windows freed with it call some of these as they go.
@@ -165,7 +189,7 @@ struct TShellHooks {
     std::function<void(const QString &FileName)> ClearInvalidSyntaxLine;
 
     // --- Program-wide flags ---------------------------------------------------
-    bool MainWindowClosing = false; // set on the main window's close
+    TThreadFlag MainWindowClosing = false; // set on the main window's close
     bool ClosingSeveral = false;    // Close All, Close Other
     bool NoToAll = false;           // chosen during a Close All / exit
     bool DarkTheme = false;
