@@ -79,17 +79,80 @@ QString recoveryFolder()
     return AppFolders.RecoveryFolder;
 }
 
+// The list of open documents among the failing recovery files.
+QString tabListKey()
+{
+    return recoveryFolder() + kTabsFile;
+}
+
 QString pathOf(TChildFormAccess &Form)
 {
     return GetRecoveryFileName(Form.FileName(), Form.Caption());
 }
 
-// Copies that could not be written. While any keeps failing the user, told once, is not
-// told again; once none is left, a new failure is told again.
+// Recovery files that could not be written: copies of documents, and the list of open
+// documents, without which nothing is offered back. While any keeps failing, the user is
+// not told again about the same document; once none is left, a new failure is told again.
 std::set<QString> &failingCopies()
 {
     static std::set<QString> failing;
     return failing;
+}
+
+// The copies (by path) of the documents the last list written names: while a newer list
+// cannot be written, those of them whose copy stands are still offered back.
+std::set<QString> &listedCopies()
+{
+    static std::set<QString> listed;
+    return listed;
+}
+
+// The copies (by path) of the documents the user was told are not protected.
+std::set<QString> &toldUnprotected()
+{
+    static std::set<QString> told;
+    return told;
+}
+
+// Documents found unprotected since the user was last told, each with what failed: told
+// together, in one message, at the end of the step (or of the slices) that found them.
+std::vector<std::pair<QString, QString>> &untold()
+{
+    static std::vector<std::pair<QString, QString>> pending;
+    return pending;
+}
+
+// Notes that the documents Unprotected (copy path, caption) are not protected against a
+// crash, for the user to be told, unless each was told already: whichever recovery file
+// failed first, a warning is never used up by another document or by the list.
+void tellUnprotected(const std::vector<std::pair<QString, QString>> &Unprotected,
+                     const QString &Detail)
+{
+    bool fresh = false;
+    for (const auto &[path, caption] : Unprotected)
+        fresh = toldUnprotected().insert(path).second || fresh;
+    if (fresh)
+        untold().emplace_back(Unprotected.front().first, Detail);
+}
+
+void tellNow()
+{
+    if (untold().empty())
+        return;
+    QStringList details;
+    for (const auto &[path, detail] : untold())
+        details << detail;
+    untold().clear();
+    ShowMessage(QStringLiteral("Copies of your unsaved documents could not be kept for "
+                               "crash recovery, so a crash now would lose their changes. "
+                               "Save them, or free room on the disk.\n\n%1")
+                    .arg(details.join(QStringLiteral("\n"))),
+                MessageKind::Warning);
+}
+
+void allWritten()
+{
+    toldUnprotected().clear();
 }
 
 // Every copy that cannot be written, whole or a slice at a time, ends here: the user must
@@ -97,17 +160,13 @@ std::set<QString> &failingCopies()
 void copyFailed(const QString &Path, const QString &Caption, const QString &Why)
 {
     failingCopies().insert(Path);
-    ReportWriteFailure(kRecoveryWriter,
-                       QStringLiteral("Copies of your unsaved documents could not be kept for "
-                                      "crash recovery, so a crash now would lose their changes. "
-                                      "Save them, or free room on the disk.\n\n%1")
-                           .arg(Caption + QStringLiteral(": ") + Why));
+    tellUnprotected({{Path, Caption}}, Caption + QStringLiteral(": ") + Why);
 }
 
 void noLongerFailing(const QString &Path)
 {
     if (failingCopies().erase(Path) && failingCopies().empty())
-        WriteSucceeded(kRecoveryWriter);
+        allWritten();
 }
 
 void copyWritten(const QString &Path)
@@ -115,7 +174,7 @@ void copyWritten(const QString &Path)
     writtenCopies().insert(Path);
     failingCopies().erase(Path);
     if (failingCopies().empty())
-        WriteSucceeded(kRecoveryWriter);
+        allWritten();
 }
 
 void finishCommit(const QString &Path);
@@ -145,6 +204,9 @@ void ResetChildFormServices()
     dropCommits();
     writtenCopies().clear();
     failingCopies().clear();
+    toldUnprotected().clear();
+    untold().clear();
+    listedCopies().clear();
 }
 
 // ---------------------------------------------------------------------------
@@ -378,6 +440,7 @@ void writeSlices()
     finishCommits(false);
     if (copies.empty() && pendingCommits().empty())
         sliceTimer().stop();
+    tellNow();
 }
 
 // Begins the copy of Form at Path, unless one of its present text is under way or written.
@@ -415,6 +478,55 @@ void beginSlicedCopy(TChildFormAccess &Form, const QString &Path)
     sliceTimer().start();
 }
 
+// Writes the list of open documents, without which a restore offers nothing: while it
+// fails, no unsaved document is protected, and the user is told so. The list is tried
+// again at every step until it is written.
+void saveTabList(const std::vector<std::pair<QString, QString>> &Unsaved)
+{
+    const auto &save = DocumentServices().SaveFileList;
+    if (!save) {
+        TabsChanged = false;
+        return;
+    }
+    const QString path = GetRecoveryFileName(kTabsFile, QString());
+    QString why;
+    bool saved = false;
+    try {
+        saved = !path.isEmpty() && save(path, true, &why);
+    } catch (const std::exception &e) {
+        why = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+    }
+    if (saved) {
+        TabsChanged = false;
+        listedCopies().clear();
+        TChildFormServices &forms = ChildFormServices();
+        const int count = forms.GetFormCount ? forms.GetFormCount() : 0;
+        for (int i = 0; i < count; ++i)
+            if (TChildFormAccess *form = forms.GetChild ? forms.GetChild(i) : nullptr)
+                listedCopies().insert(pathOf(*form));
+        noLongerFailing(tabListKey());
+        return;
+    }
+    if (why.isEmpty())
+        why = path.isEmpty() ? cannotCreateFolder(recoveryFolder() + kTabsFile)
+                             : QStringLiteral("Cannot write \"%1\"").arg(path);
+    failingCopies().insert(tabListKey());
+    // Documents the last list written names keep their place in a restore.
+    std::vector<std::pair<QString, QString>> unlisted;
+    QStringList names;
+    for (const auto &[copy, caption] : Unsaved)
+        if (!listedCopies().count(copy)) {
+            unlisted.emplace_back(copy, caption);
+            names << caption;
+        }
+    if (unlisted.empty())
+        return;
+    tellUnprotected(unlisted, QStringLiteral("The list of open documents, which a restore "
+                                             "reopens: %1\nNot protected: %2")
+                                  .arg(why, names.join(QStringLiteral(", "))));
+}
+
 } // namespace
 
 void NoteUserInput()
@@ -425,6 +537,7 @@ void NoteUserInput()
 void FinishRecoveryCopies()
 {
     finishCommits(true);
+    tellNow();
 }
 
 void SaveRecoveryState(bool AllAtOnce)
@@ -437,6 +550,7 @@ void SaveRecoveryState(bool AllAtOnce)
     TChildFormServices &forms = ChildFormServices();
     const int count = forms.GetFormCount ? forms.GetFormCount() : 0;
     std::set<QString> live; // copies that still stand for a modified document
+    std::vector<std::pair<QString, QString>> unsaved; // their paths and captions
     for (int i = 0; i < count; ++i) {
         TChildFormAccess *form = forms.GetChild ? forms.GetChild(i) : nullptr;
         if (!form || !form->HasEditSource())
@@ -447,6 +561,7 @@ void SaveRecoveryState(bool AllAtOnce)
             if (modified) {
                 path = pathOf(*form);
                 live.insert(path);
+                unsaved.emplace_back(path, form->Caption());
             }
             if (!form->RecoveryDirty())
                 continue;
@@ -499,21 +614,15 @@ void SaveRecoveryState(bool AllAtOnce)
     // A failing copy whose document was saved or closed since protects nothing now.
     std::vector<QString> gone;
     for (const QString &path : failingCopies())
-        if (!live.count(path))
+        if (!live.count(path) && path != tabListKey())
             gone.push_back(path);
     for (const QString &path : gone)
         noLongerFailing(path);
 
     if (count > 0) {
-        if (TabsChanged) {
-            try {
-                if (DocumentServices().SaveFileList)
-                    DocumentServices().SaveFileList(GetRecoveryFileName(kTabsFile, QString()),
-                                                    true);
-            } catch (...) {
-            }
-            TabsChanged = false;
-        }
+        if (TabsChanged)
+            saveTabList(unsaved);
+        tellNow();
     } else {
         const QString root = recoveryFolder();
         for (const QString &name :
@@ -521,6 +630,9 @@ void SaveRecoveryState(bool AllAtOnce)
               QString::fromLatin1(kRecoveryPanelsFile)})
             QFile::remove(root + name);
         TabsChanged = false;
+        listedCopies().clear();
+        untold().clear();
+        noLongerFailing(tabListKey()); // nothing left to list
     }
 }
 
@@ -615,6 +727,7 @@ bool RestoreRecoveryState()
     }
     DeleteFolder(root);
     writtenCopies().clear();
+    listedCopies().clear();
     return restored;
 }
 

@@ -30,8 +30,10 @@ inline constexpr char kRecoveryPanelsFile[] = "panels.dat";
 // stands once complete with no change of the text in between (it is begun again at
 // the next step otherwise); AllAtOnce writes every copy before it returns, as when
 // the program must end now. A copy that cannot be written, at once or in slices, is
-// tried again at the next step; the user is told once (ReportWriteFailure of
-// kRecoveryWriter) until no copy is failing any more.
+// tried again at the next step, and so is the list of open documents (tabs.dat), without
+// which a restore offers nothing. The user is told which unsaved documents are not
+// protected, whichever of these failed first, and not again about the same document until
+// nothing is failing any more.
 void SaveRecoveryState(bool AllAtOnce = false);
 // Waits for the copies still being made durable on a thread of their own and takes them
 // in: before the recovery folder is deleted, so that none lands in it afterwards.

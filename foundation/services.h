@@ -44,7 +44,10 @@ public:
 struct TDocumentServices {
     std::function<void(const QString &NamePattern, const QString &Text, bool Modified)> NewDocument;
     std::function<QString()> GetActiveFileName;
-    std::function<void(const QString &FileName, bool RecoveryForm)> SaveFileList;
+    // The recovery form (untitled documents included) is the crash-recovery step's: it
+    // says nothing itself and gives the reason of a failure in Why; the other form tells
+    // the user. False when the list could not be written.
+    std::function<bool(const QString &FileName, bool RecoveryForm, QString *Why)> SaveFileList;
     std::function<void(const QString &FileName, bool RecoveryForm)> LoadFileList;
     std::function<bool()> UseXhtmlSyntax;
     std::function<QString()> GetCurrentHtmlSpec;

@@ -901,7 +901,7 @@ QStringList ReadFileList(const QString &FileName)
     return SplitTextLines(text);
 }
 
-void SaveFileList(const QString &FileName, bool IncludeUntitled)
+bool SaveFileList(const QString &FileName, bool IncludeUntitled, QString *Why)
 {
     QString text;
     TChildFormList &manager = FormManager();
@@ -919,15 +919,18 @@ void SaveFileList(const QString &FileName, bool IncludeUntitled)
     // the mark (older versions included) read it as it was written.
     QString why;
     if (foundation::SaveTextToFile(text, FileName, foundation::MyUtf8Encoding(), &why))
-        return;
-    const QString message = QStringLiteral("The file list %1 could not be saved.\n\n%2")
-                                .arg(foundation::GetDisplayFileName(FileName), why);
-    // The list with the untitled documents is the crash-recovery step's, which
-    // runs again and again: told once with its copies, not at every step.
-    if (IncludeUntitled)
-        foundation::ReportWriteFailure(QString::fromLatin1(foundation::kRecoveryWriter), message);
-    else
-        foundation::ShowMessage(message, foundation::MessageKind::Error);
+        return true;
+    if (why.isEmpty())
+        why = QStringLiteral("Cannot write \"%1\"").arg(FileName);
+    if (Why)
+        *Why = why;
+    // The crash-recovery step runs again and again, and tells the user which unsaved
+    // documents are not protected, whichever of its files failed first.
+    if (!IncludeUntitled)
+        foundation::ShowMessage(QStringLiteral("The file list %1 could not be saved.\n\n%2")
+                                    .arg(foundation::GetDisplayFileName(FileName), why),
+                                foundation::MessageKind::Error);
+    return false;
 }
 
 namespace {
@@ -1059,8 +1062,8 @@ void InstallDocumentServices()
         NewDocument(Name, Text, Modified);
     };
     docs.GetActiveFileName = [] { return GetActiveFileName(); };
-    docs.SaveFileList = [](const QString &FileName, bool Untitled) {
-        SaveFileList(FileName, Untitled);
+    docs.SaveFileList = [](const QString &FileName, bool Untitled, QString *Why) {
+        return SaveFileList(FileName, Untitled, Why);
     };
     docs.LoadFileList = [](const QString &FileName, bool Recovery) {
         LoadFileList(FileName, Recovery);

@@ -97,7 +97,10 @@ QStringList SplitTextLines(const QString &Text);
 // crash recovery.
 void UpdateDocumentPanel(TChildForm *Form, int Action);
 // Writes the open documents as a file list (UTF-8 with a byte-order mark, CR LF).
-void SaveFileList(const QString &FileName, bool IncludeUntitled);
+// The list with the untitled documents is the crash-recovery step's, which tells
+// the user itself: a failure then only comes back in Why. The other list shows
+// its failure. False when the list could not be written.
+bool SaveFileList(const QString &FileName, bool IncludeUntitled, QString *Why = nullptr);
 // Opens every entry of a file list; with Recovery untitled entries and the
 // crash-recovery copies come back as modified documents.
 void LoadFileList(const QString &FileName, bool Recovery);

@@ -129,12 +129,13 @@ struct FakeWindows {
         ChildFormServices().GetChild = [this](int i) -> TChildFormAccess * {
             return forms.at(size_t(i)).get();
         };
-        DocumentServices().SaveFileList = [this](const QString &file, bool recoveryForm) {
+        DocumentServices().SaveFileList = [this](const QString &file, bool recoveryForm,
+                                                 QString *why) {
             EXPECT_TRUE(recoveryForm);
             QStringList lines;
             for (auto &f : forms)
                 lines.append(f->name.startsWith('*') ? f->name + ';' + f->caption : f->name);
-            writeFile(file, lines.join('\n').toUtf8());
+            return SaveTextToFile(lines.join('\n'), file, GetTextEncoding(2), why); // no BOM
         };
         DocumentServices().LoadFileList = [this](const QString &file, bool recoveryForm) {
             EXPECT_TRUE(recoveryForm);
@@ -418,6 +419,72 @@ TEST_F(RecoveryTest, CopiesThatDoNotFitOnTheDiskAreReportedWhateverTheirSize)
         EXPECT_EQ(readFile(copy), text.chopped(2).toUtf8());
         EXPECT_EQ(answer.messages.size(), 1);
         doc.save(); // its copy goes before the disk does
+    }
+}
+
+// Two recovery files protect an edit: the document's copy and the list of open documents,
+// without which nothing is offered back. Whichever fails first, the user learns of every
+// unsaved document left unprotected, once while the failure lasts.
+TEST_F(RecoveryTest, EveryUnprotectedDocumentIsToldWhicheverRecoveryFileFailedFirst)
+{
+    const QString tabs = GetRecoveryFileName("tabs.dat", QString());
+    // A folder where a recovery file should go makes its write fail.
+    const auto block = [](const QString &Path) {
+        QFile::remove(Path);
+        ASSERT_TRUE(QDir().mkpath(Path));
+    };
+    const auto unblock = [](const QString &Path) { QDir(Path).removeRecursively(); };
+    const auto told = [](const QStringList &Messages, const QString &Part) {
+        return std::count_if(Messages.begin(), Messages.end(),
+                             [&](const QString &M) { return M.contains(Part); });
+    };
+    for (const bool listFirst : {true, false}) {
+        SCOPED_TRACE(listFirst ? "the list failed first" : "a copy failed first");
+        ResetChildFormServices();
+        windows.forms.clear();
+        windows.install();
+        unblock(recovery());
+        ScriptedAnswer answer(PromptAnswer::Yes);
+        FakeForm &a = windows.add(userFile("a.css", "old"), "a.css", "");
+        a.edit("a { }\r\n");
+        const QString copyA = GetRecoveryFileName(a.name, a.caption);
+        block(listFirst ? tabs : copyA);
+        SaveRecoveryState();
+        ASSERT_EQ(answer.messages.size(), 1);
+        EXPECT_TRUE(answer.messages[0].contains("could not be kept for crash recovery"));
+        EXPECT_EQ(told(answer.messages, "a.css"), 1) << answer.messages[0].toStdString();
+        EXPECT_EQ(told(answer.messages, "list of open documents"), listFirst ? 1 : 0);
+
+        // Another document is edited, and the other recovery file fails for it.
+        FakeForm &b = windows.add(userFile("b.css", "old"), "b.css", "");
+        b.edit("b { }\r\n");
+        const QString copyB = GetRecoveryFileName(b.name, b.caption);
+        block(listFirst ? copyB : tabs);
+        SaveRecoveryState();
+        ASSERT_EQ(answer.messages.size(), 2) << answer.messages.join("\n---\n").toStdString();
+        EXPECT_TRUE(answer.messages[1].contains("b.css")) << answer.messages[1].toStdString();
+        EXPECT_FALSE(answer.messages[1].contains("a.css")) << "told already";
+        SaveRecoveryState();
+        EXPECT_EQ(answer.messages.size(), 2) << "not told again while it lasts";
+
+        // Room again: everything is written, the list with both documents.
+        unblock(tabs);
+        unblock(listFirst ? copyB : copyA);
+        SaveRecoveryState();
+        EXPECT_FALSE(a.dirty || b.dirty);
+        EXPECT_EQ(readFile(tabs), QString(a.name + "\n" + b.name).toUtf8());
+        EXPECT_TRUE(QFileInfo(copyA).isFile() && QFileInfo(copyB).isFile());
+        EXPECT_EQ(answer.messages.size(), 2);
+
+        // A failure after that is told again.
+        b.edit("b { color: red }\r\n");
+        block(copyB);
+        SaveRecoveryState();
+        EXPECT_EQ(answer.messages.size(), 3);
+        unblock(copyB);
+        SaveRecoveryState();
+        windows.forms.clear();
+        SaveRecoveryState();
     }
 }
 
