@@ -381,6 +381,18 @@ void writeLog(Writer &out)
     }
 }
 
+// The name of a new report ("new-<kind>-<UTC time>-<process id>[-<attempt>].txt").
+void reportName(const char *kind, const Clock &c, int attempt, char *path, std::size_t capacity)
+{
+    Text name(path, capacity);
+    name.put(gFolder).put("/new-").put(kind).put("-");
+    name.dec(c.year, 4).dec(c.month, 2).dec(c.day, 2).put("-");
+    name.dec(c.hour, 2).dec(c.minute, 2).dec(c.second, 2).put("-").dec(::getpid());
+    if (attempt > 1)
+        name.put("-").dec(attempt);
+    name.put(".txt");
+}
+
 // Opens a new report file; the name goes to path.
 int openReport(const char *kind, const Clock &c, char *path, std::size_t capacity)
 {
@@ -388,18 +400,84 @@ int openReport(const char *kind, const Clock &c, char *path, std::size_t capacit
         return -1;
     ::mkdir(gFolder, 0700);
     for (int attempt = 1; attempt < 100; ++attempt) {
-        Text name(path, capacity);
-        name.put(gFolder).put("/new-").put(kind).put("-");
-        name.dec(c.year, 4).dec(c.month, 2).dec(c.day, 2).put("-");
-        name.dec(c.hour, 2).dec(c.minute, 2).dec(c.second, 2).put("-").dec(::getpid());
-        if (attempt > 1)
-            name.put("-").dec(attempt);
-        name.put(".txt");
+        reportName(kind, c, attempt, path, capacity);
         const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
     return -1;
+}
+
+// The reserve: a file of kReserveSize bytes made beside the reports while there is room.
+// When a dying process cannot write its report (a full disk), a short one goes into the
+// reserve's own blocks, which need no new room, and the reserve takes a report's name:
+// the next start says what happened instead of nothing.
+constexpr std::size_t kReserveSize = 4096;
+
+void reservePath(char *path, std::size_t capacity)
+{
+    Text(path, capacity).put(gFolder).put("/.reserve");
+}
+
+// A short report of the process's end in the reserve; false when there is none.
+bool writeToReserve(const char *kind, const Clock &c, const char *details, int error)
+{
+    if (!gFolder[0])
+        return false;
+    char reserve[kPathMax];
+    reservePath(reserve, sizeof(reserve));
+    const int fd = ::open(reserve, O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    char text[kReserveSize];
+    Text t(text, sizeof(text));
+    t.put("Corvane ").put(kind).put(" report\n");
+    t.put("Build: ").put(gBuild).put("\n");
+    t.put("Time: ").dec(c.year, 4).put("-").dec(c.month, 2).put("-").dec(c.day, 2).put(" ");
+    t.dec(c.hour, 2).put(":").dec(c.minute, 2).put(":").dec(c.second, 2).put(" UTC\n");
+    t.put("Process: ").dec(::getpid()).put("\n");
+    t.put(details).put("\n");
+    t.put("No full report of it could be written (without its stack and log): ");
+    t.put(::strerrordesc_np(error) ? ::strerrordesc_np(error) : "unknown error").put("\n");
+    t.put("\nThis report stays on this computer; nothing was sent anywhere.\n");
+    const std::size_t length = ::strnlen(text, sizeof(text));
+    bool ok = ::pwrite(fd, text, length, 0) == ssize_t(length) &&
+              ::ftruncate(fd, off_t(length)) == 0;
+    ::fsync(fd);
+    ::close(fd);
+    if (!ok)
+        return false;
+    char path[kPathMax];
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        reportName(kind, c, attempt, path, sizeof(path));
+        if (::access(path, F_OK) != 0)
+            return ::rename(reserve, path) == 0;
+    }
+    return false;
+}
+
+// Says on the standard error that the process ends without its report, and why.
+void sayNoReport(const char *what, int error)
+{
+    char line[512];
+    Text t(line, sizeof(line));
+    t.put("corvane: ").put(what).put(": no report of it could be written: ");
+    t.put(::strerrordesc_np(error) ? ::strerrordesc_np(error) : "unknown error").put("\n");
+    const std::size_t length = ::strnlen(line, sizeof(line));
+    [[maybe_unused]] const ssize_t w = ::write(STDERR_FILENO, line, length);
+}
+
+// The report of the process's end: in full when it can be written, else a short one in
+// the reserve, and said on the standard error.
+void writeEndReport(const char *what, const char *details, const std::uintptr_t *pcs,
+                    int count, bool demangle)
+{
+    char path[kPathMax];
+    int error = 0;
+    if (writeReport("crash", details, pcs, count, demangle, path, sizeof(path), &error))
+        return;
+    sayNoReport(what, error);
+    writeToReserve("crash", utcNow(), details, error);
 }
 
 // ---------------------------------------------------------------------------
@@ -483,8 +561,7 @@ void onFatalSignal(int signal, siginfo_t *info, void *context)
         }
         d.put("\n");
         threadLine(d);
-        char path[kPathMax];
-        writeReport("crash", details, pcs, count, false, path, sizeof(path));
+        writeEndReport(signalName(signal), details, pcs, count, false);
     }
     endWithDefault(signal);
 }
@@ -515,8 +592,7 @@ void onTerminate()
         }
         d.put("\n");
         threadLine(d);
-        char path[kPathMax];
-        writeReport("crash", details, pcs, count, true, path, sizeof(path));
+        writeEndReport("an exception nothing caught", details, pcs, count, true);
     }
     if (gOldTerminate)
         gOldTerminate();
@@ -551,6 +627,25 @@ int onPc(void *data, std::uintptr_t pc)
 void setFolder(const char *nativePath)
 {
     Text(gFolder, sizeof(gFolder)).put(nativePath);
+    if (!gFolder[0])
+        return;
+    // The reserve for a report on a full disk, made now while there is room (and again
+    // at the next start once one was used).
+    char reserve[kPathMax];
+    reservePath(reserve, sizeof(reserve));
+    struct stat st {};
+    if (::lstat(reserve, &st) == 0 && S_ISREG(st.st_mode) && std::size_t(st.st_size) == kReserveSize)
+        return;
+    ::unlink(reserve);
+    const int fd = ::open(reserve, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return;
+    char block[kReserveSize];
+    std::memset(block, '\n', sizeof(block));
+    const bool ok = ::write(fd, block, sizeof(block)) == ssize_t(sizeof(block)) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok)
+        ::unlink(reserve);
 }
 
 const char *folder()

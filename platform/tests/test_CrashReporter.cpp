@@ -216,6 +216,60 @@ TEST_F(CrashReporterTest, AReportThatDoesNotFitIsNeitherNamedNorLeftBehind)
     EXPECT_TRUE(readCrashReport(next.File).contains("index 8"));
 }
 
+// A fatal signal on a full disk: no report fits, so the standard error says so at once,
+// and a short report written into room kept for it says so at the next start.
+TEST_F(CrashReporterTest, AFatalSignalOnAFullDiskIsToldNowAndAtTheNextStart)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the fault is the sanitizer's under AddressSanitizer";
+#endif
+    // The death test's child runs this test again up to the crash: it finds the full
+    // disk the parent made through the environment.
+    const char *const variable = "CORVANE_CRASH_TEST_FULL_FOLDER";
+    QString reportFolder = qEnvironmentVariable(variable);
+    std::unique_ptr<testing_support::FullDisk> disk;
+    if (reportFolder.isEmpty()) {
+        constexpr qint64 room = 4096;
+        QString whyNot;
+        disk = testing_support::FullDisk::make(room, &whyNot);
+        ASSERT_TRUE(disk) << whyNot.toStdString();
+        ASSERT_TRUE(disk->mounted()) << "needs a small file system of its own: run as root (as "
+                                        "CI does) so that the test can mount a tmpfs";
+        reportFolder = disk->folder() + "/reports";
+        // A start while there was room, as the program makes its report folder.
+        installCrashReporter(reportFolder, "test build 1.2.3");
+        uninstallCrashReporter();
+        ASSERT_TRUE(disk->fill());
+        testing_support::writeFile(disk->folder() + "/last", QByteArray(room, 'x'));
+        qputenv(variable, reportFolder.toLocal8Bit());
+    }
+    EXPECT_EXIT(
+        {
+            installCrashReporter(reportFolder, "test build 1.2.3");
+            writeThroughNull(nullptr);
+        },
+        ::testing::KilledBySignal(SIGSEGV),
+        "SIGSEGV.*no report of it could be written: No space left on device");
+    qunsetenv(variable);
+
+    // The next start.
+    setCrashReportFolder(reportFolder);
+    const QStringList pending = pendingCrashReports();
+    ASSERT_EQ(pending.size(), 1) << QDir(reportFolder).entryList(QDir::AllEntries | QDir::Hidden)
+                                        .join(' ')
+                                        .toStdString();
+    const QString text = readCrashReport(pending.first());
+    for (const char *part : {"Corvane crash report", "Build: test build 1.2.3", "Signal: SIGSEGV",
+                             "Thread: main", "No full report of it could be written",
+                             "No space left on device", "nothing was sent anywhere"})
+        EXPECT_TRUE(text.contains(part)) << part << "\n" << text.toStdString();
+    // With room again, the next start keeps room for the next such report.
+    QFile::remove(disk->folder() + "/last");
+    ASSERT_TRUE(disk->release());
+    setCrashReportFolder(reportFolder);
+    EXPECT_EQ(QFileInfo(reportFolder + "/.reserve").size(), 4096);
+}
+
 TEST_F(CrashReporterTest, AStackNoteLeadsTheStackThatPassesItsFile)
 {
     installCrashReporter(folder, "b");
