@@ -15,9 +15,14 @@ fi
 nice cmake --build "$TSAN" -j"$JOBS"
 
 supp="$ROOT/tools/sanitize"
-# Chromium's page processes are separate programs and not instrumented; the browser's
-# own threads run in the test process through libQt6WebEngineCore.
-export TSAN_OPTIONS="suppressions=$supp/tsan.supp:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
+# Qt, Chromium (libQt6WebEngineCore, whose browser threads run in the test process), GLib,
+# D-Bus and Mesa are not instrumented: what they do to memory through the calls the
+# sanitizer intercepts (free, memcpy, the pthread calls of their own locks) would read as
+# races with nothing ordering them, so calls from uninstrumented libraries are ignored.
+# Races between two accesses of our own code are still found. The tests that run a
+# routine in a forked child (a full disk, another user) start threads there, which the
+# sanitizer refuses by default in a child of a process with threads.
+export TSAN_OPTIONS="suppressions=$supp/tsan.supp:ignore_noninstrumented_modules=1:die_after_fork=0:second_deadlock_stack=1:${TSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox --disable-gpu"
 ctest --test-dir "$TSAN" --output-on-failure --parallel "$JOBS" "$@"
