@@ -40,12 +40,11 @@ TEasyLongLine::TEasyLongLine(std::shared_ptr<foundation::TLargeBuffer> Bytes,
     // A long line is read a view and a parse slice at a time, never much of it at once:
     // half the budget's bytes keep decoded all that they read.
     FBudget = std::max<qsizetype>(qsizetype(Budget / 4), FBlock * KeepLatest);
-    if (Units > 0) {
-        FPieces.push_back(Piece{0, Units, false});
-        FStarts = {0, Units};
-    } else {
-        FStarts = {0};
-    }
+    FRuns.emplace_back();
+    if (Units > 0)
+        FRuns[0].Pieces.push_back(Piece{0, Units, false});
+    FRuns[0].Units = Units;
+    FRunStarts = {0, Units};
     Reserve(Units);
 }
 
@@ -68,6 +67,8 @@ qsizetype TEasyLongLine::SourceByte(qsizetype U, bool &Half) const
     Half = false;
     if (FIdentity)
         return U;
+    // Readers on several threads may make the marks at once.
+    std::lock_guard<std::mutex> guard(FMarksLock);
     if (FMarks.empty())
         FMarks.emplace_back(0, 0);
     // The marks are made as far as asked, the first time.
@@ -167,26 +168,62 @@ void TEasyLongLine::DecodeSource(qsizetype From, qsizetype Len, char16_t *Out) c
     }
 }
 
-int TEasyLongLine::PieceAt(qsizetype Pos) const
+TEasyLongLine::Place TEasyLongLine::PlaceOf(qsizetype Pos) const
 {
-    const int k = int(std::upper_bound(FStarts.begin(), FStarts.end(), Pos) - FStarts.begin()) - 1;
-    return std::clamp(k, 0, std::max(int(FPieces.size()) - 1, 0));
+    const size_t r = size_t(std::clamp<ptrdiff_t>(
+        std::upper_bound(FRunStarts.begin(), FRunStarts.end() - 1, Pos) - FRunStarts.begin() - 1,
+        0, ptrdiff_t(FRuns.size()) - 1));
+    Place at{r, 0, FRunStarts[r]};
+    const std::vector<Piece> &pieces = FRuns[r].Pieces;
+    while (at.Index < pieces.size() && at.Start + pieces[at.Index].Units <= Pos)
+        at.Start += pieces[at.Index++].Units;
+    return at;
+}
+
+qsizetype TEasyLongLine::PieceCount() const
+{
+    qsizetype n = 0;
+    for (const Run &r : FRuns)
+        n += qsizetype(r.Pieces.size());
+    return n;
+}
+
+template <typename F> bool TEasyLongLine::EachPiece(F Each) const
+{
+    qsizetype at = 0;
+    for (const Run &r : FRuns)
+        for (const Piece &p : r.Pieces) {
+            if (!Each(p, at))
+                return false;
+            at += p.Units;
+        }
+    return true;
 }
 
 void TEasyLongLine::Extract(qsizetype From, qsizetype Len, char16_t *Out) const
 {
     From = std::clamp<qsizetype>(From, 0, FUnits);
     const qsizetype end = std::min(FUnits, From + std::max<qsizetype>(Len, 0));
-    for (int k = PieceAt(From); From < end; ++k) {
-        const Piece &p = FPieces[size_t(k)];
-        const qsizetype off = From - FStarts[size_t(k)];
-        const qsizetype n = std::min(end, FStarts[size_t(k) + 1]) - From;
+    if (From >= end)
+        return;
+    Place at = PlaceOf(From);
+    for (qsizetype start = at.Start; From < end;) {
+        if (at.Index >= FRuns[at.Run].Pieces.size()) {
+            ++at.Run;
+            at.Index = 0;
+            continue;
+        }
+        const Piece &p = FRuns[at.Run].Pieces[at.Index];
+        const qsizetype off = From - start;
+        const qsizetype n = std::min(end, start + p.Units) - From;
         if (p.Added)
             std::memcpy(Out, FAdded.data() + p.From + off, size_t(n) * sizeof(char16_t));
         else
             DecodeSource(p.From + off, n, Out);
         Out += n;
         From += n;
+        start += p.Units;
+        ++at.Index;
     }
 }
 
@@ -215,32 +252,44 @@ void TEasyLongLine::Realize(qsizetype From, qsizetype Len)
         ScheduleTrim();
 }
 
-int TEasyLongLine::SplitAt(qsizetype Pos)
+TEasyLongLine::Place TEasyLongLine::SplitAt(qsizetype Pos)
 {
-    const int k = int(std::upper_bound(FStarts.begin(), FStarts.end(), Pos) - FStarts.begin()) - 1;
-    if (k < 0 || k >= int(FPieces.size()) || FStarts[size_t(k)] == Pos)
-        return std::max(k, 0);
-    Piece &p = FPieces[size_t(k)];
-    const qsizetype off = Pos - FStarts[size_t(k)];
+    Place at = PlaceOf(Pos);
+    std::vector<Piece> &pieces = FRuns[at.Run].Pieces;
+    if (at.Index >= pieces.size() || at.Start == Pos)
+        return at;
+    Piece &p = pieces[at.Index];
+    const qsizetype off = Pos - at.Start;
     const Piece rest{p.From + off, p.Units - off, p.Added};
     p.Units = off;
-    FPieces.insert(FPieces.begin() + k + 1, rest);
-    FStarts.insert(FStarts.begin() + k + 1, Pos);
-    return k + 1;
+    pieces.insert(pieces.begin() + ptrdiff_t(at.Index) + 1, rest);
+    ++at.Index;
+    at.Start = Pos;
+    return at;
 }
 
-void TEasyLongLine::Forget(qsizetype FromBlock)
+void TEasyLongLine::RecountFrom(size_t R)
 {
-    const qsizetype blocks = qsizetype(FDone.size());
+    FRunStarts.resize(FRuns.size() + 1);
+    for (size_t r = R; r < FRuns.size(); ++r)
+        FRunStarts[r + 1] = FRunStarts[r] + FRuns[r].Units;
+    FUnits = FRunStarts.back();
+}
+
+void TEasyLongLine::Forget(qsizetype FromBlock, qsizetype ToBlock)
+{
+    FromBlock = std::max<qsizetype>(FromBlock, 0);
+    ToBlock = std::min(ToBlock, qsizetype(FDone.size()));
     bool any = false;
-    for (qsizetype b = std::max<qsizetype>(FromBlock, 0); b < blocks; ++b)
+    for (qsizetype b = FromBlock; b < ToBlock; ++b)
         if (FDone[size_t(b)]) {
             FResident -= FDone[size_t(b)];
             FDone[size_t(b)] = 0;
             any = true;
         }
     if (any)
-        FText->Release(size_t(FromBlock * FBlock) * sizeof(char16_t), FText->Size());
+        FText->Release(size_t(FromBlock * FBlock) * sizeof(char16_t),
+                       std::min(size_t(ToBlock * FBlock) * sizeof(char16_t), FText->Size()));
 }
 
 void TEasyLongLine::Replace(qsizetype Pos, qsizetype Del, QStringView Ins)
@@ -250,25 +299,65 @@ void TEasyLongLine::Replace(qsizetype Pos, qsizetype Del, QStringView Ins)
     const qsizetype n = Ins.size();
     if (Del == 0 && n == 0)
         return;
-    const int a = SplitAt(Pos);
-    const int b = Del ? SplitAt(Pos + Del) : a;
-    FPieces.erase(FPieces.begin() + a, FPieces.begin() + b);
-    int k = a;
+    Place at = SplitAt(Pos);
+    const size_t first = at.Run, index = at.Index;
+    // The deleted characters' pieces go, the last one cut at the deletion's end.
+    for (qsizetype left = Del; left > 0;) {
+        std::vector<Piece> &pieces = FRuns[at.Run].Pieces;
+        if (at.Index >= pieces.size()) {
+            ++at.Run;
+            at.Index = 0;
+            continue;
+        }
+        Piece &p = pieces[at.Index];
+        const qsizetype take = std::min(left, p.Units);
+        FRuns[at.Run].Units -= take;
+        left -= take;
+        if (take == p.Units) {
+            pieces.erase(pieces.begin() + ptrdiff_t(at.Index));
+        } else {
+            p.From += take;
+            p.Units -= take;
+        }
+    }
+    const size_t last = at.Run;
     if (n) {
         // Typing on after the text typed last extends its piece.
-        if (a > 0 && FPieces[size_t(a) - 1].Added &&
-            FPieces[size_t(a) - 1].From + FPieces[size_t(a) - 1].Units == qsizetype(FAdded.size()))
-            FPieces[size_t(a) - 1].Units += n;
-        else
-            FPieces.insert(FPieces.begin() + a, Piece{qsizetype(FAdded.size()), n, true});
+        size_t run = first;
+        Piece *before = nullptr;
+        if (index > 0) {
+            before = &FRuns[first].Pieces[index - 1];
+        } else if (first > 0 && !FRuns[first - 1].Pieces.empty()) {
+            run = first - 1;
+            before = &FRuns[run].Pieces.back();
+        }
+        if (before && before->Added && before->From + before->Units == qsizetype(FAdded.size())) {
+            before->Units += n;
+            FRuns[run].Units += n;
+        } else {
+            std::vector<Piece> &pieces = FRuns[first].Pieces;
+            pieces.insert(pieces.begin() + ptrdiff_t(index), Piece{qsizetype(FAdded.size()), n, true});
+            FRuns[first].Units += n;
+        }
         FAdded.insert(FAdded.end(), Ins.utf16(), Ins.utf16() + n);
-        k = std::max(a - 1, 0);
     }
-    FStarts.resize(FPieces.size() + 1);
-    FStarts[0] = 0;
-    for (size_t i = size_t(k); i < FPieces.size(); ++i)
-        FStarts[i + 1] = FStarts[i] + FPieces[i].Units;
-    FUnits = FStarts.back();
+    // Runs left empty go (one stays), a run grown too long is halved.
+    size_t from = first > 0 ? first - 1 : 0;
+    for (size_t r = std::min(last, FRuns.size() - 1) + 1; r-- > first && FRuns.size() > 1;)
+        if (FRuns[r].Pieces.empty())
+            FRuns.erase(FRuns.begin() + ptrdiff_t(r));
+    if (first < FRuns.size() && FRuns[first].Pieces.size() > 2 * RunPieces) {
+        Run &r = FRuns[first];
+        Run half;
+        half.Pieces.assign(r.Pieces.begin() + ptrdiff_t(RunPieces), r.Pieces.end());
+        r.Pieces.resize(RunPieces);
+        for (const Piece &p : half.Pieces)
+            half.Units += p.Units;
+        r.Units -= half.Units;
+        FRuns.insert(FRuns.begin() + ptrdiff_t(first) + 1, std::move(half));
+    }
+    from = std::min(from, FRuns.size() - 1);
+    RecountFrom(from);
     if (Ins.contains(u'\t'))
         FHasTab = 1;
     else if (Del && FHasTab == 1)
@@ -278,28 +367,28 @@ void TEasyLongLine::Replace(qsizetype Pos, qsizetype Del, QStringView Ins)
         Reserve(FUnits);
         return;
     }
-    // What stands from the edit on moved or changed: it is decoded again when read.
-    Forget(Pos / FBlock);
+    // What stands from the edit on changed; past the edit's end, it moved unless the edit
+    // kept the length.
+    const qsizetype firstBlock = Pos / FBlock;
+    Forget(firstBlock, n == Del ? (Pos + std::max<qsizetype>(n, 1) - 1) / FBlock + 1
+                                : qsizetype(FDone.size()));
 }
 
 bool TEasyLongLine::HasTab() const
 {
-    if (FHasTab >= 0)
-        return FHasTab == 1;
-    bool tab = false;
-    for (size_t k = 0; k < FPieces.size() && !tab; ++k) {
-        const Piece &p = FPieces[k];
-        if (p.Added) {
-            tab = std::find(FAdded.begin() + p.From, FAdded.begin() + p.From + p.Units, u'\t') !=
-                  FAdded.begin() + p.From + p.Units;
-            continue;
-        }
+    const int known = FHasTab.load();
+    if (known >= 0)
+        return known == 1;
+    const bool tab = !EachPiece([this](const Piece &p, qsizetype) {
+        if (p.Added)
+            return std::find(FAdded.begin() + p.From, FAdded.begin() + p.From + p.Units, u'\t') ==
+                   FAdded.begin() + p.From + p.Units;
         // A tab is the same byte in UTF-8 and in every code page the loader keeps as bytes.
         bool half = false;
         const qsizetype from = SourceByte(p.From, half);
         const qsizetype to = SourceByte(p.From + p.Units, half);
-        tab = std::memchr(FSource + from, '\t', size_t(to - from)) != nullptr;
-    }
+        return std::memchr(FSource + from, '\t', size_t(to - from)) == nullptr;
+    });
     FHasTab = tab ? 1 : 0;
     return tab;
 }
@@ -308,22 +397,16 @@ bool TEasyLongLine::Write(const std::function<bool(QStringView)> &Text,
                           const std::function<bool(QByteArrayView)> &Bytes) const
 {
     std::vector<char16_t> scratch;
-    for (const Piece &p : FPieces) {
-        if (p.Added) {
-            if (!Text(QStringView(FAdded.data() + p.From, p.Units)))
-                return false;
-            continue;
-        }
+    return EachPiece([&](const Piece &p, qsizetype) {
+        if (p.Added)
+            return Text(QStringView(FAdded.data() + p.From, p.Units));
         if (Bytes && !FTable) {
             bool h0 = false, h1 = false;
             const qsizetype from = SourceByte(p.From, h0);
             const qsizetype to = SourceByte(p.From + p.Units, h1);
-            if (!h0 && !h1) {
-                if (!Bytes(
-                        QByteArrayView(reinterpret_cast<const char *>(FSource) + from, to - from)))
-                    return false;
-                continue;
-            }
+            if (!h0 && !h1)
+                return Bytes(
+                    QByteArrayView(reinterpret_cast<const char *>(FSource) + from, to - from));
         }
         for (qsizetype at = 0; at < p.Units;) {
             const qsizetype n = std::min(kWriteSlice, p.Units - at);
@@ -333,8 +416,8 @@ bool TEasyLongLine::Write(const std::function<bool(QStringView)> &Text,
                 return false;
             at += n;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 bool TEasyLongLine::MayHold(QByteArrayView Ascii, QStringView Text) const
@@ -350,21 +433,23 @@ bool TEasyLongLine::MayHold(QByteArrayView Ascii, QStringView Text) const
     // Across the ends of the pieces.
     const qsizetype reach = Text.size() - 1;
     std::vector<char16_t> around(size_t(2 * reach));
-    for (size_t k = 1; k < FPieces.size(); ++k) {
-        const qsizetype at = FStarts[k];
-        const qsizetype from = std::max<qsizetype>(at - reach, 0);
-        const qsizetype n = std::min(FUnits, at + reach) - from;
-        Extract(from, n, around.data());
-        if (QStringView(around.data(), n).contains(Text))
+    return !EachPiece([&](const Piece &, qsizetype At) {
+        if (At == 0)
             return true;
-    }
-    return false;
+        const qsizetype from = std::max<qsizetype>(At - reach, 0);
+        const qsizetype n = std::min(FUnits, At + reach) - from;
+        Extract(from, n, around.data());
+        return !QStringView(around.data(), n).contains(Text);
+    });
 }
 
 size_t TEasyLongLine::HeldBytes() const
 {
-    return size_t(FResident) * sizeof(char16_t) + FAdded.capacity() * sizeof(char16_t) +
-           FPieces.capacity() * sizeof(Piece) + FStarts.capacity() * sizeof(qsizetype) +
+    size_t pieces = FRuns.capacity() * sizeof(Run) + FRunStarts.capacity() * sizeof(qsizetype);
+    for (const Run &r : FRuns)
+        pieces += r.Pieces.capacity() * sizeof(Piece);
+    std::lock_guard<std::mutex> guard(FMarksLock);
+    return size_t(FResident) * sizeof(char16_t) + FAdded.capacity() * sizeof(char16_t) + pieces +
            FMarks.capacity() * sizeof(FMarks[0]) + (FDone.capacity() + FUsed.capacity()) * 4;
 }
 

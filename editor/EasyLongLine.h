@@ -20,6 +20,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,8 @@ public:
     // How often the whole line was made readable at once (what the program must not do on
     // every key or paint).
     qint64 WholeReads() const { return FWholeReads; }
+    // Pieces the line is made of now.
+    qsizetype PieceCount() const;
 
     // Characters decoded at a time, and between two places a UTF-8 source's bytes are
     // known at (set before a line is made; tests make them small).
@@ -80,17 +83,36 @@ private:
         qsizetype Units = 0;
         bool Added = false;
     };
+    // A run of pieces and the characters they hold. A run is split once it holds twice
+    // RunPieces pieces; the line always has one run at least.
+    struct Run {
+        std::vector<Piece> Pieces;
+        qsizetype Units = 0;
+    };
+    static constexpr size_t RunPieces = 256;
+    // The piece that holds character Pos (or the line's end): its run, its index there and
+    // the character it starts at.
+    struct Place {
+        size_t Run = 0;
+        size_t Index = 0;
+        qsizetype Start = 0;
+    };
     // Where source character U starts in the bytes (relative to the line's first byte), and
     // whether U is the second half of the surrogate pair that starts there.
     qsizetype SourceByte(qsizetype U, bool &Half) const;
     void DecodeSource(qsizetype From, qsizetype Len, char16_t *Out) const;
-    int PieceAt(qsizetype Pos) const;
-    // Splits the piece that holds Pos so that a piece starts there; its index.
-    int SplitAt(qsizetype Pos);
+    Place PlaceOf(qsizetype Pos) const;
+    // Splits the piece that holds Pos so that a piece starts there; where that piece stands
+    // (Index may be the run's end).
+    Place SplitAt(qsizetype Pos);
+    // Calls Each (piece, its first character) for every piece in order until it answers false.
+    template <typename F> bool EachPiece(F Each) const;
+    // The runs' starts from run R on, after their characters changed.
+    void RecountFrom(size_t R);
     // Room for Units characters, all of them still to decode when it is new.
     void Reserve(qsizetype Units);
-    // The blocks from FromBlock on are to be decoded again.
-    void Forget(qsizetype FromBlock);
+    // The blocks from FromBlock to ToBlock (excluded) are to be decoded again.
+    void Forget(qsizetype FromBlock, qsizetype ToBlock);
     bool Trim();
     void ScheduleTrim();
     static void PostTrim(std::weak_ptr<TEasyLongLine> Weak, int DelayMs);
@@ -102,12 +124,13 @@ private:
     qsizetype FSourceUnits = 0;
     bool FIdentity = false; // a byte a character: a code page's, or ASCII alone
     // (character, byte) at about every MarkStep characters of a UTF-8 source, each at a
-    // character's start; made as far as asked.
+    // character's start; made as far as asked, by whichever reader asks first.
     mutable std::vector<std::pair<qsizetype, qsizetype>> FMarks;
+    mutable std::mutex FMarksLock;
 
     std::vector<char16_t> FAdded; // typed text, only ever appended to
-    std::vector<Piece> FPieces;
-    std::vector<qsizetype> FStarts; // the line's character at each piece's start, and the end
+    std::vector<Run> FRuns;
+    std::vector<qsizetype> FRunStarts; // the line's character at each run's start, and the end
     qsizetype FUnits = 0;
 
     qsizetype FBlock = 0;    // BlockUnits when the line was made
@@ -122,7 +145,7 @@ private:
     qsizetype FBudget = 0;
     bool FTrimDue = false;
     uint32_t FPassClock = 0;
-    mutable int FHasTab = -1; // -1: to be looked for
+    mutable std::atomic<int> FHasTab = -1; // -1: to be looked for
     qint64 FWholeReads = 0;
     std::mutex FLock; // decoding into the blocks, and giving them back
     // The blocks read latest are never given back, whatever else holds.

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 using namespace editor;
 
@@ -202,6 +203,91 @@ TEST_P(LongLineStore, ReadsEditsAndWritesAreThoseOfTheDecodedText)
 
 INSTANTIATE_TEST_SUITE_P(Files, LongLineStore, ::testing::ValuesIn(Cases()),
                          [](const auto &info) { return std::string(info.param.Name); });
+
+// Undo, macros and scripts edit a long line from its end towards its start: thousands of
+// edits there, each cutting a piece of the line, must leave the text what the same edits
+// give a plain line; an edit that keeps the length keeps what is decoded past it.
+TEST(LongLineStoreEdits, RightToLeftEditsGiveThePlainLinesText)
+{
+    TLongLimits limits(5000, 512, 300, 1 << 20);
+    QTemporaryDir dir;
+    const QByteArray bytes = MinifiedRules(3000, "\xC3\xA9");
+    const QString file = testing_support::writeFile(dir.filePath("one.css"), bytes);
+    QString text;
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(foundation::LoadDocumentTextEx(file, text, enc, detected));
+    TEasyStrings eager, lazy;
+    eager.SetText(text);
+    ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+    ASSERT_TRUE(lazy.IsLongLine(0));
+    const struct {
+        const char *Kind;
+        int Del;
+        const char *Ins;
+    } kinds[] = {{"a letter typed", 0, "q"},
+                 {"a letter replaced", 1, "z"},
+                 {"a letter deleted", 1, ""},
+                 {"a word replaced by a longer one", 3, "\xC3\xA9t\xC3\xA9"}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.Kind);
+        const QString ins = QString::fromUtf8(k.Ins);
+        for (int at = lazy.LineLength(0) - 7, n = 0; at > 0 && n < 1500; at -= 37, ++n) {
+            lazy.ReplaceText(0, at, k.Del, ins);
+            eager.ReplaceText(0, at, k.Del, ins);
+            if (n % 97 == 0) {
+                ASSERT_EQ(lazy.LineSpan(0, at - 50, 900), eager.LineSpan(0, at - 50, 900)) << n;
+            }
+        }
+        ASSERT_EQ(lazy.LineView(0), eager.LineView(0));
+    }
+    // The end decoded, then a letter replaced near the start: the end stays decoded.
+    const int len = lazy.LineLength(0);
+    ASSERT_EQ(lazy.LineSpan(0, len - 2000, 2000), eager.LineSpan(0, len - 2000, 2000));
+    const size_t held = lazy.LineHeldBytes(0);
+    lazy.ReplaceText(0, 3, 1, QStringLiteral("w"));
+    eager.ReplaceText(0, 3, 1, QStringLiteral("w"));
+    EXPECT_GE(lazy.LineHeldBytes(0) + 2 * 512 * sizeof(char16_t), held);
+    EXPECT_EQ(lazy.ToStringList(), eager.ToStringList());
+}
+
+// The line promises reads from any thread: a save writing it out on one while the window
+// reads it on another, both on a line read just now (whose places in the file's bytes are
+// still to be found), each reads the line's text.
+TEST(LongLineStoreEdits, ConcurrentReadersReadTheText)
+{
+    TLongLimits limits(5000, 512, 64, 1 << 20);
+    QTemporaryDir dir;
+    const QByteArray bytes = MinifiedRules(6000, "\xC3\xA9\xF0\x9F\x98\x80\t");
+    const QString file = testing_support::writeFile(dir.filePath("one.css"), bytes);
+    for (int round = 0; round < 4; ++round) {
+        TEasyStrings lazy;
+        const foundation::TEncoding *enc = nullptr;
+        bool detected = false;
+        ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+        ASSERT_TRUE(lazy.IsLongLine(0));
+        QByteArray written;
+        bool tab = false;
+        std::thread saver([&] {
+            tab = lazy.LineHasTab(0);
+            lazy.WriteText(
+                TEasyLineBreak::lbLF, false,
+                [&](QStringView Piece) {
+                    written += Piece.toUtf8();
+                    return true;
+                },
+                700, std::function<bool(QByteArrayView)>());
+        });
+        QString read;
+        const int len = lazy.LineLength(0);
+        for (int at = 0; at < len; at += 500)
+            read += lazy.LineSpan(0, at, 500);
+        saver.join();
+        EXPECT_TRUE(tab);
+        EXPECT_EQ(read.toUtf8(), bytes);
+        EXPECT_EQ(written, bytes);
+    }
+}
 
 // What the store holds for a long line stays near its budget however much of it is read,
 // and typing into it copies none of it; its codes are a few windows.
