@@ -147,6 +147,7 @@ public:
         CheckIndex(Index);
         ItemRemoved(FItems[Index]);
         FItems.erase(FItems.begin() + Index);
+        FMoved += Count() - Index;
         FCachedIndex = -1;
     }
 
@@ -168,6 +169,7 @@ public:
         for (int i = Index; i < Index + DelCount; ++i)
             ItemRemoved(FItems[i]);
         FItems.erase(FItems.begin() + Index, FItems.begin() + Index + DelCount);
+        FMoved += Count() - Index;
         FCachedIndex = -1;
     }
 
@@ -252,6 +254,9 @@ public:
     }
 
     int NearIndex() const { return FNearIndex; }
+    // Entries moved up or down the list so far by insertions and deletions before them:
+    // what must grow with the entries changed, not with the list's length times them.
+    qint64 MovedEntries() const { return FMoved; }
 
 protected:
     // Three-way comparisons on the values; descendants order by their own keys.
@@ -277,8 +282,10 @@ protected:
     void InsertAt(int Index, const T &Item)
     {
         FItems.insert(FItems.begin() + Index, Item);
+        FMoved += Count() - 1 - Index;
         FCachedIndex = -1;
     }
+    void CountMoved(qint64 N) { FMoved += N; }
     void InvalidateCache() { FCachedIndex = -1; }
     std::vector<T> &Storage() { return FItems; }
 
@@ -334,6 +341,7 @@ private:
     TDuplicates FDuplicates = TDuplicates::dupIgnore;
     mutable int FCachedIndex = -1;
     mutable int FNearIndex = 0;
+    qint64 FMoved = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -161,6 +161,10 @@ public:
     // The items of the given lines (ascending) give way to Items (sorted, all on
     // those lines), in one pass over the list.
     void ReplaceLines(const std::vector<int> &Lines, const std::vector<TEasyBracketItem> &Items);
+    // The items from From (included) to To (excluded) give way to Items (sorted, all in
+    // that stretch): those that stay where they were are written over, and the list's
+    // tail moves once, if at all.
+    void ReplaceStretch(QPoint From, QPoint To, const std::vector<TEasyBracketItem> &Items);
     // Delta lines were inserted at Index (Delta > 0) or removed from it (Delta < 0).
     void LinesMoved(int Index, int Delta);
 

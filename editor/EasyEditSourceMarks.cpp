@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 
@@ -505,22 +506,32 @@ void TCustomEasyEditSource::SetSupportedBrackets(const TCharSet &Value)
 
 void TCustomEasyEditSource::AddBrackets(int Line, int From, int To)
 {
+    // The brackets of the stretch go in together: one at a time, each moved the list's
+    // tail (two million brackets in a minified sheet's line made a rescan quadratic).
+    std::array<std::vector<TEasyBracketItem>, 4> found;
     const QStringView s = FStrings->LineWindow(Line, From, To - From);
-    for (int i = std::max(From, 0); i < std::min<int>(To, int(s.size())); ++i) {
+    From = std::max(From, 0);
+    To = std::min<int>(To, int(s.size()));
+    for (int i = From; i < To; ++i) {
         const QChar c = s[i];
         if (!FSupportedBrackets.Contains(c))
             continue;
         const char16_t u = c.unicode();
         const bool open = u == '(' || u == '<' || u == '[' || u == '{';
-        TEasyBracketsList *l = FAngleBrackets.get();
-        if (u == '{' || u == '}')
-            l = FCurlyBrackets.get();
-        else if (u == '(' || u == ')')
-            l = FRoundBrackets.get();
-        else if (u == '[' || u == ']')
-            l = FSquareBrackets.get();
-        l->Add(TEasyBracketItem(QPoint(i, Line), open));
+        const size_t list = (u == '{' || u == '}')   ? 0
+                            : (u == '(' || u == ')') ? 1
+                            : (u == '[' || u == ']') ? 2
+                                                     : 3;
+        found[list].push_back(TEasyBracketItem(QPoint(i, Line), open));
     }
+    if (To <= From)
+        return;
+    // What stood in the stretch goes; to the line's end, whatever stood past it too.
+    const QPoint end = To >= int(s.size()) ? QPoint(0, Line + 1) : QPoint(To, Line);
+    TEasyBracketsList *const lists[] = {FCurlyBrackets.get(), FRoundBrackets.get(),
+                                        FSquareBrackets.get(), FAngleBrackets.get()};
+    for (size_t k = 0; k < 4; ++k)
+        lists[k]->ReplaceStretch(QPoint(From, Line), end, found[k]);
 }
 
 namespace {
@@ -558,6 +569,27 @@ void TEasyBracketsList::LinesMoved(int Index, int Delta)
     MoveLines(
         Storage(), Index, Delta, [](const TEasyBracketItem &b) { return b.Line; },
         [Delta](TEasyBracketItem &b) { b.Line += Delta; });
+    InvalidateCache();
+}
+
+void TEasyBracketsList::ReplaceStretch(QPoint From, QPoint To,
+                                       const std::vector<TEasyBracketItem> &Items)
+{
+    std::vector<TEasyBracketItem> &d = Storage();
+    const auto before = [](const TEasyBracketItem &a, QPoint k) {
+        return ComparePoints(a.Point(), k) < 0;
+    };
+    const auto a = std::lower_bound(d.begin(), d.end(), From, before);
+    const size_t at = size_t(a - d.begin());
+    const size_t old = size_t(std::lower_bound(a, d.end(), To, before) - a);
+    const size_t same = std::min(old, Items.size());
+    std::copy(Items.begin(), Items.begin() + ptrdiff_t(same), d.begin() + ptrdiff_t(at));
+    if (Items.size() != old)
+        CountMoved(qint64(d.size() - at - old));
+    if (Items.size() > old)
+        d.insert(d.begin() + ptrdiff_t(at + old), Items.begin() + ptrdiff_t(old), Items.end());
+    else if (old > Items.size())
+        d.erase(d.begin() + ptrdiff_t(at + same), d.begin() + ptrdiff_t(at + old));
     InvalidateCache();
 }
 
@@ -626,18 +658,19 @@ void TCustomEasyEditSource::RescanBrackets(int Line, int From, int To)
     if (!FCurlyBrackets)
         return;
     const int len = FStrings->LineLength(Line);
+    // A very long line a block at a time, so that it is never decoded whole; each block's
+    // brackets take the place of those it had.
+    constexpr int Step = 1 << 16;
+    const int to = std::min(To, len);
+    for (int from = std::max(From, 0); from < to; from += Step)
+        AddBrackets(Line, from, std::min(to, from + Step));
+    if (std::max(From, 0) < to)
+        return;
+    // Nothing to read (an empty stretch, or one past the line's end): what stood there goes.
     const QPoint end = To >= len ? QPoint(0, Line + 1) : QPoint(To, Line);
     for (TEasyBracketsList *l :
-         {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(), FAngleBrackets.get()}) {
-        const int a = BracketIndex(*l, QPoint(From, Line));
-        const int b = BracketIndex(*l, end);
-        if (b > a)
-            l->DeleteRange(a, b - a);
-    }
-    // A very long line a block at a time, so that it is never decoded whole.
-    constexpr int Step = 1 << 16;
-    for (int from = std::max(From, 0), to = std::min(To, len); from < to; from += Step)
-        AddBrackets(Line, from, std::min(to, from + Step));
+         {FCurlyBrackets.get(), FRoundBrackets.get(), FSquareBrackets.get(), FAngleBrackets.get()})
+        l->ReplaceStretch(QPoint(From, Line), end, {});
 }
 
 void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit &Edit)

@@ -388,6 +388,69 @@ TEST(LongLines, ViewsAndKeysWaitForNoWholeParseAndTheBackgroundEndsAsAFullParse)
     }
 }
 
+qint64 BracketMoves(const TCustomEasyEditSource &S)
+{
+    qint64 n = 0;
+    for (const TEasyBracketsList *b :
+         {S.CurlyBrackets(), S.RoundBrackets(), S.SquareBrackets(), S.AngleBrackets()})
+        n += b->MovedEntries();
+    return n;
+}
+
+// A minified sheet's line holds millions of brackets: typing at its end, Undo and Redo
+// rescan it in the background, and each rescan must move each bracket of the lists a
+// few times at most (one at a time, each insertion moved every bracket after it).
+TEST(LongLines, UndoInALineOfManyBracketsMovesEachBracketAFewTimesAtMost)
+{
+    TScriptsDir dir;
+    TLongLineLimits limits(20000, 3000);
+    TEasyEditorParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    QString line;
+    for (int i = 0; line.size() < 240000; ++i)
+        line += QStringLiteral(".r%1>a[x]{b:calc(1px + 2px)}").arg(i % 1000);
+    TEasyEditSource s;
+    s.SetNeedBrackets(true);
+    s.SetParser(&p);
+    s.SetText(QStringLiteral("a{}\n") + line + QStringLiteral("\nb{}\n"));
+    ExpectSameAsFullParse(p, s, false, false, "opened");
+    const qint64 brackets = qint64(Seen(s).Brackets.size());
+    ASSERT_GT(brackets, 40000);
+    const struct {
+        const char *Step;
+        std::function<void()> Do;
+    } steps[] = {
+        {"typed at the end",
+         [&] {
+             s.JumpTo(s.Strings().LineLength(1), 1);
+             s.InsertString(QStringLiteral("abc"));
+         }},
+        {"undone", [&] { s.Undo(); }},
+        {"redone", [&] { s.Redo(); }},
+        {"a bracket typed in the middle",
+         [&] {
+             s.JumpTo(s.Strings().LineLength(1) / 2, 1);
+             s.InsertString(QStringLiteral("{"));
+         }},
+        {"undone again", [&] { s.Undo(); }},
+        {"typed at the start",
+         [&] {
+             s.JumpTo(0, 1);
+             s.InsertString(QStringLiteral("/*x*/"));
+         }},
+        {"undone at the start", [&] { s.Undo(); }},
+    };
+    for (const auto &c : steps) {
+        const qint64 before = BracketMoves(s);
+        c.Do();
+        ExpectSameAsFullParse(p, s, false, false, c.Step);
+        EXPECT_LT(BracketMoves(s) - before, 8 * brackets) << c.Step;
+        fprintf(stderr, "%s %lld\n", c.Step, (long long)(BracketMoves(s) - before));
+    }
+    s.SetParser(nullptr);
+}
+
 TEST(LongLines, TypingWhereTheSpecialWordsReachTheirCapKeepsWhatAWholeScanKeeps)
 {
     TScriptsDir dir;
