@@ -273,6 +273,9 @@ TCustomEasyEdit::TCustomEasyEdit(QWidget *parent) : QAbstractScrollArea(parent)
     FRuler = std::make_unique<TEasyEditorRuler>(this);
     FLineDivider = std::make_unique<TEasyLineDivider>(this);
     FPainter = CreatePainter();
+    FWrapList.OnWrap = [this](TEasyWrapList *List, int FromLine, int ToLine) {
+        WrapCallback(List, FromLine, ToLine);
+    };
 
     InitDefaultFont();
     FOptions = {TEasyEditorOption::eoPaintGutter,           TEasyEditorOption::eoPaintMargin,

@@ -1124,6 +1124,9 @@ public:
     void SetWordWrap(bool value);
     // Rewraps lines fromLine..toLine (INT_MAX: to the end); true when the rows changed.
     bool RebuildWrap(int fromLine, int toLine, bool notify);
+    // The wrap list's request for the rows of lines FromLine to ToLine (a lookup past
+    // the rows made so far): a rebuild that stopped at its row limit goes on from there.
+    void WrapCallback(TEasyWrapList *WrapList, int FromLine, int ToLine);
     // pos (1-based) becomes the start of the next row of text, or INT_MAX when the rest fits.
     void FindWrapPos(int line, const QString &text, int &pos);
     // The wrap width in pixels when it is the margin's, else 0 (the text area's width).

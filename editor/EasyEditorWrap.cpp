@@ -167,6 +167,15 @@ bool TCustomEasyEdit::RebuildWrap(int fromLine, int toLine, bool notify)
     return changed;
 }
 
+void TCustomEasyEdit::WrapCallback(TEasyWrapList *WrapList, int FromLine, int ToLine)
+{
+    // Asked from inside a rebuild, the rows are being made already.
+    if (WrapList != &FWrapList || FInWordWrapUpdate || (!FWordWrap && !HasVariableMetrics()))
+        return;
+    if (FromLine >= 0 && FromLine < LineCount())
+        RebuildWrap(FromLine, ToLine, false);
+}
+
 bool TCustomEasyEdit::rewrapLineFrom(int line, int column)
 {
     if (column < 0 || column == INT_MAX || line > FWrapLine || HasVariableMetrics())

@@ -245,19 +245,21 @@ void TEasyWrapList::CheckWrapUpdated(int N, bool WrapLine)
 {
     if (!OnWrap)
         return;
-    bool missing;
-    const int lastLine = Count() > 0 ? LineAt(Count() - 1) : -1;
-    if (WrapLine)
-        missing = N > Count() - 1;
-    else
-        missing = (Count() == 0 && N >= 0) || (Count() > 0 && lastLine < N);
-    if (!missing)
-        return;
-    const int first = lastLine + 1;
-    int last = N;
-    if (WrapLine && Count() > 0)
-        last = N + (lastLine - Count());
-    OnWrap(this, first, last + LookAheadLines);
+    // A rebuild may stop at its row limit before N (a few very long lines): asked again
+    // from where it stopped, as long as each answer brings rows.
+    for (int before = -1; Count() != before;) {
+        before = Count();
+        const int lastLine = Count() > 0 ? LineAt(Count() - 1) : -1;
+        const bool missing = WrapLine ? N > Count() - 1
+                                      : (Count() == 0 && N >= 0) || (Count() > 0 && lastLine < N);
+        if (!missing)
+            return;
+        const int first = lastLine + 1;
+        int last = N;
+        if (WrapLine && Count() > 0)
+            last = N + (lastLine - Count());
+        OnWrap(this, first, last + LookAheadLines);
+    }
 }
 
 bool TEasyWrapList::Contains(const TEasyWrapRow &R, QPoint P, bool CheckEnd)

@@ -359,3 +359,36 @@ TEST(WrapEditor, RowsAfterLinesComeAndGoAreThoseOfAFullRewrap)
         }
     }
 }
+
+// The first rebuild stops after five rows a line and 256 more: a file of a few very long
+// lines (minified CSS and JS) has lines past that, wrapped when a lookup reaches them.
+TEST(WrapEditor, LinesPastTheFirstRebuildsRowLimitAreWrappedWhenReached)
+{
+    QStringList lines;
+    for (const char *word : {"aaaa ", "bbbb ", "cccc "})
+        lines << QString::fromLatin1(word).repeated(4000);
+    Wrap w(lines.join('\n'));
+    w.E.SetWordWrap(true);
+    ASSERT_LT(w.rowsOf(2).size(), 1u) << "the limit no longer cuts the first rebuild short";
+    w.key(Qt::Key_End);
+    QTest::keyClick(&w.E, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(w.caret(), QPoint(20000, 2));
+    const Rows rows = w.rowsOf(2);
+    ASSERT_EQ(rows.size(), 2000u);
+    EXPECT_EQ(rows.back().second, -1);
+    // The caret's row is in view, and what is shown is line 3's text.
+    const QPoint top = w.E.PointOfRow(w.E.WindowLine());
+    EXPECT_EQ(top.y(), 2);
+    const QImage img = w.E.Render();
+    const int lh = w.E.Painter().GetDefaultLineHeight();
+    const int left = w.E.TextRect().x();
+    int inkedRows = 0;
+    for (int row = 0; row < img.height() / lh - 1; ++row) {
+        bool ink = false;
+        for (int y = row * lh; y < (row + 1) * lh && !ink; ++y)
+            for (int x = left; x < img.width() - 20 && !ink; ++x)
+                ink = QColor(img.pixel(x, y)).lightness() < 100;
+        inkedRows += ink ? 1 : 0;
+    }
+    EXPECT_GE(inkedRows, img.height() / lh / 2);
+}
