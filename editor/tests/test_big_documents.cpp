@@ -410,10 +410,19 @@ TEST(LongLines, UndoInALineOfManyBracketsMovesEachBracketAFewTimesAtMost)
     QString line;
     for (int i = 0; line.size() < 240000; ++i)
         line += QStringLiteral(".r%1>a[x]{b:calc(1px + 2px)}").arg(i % 1000);
+    // Read from a file, as a minified sheet is: its line kept as the file's bytes.
+    QScopedValueRollback<int> longUnits(TEasyStrings::LongLineUnits, 100000);
+    QTemporaryDir folder;
+    const QString file = testing_support::writeFile(
+        folder.filePath("one.css"), (QStringLiteral("a{}\n") + line + QStringLiteral("\nb{}")).toUtf8());
     TEasyEditSource s;
     s.SetNeedBrackets(true);
     s.SetParser(&p);
-    s.SetText(QStringLiteral("a{}\n") + line + QStringLiteral("\nb{}\n"));
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(s.LoadDocument(file, enc, detected));
+    ASSERT_TRUE(s.Strings().IsLongLine(1));
+    (void)s.ParseForView(0, 2);
     ExpectSameAsFullParse(p, s, false, false, "opened");
     const qint64 brackets = qint64(Seen(s).Brackets.size());
     ASSERT_GT(brackets, 40000);
@@ -440,13 +449,23 @@ TEST(LongLines, UndoInALineOfManyBracketsMovesEachBracketAFewTimesAtMost)
              s.InsertString(QStringLiteral("/*x*/"));
          }},
         {"undone at the start", [&] { s.Undo(); }},
+        // The line before opens a comment: the whole line is parsed again from its start.
+        {"a comment opened on the line before",
+         [&] {
+             s.JumpTo(3, 0);
+             s.InsertString(QStringLiteral("/*"));
+         }},
+        {"the comment undone", [&] { s.Undo(); }},
     };
     for (const auto &c : steps) {
         const qint64 before = BracketMoves(s);
         c.Do();
+        // A view on it, as the window has: the long line is parsed in the background.
+        (void)s.ParseForView(0, 2);
+        for (int k = 0; k < 1000 && s.ParseStep(5); ++k) {
+        }
         ExpectSameAsFullParse(p, s, false, false, c.Step);
         EXPECT_LT(BracketMoves(s) - before, 8 * brackets) << c.Step;
-        fprintf(stderr, "%s %lld\n", c.Step, (long long)(BracketMoves(s) - before));
     }
     s.SetParser(nullptr);
 }
