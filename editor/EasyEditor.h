@@ -822,13 +822,23 @@ private:
     QString FFindWordsText;
     bool FFindWordsCase = false;
     // Occurrences per line, with the line text they were found in so that an edited
-    // line is searched again.
+    // line is searched again. Of a very long line (a minified sheet's one line) only a
+    // stretch around the characters asked for is searched, and kept while the text's
+    // change count stays: copying it whole on every paint kept a core busy.
     struct FoundLine {
         QString Text;
         std::vector<TFoundWord> Words;
+        quint64 Changes = 0;
+        int From = 1, To = INT_MAX; // the 1-based characters searched, To excluded
     };
     mutable std::map<int, FoundLine> FFoundWordLines;
-    const std::vector<TFoundWord> &foundWordsOfLine(int line) const;
+    // The occurrences in line (those starting at characters FromChar to ToChar, 1-based
+    // and excluded, at least; in a short line all of them).
+    const std::vector<TFoundWord> &foundWordsOfLine(int line, int fromChar = 1,
+                                                    int toChar = INT_MAX) const;
+    // Appends the occurrences starting at characters From to To (1-based, excluded) of a
+    // line to Out, reading only around them.
+    void searchFoundWords(int line, int From, int To, std::vector<TFoundWord> &Out) const;
     bool insideBracketInterval(QPoint p) const;
     // === end of document interface state ============================================
 

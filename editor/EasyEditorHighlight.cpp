@@ -346,21 +346,89 @@ void TCustomEasyEdit::GetSpecialWordRanges(int line, int fromChar, int toChar,
 // ---------------------------------------------------------------------------
 // Found words
 
-const std::vector<TCustomEasyEdit::TFoundWord> &TCustomEasyEdit::foundWordsOfLine(int line) const
+namespace {
+
+// Lines at least this long are searched a stretch at a time.
+constexpr int FoundWordsLongLine = 1 << 16;
+// Characters searched on each side of a stretch asked for, so that scrolling along the
+// line and moving the caret find what they need in the stretch kept.
+constexpr int FoundWordsMargin = 1 << 15;
+
+} // namespace
+
+void TCustomEasyEdit::searchFoundWords(int line, int From, int To,
+                                       std::vector<TFoundWord> &Out) const
+{
+    const TCustomEasyEditSource *s = EditSource();
+    const TEasyStrings &l = s->Strings();
+    const int lineLen = l.LineLength(line);
+    const QString &w = FFindWordsText;
+    const int len = int(w.size());
+    const Qt::CaseSensitivity cs = FFindWordsCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const TCharSet &delims = s->Delimiters();
+    From = std::max(From, 1);
+    To = int(std::min<qint64>(To, qint64(lineLen) + 1));
+    // A chunk at a time, each read with the character before it and the occurrence's
+    // length and one more after it, so that no chunk holds much of the line.
+    constexpr int Chunk = 1 << 20;
+    for (int from = From; from < To; from += Chunk) {
+        const int to = int(std::min<qint64>(qint64(from) + Chunk, To));
+        const int lo = std::max(from - 1, 1);                  // 1-based, first read
+        const int hi = int(std::min<qint64>(qint64(to) + len, lineLen + 1)); // excluded
+        const QStringView text = l.LineSpan(line, lo - 1, hi - lo);
+        const auto delimAt = [&](int p) { // p 1-based; outside the line: a boundary
+            return p < 1 || p > lineLen || delims.Contains(text[p - lo]);
+        };
+        for (qsizetype at = from - lo; at >= 0 && at + lo < to;) {
+            at = text.indexOf(w, at, cs);
+            if (at < 0 || at + lo >= to)
+                break;
+            const int p = int(at) + lo;
+            if (delimAt(p - 1) && delimAt(p + len)) {
+                Out.push_back(TFoundWord{p, line, len});
+                at += len;
+            } else {
+                at += len + 1; // as a short line is searched
+            }
+        }
+    }
+}
+
+const std::vector<TCustomEasyEdit::TFoundWord> &
+TCustomEasyEdit::foundWordsOfLine(int line, int fromChar, int toChar) const
 {
     static const std::vector<TFoundWord> none;
     if (FFindWordsText.isEmpty())
         return none;
     const TCustomEasyEditSource *s = EditSource();
-    if (line < 0 || line >= s->Strings().Count())
+    const TEasyStrings &l = s->Strings();
+    if (line < 0 || line >= l.Count())
         return none;
-    const QString text = s->Strings().Get(line);
+    if (l.LineLength(line) >= FoundWordsLongLine) {
+        auto it = FFoundWordLines.find(line);
+        const quint64 changes = l.ChangeCount();
+        if (it != FFoundWordLines.end() && it->second.Changes == changes &&
+            it->second.From <= std::max(fromChar, 1) &&
+            std::min<qint64>(toChar, qint64(l.LineLength(line)) + 1) <= it->second.To)
+            return it->second.Words;
+        FoundLine &f = FFoundWordLines[line];
+        f.Text.clear();
+        f.Words.clear();
+        f.Changes = changes;
+        f.From = std::max(fromChar, 1 + FoundWordsMargin) - FoundWordsMargin;
+        f.To = int(std::min<qint64>(qint64(std::min(toChar, INT_MAX - FoundWordsMargin)) +
+                                        FoundWordsMargin,
+                                    qint64(l.LineLength(line)) + 1));
+        searchFoundWords(line, f.From, f.To, f.Words);
+        return f.Words;
+    }
+    const QString text = l.Get(line);
     auto it = FFoundWordLines.find(line);
-    if (it != FFoundWordLines.end() && it->second.Text == text)
+    if (it != FFoundWordLines.end() && it->second.Text == text && it->second.To == INT_MAX)
         return it->second.Words;
     FoundLine &f = FFoundWordLines[line];
+    f = FoundLine();
     f.Text = text;
-    f.Words.clear();
     const QString &w = FFindWordsText;
     const Qt::CaseSensitivity cs = FFindWordsCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     const int len = int(w.size());
@@ -402,7 +470,12 @@ bool TCustomEasyEdit::HighlightFindWords(const QString &strToHighlight, bool cas
         if (line == last)
             continue; // another row of a wrapped line
         last = line;
-        const auto &words = foundWordsOfLine(line);
+        // Of a very long line, the columns shown (a wrapped one's rows from the top row's
+        // start on).
+        const int first = FWordWrap ? PointOfRow(top + r).x() : FWindowChar;
+        const int span = (rows + 1) * std::max(ColumnsShown(), 1);
+        const auto &words = foundWordsOfLine(line, GetRealChar(line, first) + 1,
+                                             GetRealChar(line, first) + 1 + span);
         if (!words.empty()) {
             any = true;
             InvalidateLines(line, line);
@@ -431,7 +504,13 @@ std::vector<TCustomEasyEdit::TFoundWord> TCustomEasyEdit::WordsToHilight() const
 std::vector<TCustomEasyEdit::TFoundWord> TCustomEasyEdit::FoundWordsAll() const
 {
     std::vector<TFoundWord> all;
-    for (int y = 0, n = EditSource()->Strings().Count(); y < n; ++y) {
+    const TEasyStrings &l = EditSource()->Strings();
+    for (int y = 0, n = l.Count(); y < n; ++y) {
+        if (l.LineLength(y) >= FoundWordsLongLine) {
+            if (!FFindWordsText.isEmpty())
+                searchFoundWords(y, 1, INT_MAX, all);
+            continue;
+        }
         const auto &w = foundWordsOfLine(y);
         all.insert(all.end(), w.begin(), w.end());
     }
@@ -441,7 +520,7 @@ std::vector<TCustomEasyEdit::TFoundWord> TCustomEasyEdit::FoundWordsAll() const
 void TCustomEasyEdit::GetHighlightedWordRanges(int line, int fromChar, int toChar,
                                                std::vector<int> &ranges) const
 {
-    const std::vector<TFoundWord> &words = foundWordsOfLine(line);
+    const std::vector<TFoundWord> &words = foundWordsOfLine(line, fromChar, toChar);
     auto it = std::lower_bound(words.begin(), words.end(), fromChar,
                                [](const TFoundWord &w, int c) { return w.Char < c; });
     for (; it != words.end() && it->Char < toChar; ++it) {

@@ -3,6 +3,11 @@
 #include "editor/EasySpecialMatch.h"
 #include "editor/tests/test_view_support.h"
 #include "testing/TestFolders.h"
+#include "foundation/myunicode.h"
+#include "testing/TestSupport.h"
+
+#include <QScopedValueRollback>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +186,61 @@ TEST(EditorMarks, FoundWordsAreWholeWordsHonouringCase)
     e.EditSource()->DeleteString(1);
     e.GetHighlightedWordRanges(1, 1, 100, r);
     EXPECT_EQ(r, (std::vector<int>{1, 4, 5, 8}));
+}
+
+// A minified sheet's one line, read from a file: the occurrences of a found word are
+// looked for around what is shown, never in the whole line copied out on every paint
+// (which, after a Find, kept the idle window busy), and are those a plain search finds.
+TEST(EditorMarks, FoundWordsInAVeryLongLineAreSoughtAroundWhatIsShown)
+{
+    QScopedValueRollback<int> longUnits(TEasyStrings::LongLineUnits, 100000);
+    QString line;
+    for (int i = 0; line.size() < 400000; ++i)
+        line += QStringLiteral("a%1 color red b colors color fff ").arg(i % 97);
+    QTemporaryDir dir;
+    const QString file = testing_support::writeFile(dir.filePath("one.css"), line.toUtf8());
+    TEasyEdit e;
+    e.resize(600, 300);
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(e.EditSource()->LoadDocument(file, enc, detected));
+    const TEasyStrings &l = e.EditSource()->Strings();
+    ASSERT_TRUE(l.IsLongLine(0));
+    // Every whole-word "color" of the line, 1-based.
+    std::vector<int> all;
+    for (qsizetype at = 0; (at = line.indexOf(QStringLiteral(" color "), at)) >= 0; at += 6)
+        all.push_back(int(at) + 2);
+    const auto expected = [&](int From, int To) {
+        std::vector<int> r;
+        for (int p : all)
+            if (p >= From && p < To) {
+                r.push_back(p);
+                r.push_back(p + 5);
+            }
+        return r;
+    };
+    (void)e.Render(); // (the first paint of a view reads the line once)
+    const qint64 wholeReads = l.WholeLongLineReads();
+    e.SetCurrentPosition(QPoint(200000, 0));
+    ASSERT_TRUE(e.HighlightFindWords("color", true));
+    for (const int at : {1, 200000, 300000, int(line.size()) - 50}) {
+        e.SetCurrentPosition(QPoint(at, 0));
+        (void)e.Render();
+        std::vector<int> r;
+        e.GetHighlightedWordRanges(0, at - 100, at + 100, r);
+        EXPECT_EQ(r, expected(at - 100, at + 100)) << at;
+    }
+    EXPECT_EQ(l.WholeLongLineReads(), wholeReads);
+    // Typed into: sought again.
+    e.SetCurrentPosition(QPoint(0, 0));
+    e.EditSource()->InsertString(QStringLiteral("color "));
+    std::vector<int> r;
+    e.GetHighlightedWordRanges(0, 1, 20, r);
+    EXPECT_EQ(r, (std::vector<int>{1, 6, 10, 15}));
+    // The next occurrence from the end wraps to the first.
+    e.SetCurrentPosition(QPoint(l.LineLength(0), 0));
+    e.SelectHilightedNext(true);
+    EXPECT_EQ(e.SelRect(), (TRect{0, 0, 5, 0}));
 }
 
 TEST(EditorMarks, SelectHilightedNextWraps)
