@@ -82,23 +82,14 @@ void TCustomEasyEdit::ExecAutoComplete(QChar key)
     const bool listShows = FPopupFlag && CurrentEasyPopup();
     const bool hintShows = FPopupHint && FPopupHint->Visible();
     const bool allowed = !((OnAutoComplete && listShows) || (OnDisplayHint && hintShows));
-    // A word typed on during the pause (the "div" of "<div") belongs to the
-    // request the trigger made: it waits again for the typist and keeps the
-    // trigger and its place, so the list comes up on the word typed so far.
-    // Any other key starts a request of its own.
-    const QPoint caret = CurrentPosition();
-    const bool wordGoesOn =
-        FAutoCompleteWaiting && (key.isLetterOrNumber() || key == u'-' || key == u'_');
-    const bool keepsRequest =
-        wordGoesOn && caret.y() == FAutoCompletePos.y() && caret.x() > FAutoCompletePos.x();
+    // Every key typed schedules a request of its own, where it was typed: a letter typed
+    // during the pause after "<" asks from after the letter, for the letter.
     FAutoCompleteWaiting = false;
     StopAutoCompleteTimer();
     if (!allowed)
         return;
-    if (!keepsRequest) {
-        FAutoCompletePos = caret;
-        FAutoCompleteChar = key;
-    }
+    FAutoCompletePos = CurrentPosition();
+    FAutoCompleteChar = key;
     if (EditSource()->MacroState() == MS::csNoAction)
         StartAutoCompleteTimer();
 }

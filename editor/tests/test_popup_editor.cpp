@@ -225,6 +225,29 @@ TEST_F(EditorPopup, SchedulingRules)
     EXPECT_TRUE(edit.AutoCompleteTimerActive());
     EXPECT_EQ(edit.AutoCompletePos(), QPoint(1, 0));
 
+    // Each key typed during the pause schedules a request of its own, from where it was
+    // typed and for what it typed; the request is made once the typist pauses.
+    for (const QString &typed : {QStringLiteral("d"), QStringLiteral("di"), QStringLiteral("-")}) {
+        SCOPED_TRACE(typed.toStdString());
+        setText(QStringLiteral("<"), 1, 0);
+        QChar asked;
+        edit.OnAutoComplete = [&asked](TCustomEasyEdit *, QStringList &, QChar c, bool &allow,
+                                       bool &) {
+            asked = c;
+            allow = false;
+        };
+        edit.SetAutoCompletePause(200);
+        edit.ExecAutoComplete(QLatin1Char('<'));
+        QTest::keyClicks(&edit, typed);
+        EXPECT_TRUE(edit.AutoCompleteTimerActive());
+        EXPECT_EQ(edit.AutoCompletePos(), QPoint(1 + int(typed.size()), 0));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.isNull(); }, 2000));
+        EXPECT_EQ(asked, typed.back());
+    }
+    edit.SetAutoCompletePause(500);
+    offerProperties(false);
+    setText(QStringLiteral("a"), 1, 0);
+
     // Not while a macro records.
     edit.EditSource()->SetMacroState(TEasyEditSourceMacroState::csRecordingMacro);
     edit.ExecAutoComplete(QLatin1Char('a'));
