@@ -54,6 +54,28 @@ TEST(EditorEvents, WheelAccumulatesHalfSteps)
     EXPECT_EQ(e.WindowLine(), 299 - step);
 }
 
+// The sideways wheel (a tilted wheel, a touchpad's sideways swipe): every 60 of its delta
+// is a column, rightwards for a negative delta as Qt gives it.
+TEST(EditorEvents, SidewaysWheelScrollsAColumnPerHalfNotch)
+{
+    const struct {
+        int Delta; // Qt's angleDelta().x()
+        int Columns;
+    } cases[] = {{-120, 2}, {120, -2}, {-60, 1}, {60, -1}, {-30, 0}, {-360, 6}, {-180, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Delta);
+        TEasyEdit e;
+        e.resize(400, 200);
+        e.SetLines(QStringList{QString(500, QLatin1Char('x'))});
+        e.SetWindowChar(20);
+        QWheelEvent ev(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(c.Delta, 0),
+                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(e.viewport(), &ev);
+        EXPECT_EQ(e.WindowChar(), 20 + c.Columns);
+        EXPECT_EQ(e.WindowLine(), 0);
+    }
+}
+
 TEST(EditorEvents, OnScrollCarriesTheScrollCode)
 {
     TEasyEdit e;

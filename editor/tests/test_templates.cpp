@@ -91,6 +91,24 @@ TEST(CodeTemplateFile, ReadsHandWrittenFormsAndSkipsUnknownProperties)
     ASSERT_EQ(t.Count(), 1);
     EXPECT_EQ(t.Items(0).Name, QStringLiteral("ab\tc"));
     EXPECT_EQ(t.Items(0).Code, (QStringList{QStringLiteral("one"), QString()}));
+
+    // Bare values of properties this program does not keep, of every length, on the
+    // holder and on an item.
+    for (const char *value : {"15", "-120", "+7", "True", "1.5", "tkAbc_def"}) {
+        for (const bool onItem : {false, true}) {
+            SCOPED_TRACE(std::string(value) + (onItem ? " on an item" : " on the holder"));
+            const QByteArray prop = QByteArray("Tag = ") + value + "\n";
+            const QByteArray file = "object TEasyHolder\n" + (onItem ? QByteArray() : prop) +
+                                    "  P = <\n    item\n" + (onItem ? prop : QByteArray()) +
+                                    "      Name = 'n'\n      Code.Strings = (\n 'x')\n"
+                                    "    end>\nend\n";
+            TEasyCodeTemplates u;
+            u.LoadFromText(file);
+            ASSERT_EQ(u.Count(), 1);
+            EXPECT_EQ(u.Items(0).Name, QStringLiteral("n"));
+            EXPECT_EQ(u.Items(0).Code, QStringList{QStringLiteral("x")});
+        }
+    }
 }
 
 TEST(CodeTemplateFile, FailedLoadLeavesTemplatesWhole)
