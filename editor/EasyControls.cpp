@@ -9,13 +9,11 @@
 
 namespace editor {
 
-using namespace platform;
-
 namespace {
 
 QColor qc(TColor c)
 {
-    return toQColor(c);
+    return platform::toQColor(c);
 }
 
 void fillWinRect(QPainter &p, int l, int t, int r, int b, const QColor &color)
@@ -182,7 +180,7 @@ void TEasyControlBackground::Paint()
 
 TColor InvertColor(TColor color)
 {
-    return TColor(std::uint32_t(colorToRGB(color)) ^ 0xFFFFFFu);
+    return TColor(std::uint32_t(platform::colorToRGB(color)) ^ 0xFFFFFFu);
 }
 
 void FillFrame(QPainter &canvas, const QRect &outer, const QRect &inner, TColor color)
@@ -212,9 +210,10 @@ void FillGradient(QPainter &canvas, int width, int height, bool vertical, TColor
 {
     if (width <= 0 || height <= 0)
         return;
-    const TColor s = colorToRGB(startColor), e = colorToRGB(endColor);
-    const int sr = redOf(s), sg = greenOf(s), sb = blueOf(s);
-    const int dr = redOf(e) - sr, dg = greenOf(e) - sg, db = blueOf(e) - sb;
+    const TColor s = platform::colorToRGB(startColor), e = platform::colorToRGB(endColor);
+    const int sr = platform::redOf(s), sg = platform::greenOf(s), sb = platform::blueOf(s);
+    const int dr = platform::redOf(e) - sr, dg = platform::greenOf(e) - sg,
+              db = platform::blueOf(e) - sb;
     const int steps = std::max({std::abs(dr), std::abs(dg), std::abs(db)}) + 1;
     const int extent = vertical ? height : width;
     const int band = extent / steps + 1;

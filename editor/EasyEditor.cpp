@@ -16,8 +16,6 @@
 
 namespace editor {
 
-using namespace platform;
-
 bool OverwriteMode = false;
 int CollapseButtonSize = 9;
 
@@ -237,7 +235,7 @@ bool StyleAttributes(TCustomEasyParser *p, int style, TEasyStyleAttr &a)
 {
     if (style < 0 || style >= p->GetStyleCount())
         return false;
-    TEasyColor fc = clNone;
+    TEasyColor fc = platform::clNone;
     TEasyFontStyles fs = 0;
     p->GetFont(style, fc, fs);
     a.FontColor = fc;
@@ -720,8 +718,8 @@ void TCustomEasyEdit::SourceChanged(TCustomEasyEditSource *sender, TEasyOperatio
         invalidateAll();
     if ((st & csParserChanged)) {
         TCustomEasyParser *p = Parser();
-        const TColor dc = p ? SourceApi::ParserDefaultColor(p) : clNone;
-        if (p && dc != clNone && dc != FColor && !FNeedPrint) {
+        const TColor dc = p ? SourceApi::ParserDefaultColor(p) : platform::clNone;
+        if (p && dc != platform::clNone && dc != FColor && !FNeedPrint) {
             FColor = dc;
             FPainter->FontChanged();
         }

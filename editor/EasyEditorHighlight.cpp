@@ -373,7 +373,7 @@ void TCustomEasyEdit::searchFoundWords(int line, int From, int To,
     constexpr int Chunk = 1 << 20;
     for (int from = From; from < To; from += Chunk) {
         const int to = int(std::min<qint64>(qint64(from) + Chunk, To));
-        const int lo = std::max(from - 1, 1);                  // 1-based, first read
+        const int lo = std::max(from - 1, 1);                                // 1-based, first read
         const int hi = int(std::min<qint64>(qint64(to) + len, lineLen + 1)); // excluded
         const QStringView text = l.LineSpan(line, lo - 1, hi - lo);
         const auto delimAt = [&](int p) { // p 1-based; outside the line: a boundary

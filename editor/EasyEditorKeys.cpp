@@ -11,8 +11,6 @@
 
 namespace editor {
 
-using namespace platform;
-
 TEasyKeyboardMethod TCustomEasyEdit::keyMethod(TEasyKeyProc proc)
 {
     // Virtual procedures are called through the object, so a descendant's override is
@@ -100,8 +98,8 @@ void TCustomEasyEdit::KeyDown(std::uint16_t &key, TShiftState shift)
 {
     // A modifier pressed on its own (the Shift before a quote or a capital)
     // is no key of the typist's word: the request it waits for goes on.
-    const bool modifierOnly =
-        key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL;
+    const bool modifierOnly = key == platform::VK_SHIFT || key == platform::VK_CONTROL ||
+                              key == platform::VK_MENU || key == platform::VK_CAPITAL;
     if (!modifierOnly) {
         FAutoCompleteWaiting = AutoCompleteTimerActive();
         StopAutoCompleteTimer();
@@ -114,19 +112,19 @@ void TCustomEasyEdit::KeyDown(std::uint16_t &key, TShiftState shift)
     if (OnKeyDown)
         OnKeyDown(this, key, shift);
     FKeyProcessed = false;
-    if (key == VK_TAB || key == VK_RETURN)
-        FLastKey = key == VK_TAB ? QChar(u'\t') : QChar(u'\r');
+    if (key == platform::VK_TAB || key == platform::VK_RETURN)
+        FLastKey = key == platform::VK_TAB ? QChar(u'\t') : QChar(u'\r');
     // Left or Right without Shift collapses a stream selection onto its near end.
     if (FSelType == TEasySelType::slStream && !(shift & ssShift) &&
-        (key == VK_LEFT || key == VK_RIGHT)) {
-        const QPoint p = key == VK_LEFT ? QPoint(FSelRect.Left, FSelRect.Top)
-                                        : QPoint(FSelRect.Right, FSelRect.Bottom);
+        (key == platform::VK_LEFT || key == platform::VK_RIGHT)) {
+        const QPoint p = key == platform::VK_LEFT ? QPoint(FSelRect.Left, FSelRect.Top)
+                                                  : QPoint(FSelRect.Right, FSelRect.Bottom);
         SetCurrentPosition(p);
         SetSelection(TRect{}, TEasySelType::slNone);
         FKeyProcessed = true;
         return;
     }
-    if ((key == VK_RETURN && !FWantReturns) || (key == VK_TAB && !FWantTabs)) {
+    if ((key == platform::VK_RETURN && !FWantReturns) || (key == platform::VK_TAB && !FWantTabs)) {
         if (!(shift & ssCtrl))
             return; // the key belongs to the form
         shift = 0;
@@ -139,7 +137,8 @@ void TCustomEasyEdit::KeyDown(std::uint16_t &key, TShiftState shift)
     if (!d) {
         // A key that ends a pending chord without a binding types nothing either; a
         // modifier key only ends the chord.
-        if (FKeyState != 0 && key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU)
+        if (FKeyState != 0 && key != platform::VK_SHIFT && key != platform::VK_CONTROL &&
+            key != platform::VK_MENU)
             FKeyProcessed = true;
         FKeyState = 0;
         return;
@@ -235,8 +234,8 @@ void TCustomEasyEdit::keyPressEvent(QKeyEvent *event)
     if (isRightAltKey(event))
         FRightAltDown = true;
     std::uint16_t key =
-        QtKeyToVirtualKey(event->key(), event->modifiers(), event->nativeScanCode());
-    const TShiftState shift = QtModifiersToShift(event->modifiers());
+        platform::QtKeyToVirtualKey(event->key(), event->modifiers(), event->nativeScanCode());
+    const TShiftState shift = platform::QtModifiersToShift(event->modifiers());
     const bool wasKey = key != 0;
     // With the right Alt key held and no chord pending, a key types what the layout
     // puts on it (AltGr+Q is "@" on many layouts) instead of running a Ctrl+Alt binding.
@@ -255,8 +254,8 @@ void TCustomEasyEdit::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
-        if (!FKeyProcessed &&
-            ((key == VK_RETURN && !FWantReturns) || (key == VK_TAB && !FWantTabs))) {
+        if (!FKeyProcessed && ((key == platform::VK_RETURN && !FWantReturns) ||
+                               (key == platform::VK_TAB && !FWantTabs))) {
             event->ignore();
             return;
         }
@@ -283,8 +282,8 @@ void TCustomEasyEdit::keyReleaseEvent(QKeyEvent *event)
         return;
     if (isRightAltKey(event))
         FRightAltDown = false;
-    KeyUp(QtKeyToVirtualKey(event->key(), event->modifiers(), event->nativeScanCode()),
-          QtModifiersToShift(event->modifiers()));
+    KeyUp(platform::QtKeyToVirtualKey(event->key(), event->modifiers(), event->nativeScanCode()),
+          platform::QtModifiersToShift(event->modifiers()));
     event->accept();
 }
 

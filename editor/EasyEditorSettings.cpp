@@ -9,8 +9,6 @@
 
 namespace editor {
 
-using namespace platform;
-
 namespace {
 
 int scaledByDpi(int v)
@@ -107,7 +105,7 @@ TEasyEditorGutter::TEasyEditorGutter(TEasySettingsOwner *owner)
     : FOwner(owner), FImages(DefaultImages()), FWidth(scaledByDpi(32)),
       FBackground(std::make_unique<TEasyGutterBackground>(owner, this))
 {
-    FBrush.Color = clBtnFace;
+    FBrush.Color = platform::clBtnFace;
 }
 
 TEasyEditorGutter::~TEasyEditorGutter() = default;
@@ -581,7 +579,7 @@ void TEasyEditorRuler::SetTopIndent(int value)
 TEasyEditorColors::TEasyEditorColors(TEasySettingsOwner *owner) : FOwner(owner)
 {
     // The set starts with the button face; the stream default of the base differs.
-    FInActiveSelBackColor = clBtnFace;
+    FInActiveSelBackColor = platform::clBtnFace;
 }
 
 TEasyColor *TEasyEditorColors::field(TEasyEditorColor which)

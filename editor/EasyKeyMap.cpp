@@ -6,7 +6,6 @@ namespace editor {
 
 namespace {
 
-using namespace platform;
 using P = TEasyKeyProc;
 
 constexpr TShiftState None = 0;
@@ -54,32 +53,34 @@ private:
     const TEasyKeyBinder &FBind;
 };
 
-constexpr std::uint16_t CursorKeys[] = {VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT, VK_PRIOR, VK_NEXT};
+constexpr std::uint16_t CursorKeys[] = {platform::VK_UP,    platform::VK_DOWN,  platform::VK_LEFT,
+                                        platform::VK_RIGHT, platform::VK_PRIOR, platform::VK_NEXT};
 // The navigation keys of keyboard selection, with their navigation codes.
 struct NavKey {
     std::uint16_t Key;
     std::uint8_t Code;
 };
-constexpr NavKey SelectKeys[] = {
-    {VK_UP, kcUp},        {VK_DOWN, kcDown},     {VK_LEFT, kcLeft},      {VK_RIGHT, kcRight},
-    {VK_PRIOR, kcPageUp}, {VK_NEXT, kcPageDown}, {VK_HOME, kcLineStart}, {VK_END, kcLineEnd}};
+constexpr NavKey SelectKeys[] = {{platform::VK_UP, kcUp},          {platform::VK_DOWN, kcDown},
+                                 {platform::VK_LEFT, kcLeft},      {platform::VK_RIGHT, kcRight},
+                                 {platform::VK_PRIOR, kcPageUp},   {platform::VK_NEXT, kcPageDown},
+                                 {platform::VK_HOME, kcLineStart}, {platform::VK_END, kcLineEnd}};
 
 // Table A, then the selection group, then (except Brief) the bookmarks.
 void cursorGroup(Registrar &r, TEasyKeyMapping mapping)
 {
     for (int i = 0; i < 6; ++i)
         r.all(CursorKeys[i], None, P::kpNavigate, std::uint8_t(i));
-    r.simple(VK_DELETE, None, P::kpDeleteStr, kcRight);
-    r.simple(VK_DELETE, C, P::kpDeleteStr, kcLineEnd);
-    r.simple(VK_BACK, None, P::kpDeleteStr, kcLeft);
-    r.simple(VK_BACK, S, P::kpDeleteStr, kcLeft);
-    r.simple(VK_RETURN, None, P::kpProcessKey, kcNewLine);
-    r.simple(VK_RETURN, S, P::kpProcessKey, kcNewLine);
-    r.simple(VK_ESCAPE, None, P::kpProcessKey, kcEscape);
-    r.simple(VK_TAB, None, P::kpProcessKey, kcTab);
-    r.simple(VK_TAB, S, P::kpProcessKey, kcBackTab);
-    r.simple(VK_LEFT, C, P::kpNavigate, kcWordLeft);
-    r.simple(VK_RIGHT, C, P::kpNavigate, kcWordRight);
+    r.simple(platform::VK_DELETE, None, P::kpDeleteStr, kcRight);
+    r.simple(platform::VK_DELETE, C, P::kpDeleteStr, kcLineEnd);
+    r.simple(platform::VK_BACK, None, P::kpDeleteStr, kcLeft);
+    r.simple(platform::VK_BACK, S, P::kpDeleteStr, kcLeft);
+    r.simple(platform::VK_RETURN, None, P::kpProcessKey, kcNewLine);
+    r.simple(platform::VK_RETURN, S, P::kpProcessKey, kcNewLine);
+    r.simple(platform::VK_ESCAPE, None, P::kpProcessKey, kcEscape);
+    r.simple(platform::VK_TAB, None, P::kpProcessKey, kcTab);
+    r.simple(platform::VK_TAB, S, P::kpProcessKey, kcBackTab);
+    r.simple(platform::VK_LEFT, C, P::kpNavigate, kcWordLeft);
+    r.simple(platform::VK_RIGHT, C, P::kpNavigate, kcWordRight);
     r.simple(key('J'), C, P::kpShowCodeTemplates);
 
     // Selection group.
@@ -87,16 +88,16 @@ void cursorGroup(Registrar &r, TEasyKeyMapping mapping)
         r.simple(n.Key, S, P::kpSelectStreamBlock, n.Code);
         r.simple(n.Key, S | A, P::kpSelectSquareBlock, n.Code);
     }
-    r.simple(VK_LEFT, S | C, P::kpSelectStreamBlock, kcWordLeft);
-    r.simple(VK_RIGHT, S | C, P::kpSelectStreamBlock, kcWordRight);
-    r.simple(VK_LEFT, S | A | C, P::kpSelectSquareBlock, kcWordLeft);
-    r.simple(VK_RIGHT, S | A | C, P::kpSelectSquareBlock, kcWordRight);
+    r.simple(platform::VK_LEFT, S | C, P::kpSelectStreamBlock, kcWordLeft);
+    r.simple(platform::VK_RIGHT, S | C, P::kpSelectStreamBlock, kcWordRight);
+    r.simple(platform::VK_LEFT, S | A | C, P::kpSelectSquareBlock, kcWordLeft);
+    r.simple(platform::VK_RIGHT, S | A | C, P::kpSelectSquareBlock, kcWordRight);
     const bool classic = mapping == TEasyKeyMapping::kmClassic;
     const NavKey far[] = {
-        {VK_PRIOR, std::uint8_t(classic ? kcDocumentStart : kcWindowTop)},
-        {VK_NEXT, std::uint8_t(classic ? kcDocumentEnd : kcWindowBottom)},
-        {VK_HOME, std::uint8_t(classic ? kcWindowTop : kcDocumentStart)},
-        {VK_END, std::uint8_t(classic ? kcWindowBottom : kcDocumentEnd)},
+        {platform::VK_PRIOR, std::uint8_t(classic ? kcDocumentStart : kcWindowTop)},
+        {platform::VK_NEXT, std::uint8_t(classic ? kcDocumentEnd : kcWindowBottom)},
+        {platform::VK_HOME, std::uint8_t(classic ? kcWindowTop : kcDocumentStart)},
+        {platform::VK_END, std::uint8_t(classic ? kcWindowBottom : kcDocumentEnd)},
     };
     for (const NavKey &n : far) {
         r.simple(n.Key, S | C, P::kpSelectStreamBlock, n.Code);
@@ -122,35 +123,35 @@ void cursorGroup(Registrar &r, TEasyKeyMapping mapping)
 
 void extraGroup(Registrar &r)
 {
-    r.all(VK_HOME, None, P::kpNavigate, kcLineStart);
-    r.all(VK_END, None, P::kpNavigate, kcLineEnd);
-    r.simple(VK_BACK, A, P::kpUndoOrRedo, kcUndo);
-    r.simple(VK_BACK, S | A, P::kpUndoOrRedo, kcRedo);
-    r.simple(VK_DELETE, S, P::kpProcessBlock, kcCut);
-    r.simple(VK_INSERT, S, P::kpProcessBlock, kcPaste);
-    r.simple(VK_INSERT, C, P::kpProcessBlock, kcCopy);
-    r.simple(VK_INSERT, None, P::kpToggle, kcToggleOverwrite);
+    r.all(platform::VK_HOME, None, P::kpNavigate, kcLineStart);
+    r.all(platform::VK_END, None, P::kpNavigate, kcLineEnd);
+    r.simple(platform::VK_BACK, A, P::kpUndoOrRedo, kcUndo);
+    r.simple(platform::VK_BACK, S | A, P::kpUndoOrRedo, kcRedo);
+    r.simple(platform::VK_DELETE, S, P::kpProcessBlock, kcCut);
+    r.simple(platform::VK_INSERT, S, P::kpProcessBlock, kcPaste);
+    r.simple(platform::VK_INSERT, C, P::kpProcessBlock, kcCopy);
+    r.simple(platform::VK_INSERT, None, P::kpToggle, kcToggleOverwrite);
     r.reg(key('F'), C, P::kpExecuteDialog, kcFind, 2, 0);
     r.reg(key('A'), C, P::kpExecuteDialog, kcReplace, 2, 0);
     r.reg(key('Y'), C, P::kpDeleteStr, kcLineEnd, 2, 0);
-    r.simple(VK_BACK, C, P::kpDeleteStr, kcWordLeft);
+    r.simple(platform::VK_BACK, C, P::kpDeleteStr, kcWordLeft);
     r.simple(key('A'), C, P::kpProcessBlock, kcSelectAll);
     r.simple(key('G'), S | C, P::kpInsertStr, 45);
     r.prefix(key('O'), C, 0, 3);
     r.reg(key('G'), C, P::kpExecuteDialog, kcGotoLine, 3, 0);
     r.reg(key('L'), C, P::kpProcessBlock, kcSelectLine, 3, 0);
     r.reg(key('U'), C, P::kpProcessBlock, kcToggleCase, 3, 0);
-    r.simple(VK_OEM_4, C, P::kpNavigate, 61);
-    r.simple(VK_OEM_6, C, P::kpNavigate, 62);
+    r.simple(platform::VK_OEM_4, C, P::kpNavigate, 61);
+    r.simple(platform::VK_OEM_6, C, P::kpNavigate, 62);
     // Bracket matching is on Ctrl with whatever key types "[" on the current layout.
     // The layout's own modifiers for that key are part of the binding, so a layout that
     // needs AltGr or Shift for "[" does not bind the bare key with Ctrl.
     std::uint16_t bracketKey = 0, bracketShift = 0;
-    if (SplitKeyScan(VkKeyScan(u'['), bracketKey, bracketShift)) {
+    if (platform::SplitKeyScan(platform::VkKeyScan(u'['), bracketKey, bracketShift)) {
         TShiftState shift = C;
-        if (bracketShift & ksShift)
+        if (bracketShift & platform::ksShift)
             shift |= S;
-        if (bracketShift & ksAlt)
+        if (bracketShift & platform::ksAlt)
             shift |= A;
         r.simple(bracketKey, shift, P::kpFindBracket);
     }
@@ -192,15 +193,15 @@ void blockChordGroup(Registrar &r)
 
 void defaultRows(Registrar &r)
 {
-    r.all(VK_HOME, C, P::kpNavigate, kcDocumentStart);
-    r.all(VK_END, C, P::kpNavigate, kcDocumentEnd);
-    r.all(VK_PRIOR, C, P::kpNavigate, kcWindowTop);
-    r.all(VK_NEXT, C, P::kpNavigate, kcWindowBottom);
-    r.simple(VK_F1 + 2, None, P::kpFindNext, kcFind);
+    r.all(platform::VK_HOME, C, P::kpNavigate, kcDocumentStart);
+    r.all(platform::VK_END, C, P::kpNavigate, kcDocumentEnd);
+    r.all(platform::VK_PRIOR, C, P::kpNavigate, kcWindowTop);
+    r.all(platform::VK_NEXT, C, P::kpNavigate, kcWindowBottom);
+    r.simple(platform::VK_F1 + 2, None, P::kpFindNext, kcFind);
     r.simple(key('F'), C, P::kpExecuteDialog, kcFind);
     r.simple(key('R'), C, P::kpExecuteDialog, kcReplace);
-    r.simple(VK_UP, C, P::kpNavigate, kcScrollUp);
-    r.simple(VK_DOWN, C, P::kpNavigate, kcScrollDown);
+    r.simple(platform::VK_UP, C, P::kpNavigate, kcScrollUp);
+    r.simple(platform::VK_DOWN, C, P::kpNavigate, kcScrollDown);
     r.simple(key('Z'), C, P::kpUndoOrRedo, kcUndo);
     r.simple(key('Z'), S | C, P::kpUndoOrRedo, kcRedo);
     r.simple(key('Y'), C, P::kpUndoOrRedo, kcRedo);
@@ -240,19 +241,19 @@ void classicRows(Registrar &r)
     r.simple(key('Y'), C, P::kpDeleteStr, kcDeleteLine);
     r.simple(key('Z'), C, P::kpNavigate, kcUp);
     r.simple(key('S'), S | C, P::kpFindNext, kcFind);
-    r.simple(VK_BACK, S, P::kpDeleteStr, kcLeft);
-    r.all(VK_HOME, C, P::kpNavigate, kcWindowTop);
-    r.all(VK_END, C, P::kpNavigate, kcWindowBottom);
-    r.all(VK_PRIOR, C, P::kpNavigate, kcDocumentStart);
-    r.all(VK_NEXT, C, P::kpNavigate, kcDocumentEnd);
+    r.simple(platform::VK_BACK, S, P::kpDeleteStr, kcLeft);
+    r.all(platform::VK_HOME, C, P::kpNavigate, kcWindowTop);
+    r.all(platform::VK_END, C, P::kpNavigate, kcWindowBottom);
+    r.all(platform::VK_PRIOR, C, P::kpNavigate, kcDocumentStart);
+    r.all(platform::VK_NEXT, C, P::kpNavigate, kcDocumentEnd);
 }
 
 void briefRows(Registrar &r)
 {
-    r.simple(VK_SUBTRACT, None, P::kpProcessBlock, kcCut);
-    r.simple(VK_ADD, None, P::kpProcessBlock, kcCopyBrief);
-    r.simple(VK_MULTIPLY, None, P::kpUndoOrRedo, kcUndo);
-    r.simple(VK_INSERT, None, P::kpProcessBlock, kcPaste);
+    r.simple(platform::VK_SUBTRACT, None, P::kpProcessBlock, kcCut);
+    r.simple(platform::VK_ADD, None, P::kpProcessBlock, kcCopyBrief);
+    r.simple(platform::VK_MULTIPLY, None, P::kpUndoOrRedo, kcUndo);
+    r.simple(platform::VK_INSERT, None, P::kpProcessBlock, kcPaste);
     r.simple(key('A'), C, P::kpProcessBlock, kcLineEnd);
     r.simple(key('B'), C, P::kpNavigate, kcWindowBottom);
     r.simple(key('C'), C, P::kpNavigate, kcCenterLine);
@@ -262,17 +263,17 @@ void briefRows(Registrar &r)
     r.simple(key('K'), C, P::kpDeleteStr, kcLineStart);
     r.simple(key('M'), C, P::kpProcessKey, kcNewLine);
     r.simple(key('U'), C, P::kpUndoOrRedo, kcRedo);
-    r.simple(VK_BACK, C, P::kpDeleteStr, kcWordLeft);
-    r.simple(VK_RETURN, C, P::kpInsertStr, kcOpenLine);
+    r.simple(platform::VK_BACK, C, P::kpDeleteStr, kcWordLeft);
+    r.simple(platform::VK_RETURN, C, P::kpInsertStr, kcOpenLine);
     r.simple(key('D'), A, P::kpDeleteStr, kcDeleteLine);
     r.simple(key('G'), A, P::kpExecuteDialog, kcGotoLine);
     r.simple(key('I'), A, P::kpToggle, kcToggleOverwrite);
     r.simple(key('K'), A, P::kpDeleteStr, kcLineEnd);
     r.simple(key('U'), A, P::kpUndoOrRedo, kcUndo);
-    r.simple(VK_BACK, A, P::kpDeleteStr, kcWordRight);
+    r.simple(platform::VK_BACK, A, P::kpDeleteStr, kcWordRight);
     r.prefix(key('O'), C, 0, 3);
     r.reg(key('O'), C, P::kpProcessBlock, kcToggleCase, 3, 0);
-    const std::uint16_t f5 = VK_F1 + 4, f6 = VK_F1 + 5;
+    const std::uint16_t f5 = platform::VK_F1 + 4, f6 = platform::VK_F1 + 5;
     for (TShiftState s : {None, A}) {
         r.simple(f5, s, P::kpExecuteDialog, kcFind);
         r.simple(f6, s, P::kpExecuteDialog, kcReplace);
@@ -284,12 +285,12 @@ void briefRows(Registrar &r)
     r.simple(key('S'), A, P::kpExecuteDialog, kcFind);
     r.simple(key('T'), A, P::kpExecuteDialog, kcReplace);
     r.simple(key('S'), C, P::kpFindNext, kcFind);
-    r.all(VK_HOME, S, P::kpNavigate, kcLineStart);
-    r.all(VK_END, S, P::kpNavigate, kcLineEnd);
-    r.all(VK_HOME, C, P::kpNavigate, kcWindowTop);
-    r.all(VK_END, C, P::kpNavigate, kcWindowBottom);
-    r.all(VK_PRIOR, C, P::kpNavigate, kcDocumentStart);
-    r.all(VK_NEXT, C, P::kpNavigate, kcDocumentEnd);
+    r.all(platform::VK_HOME, S, P::kpNavigate, kcLineStart);
+    r.all(platform::VK_END, S, P::kpNavigate, kcLineEnd);
+    r.all(platform::VK_HOME, C, P::kpNavigate, kcWindowTop);
+    r.all(platform::VK_END, C, P::kpNavigate, kcWindowBottom);
+    r.all(platform::VK_PRIOR, C, P::kpNavigate, kcDocumentStart);
+    r.all(platform::VK_NEXT, C, P::kpNavigate, kcDocumentEnd);
     r.prefix(key('J'), A, 0, 4);
     for (int n = 0; n <= 9; ++n) {
         const std::uint16_t d = std::uint16_t('0' + n);
@@ -306,13 +307,13 @@ void briefRows(Registrar &r)
         r.reg(n.Key, None, P::kpSelectStreamBlock, n.Code, 5, 5);
         r.reg(n.Key, None, P::kpSelectSquareBlock, n.Code, 6, 6);
     }
-    r.reg(VK_ESCAPE, None, P::kpProcessBlock, kcUnselect, 5, 0);
-    r.reg(VK_ESCAPE, None, P::kpProcessBlock, kcUnselect, 6, 0);
+    r.reg(platform::VK_ESCAPE, None, P::kpProcessBlock, kcUnselect, 5, 0);
+    r.reg(platform::VK_ESCAPE, None, P::kpProcessBlock, kcUnselect, 6, 0);
     // Home Home and End End reach the ends of the document.
-    r.reg(VK_HOME, None, P::kpNavigate, kcLineStart, 0, 7);
-    r.reg(VK_END, None, P::kpNavigate, kcLineEnd, 0, 7);
-    r.reg(VK_HOME, None, P::kpNavigate, kcDocumentStart, 7, 0);
-    r.reg(VK_END, None, P::kpNavigate, kcDocumentEnd, 7, 0);
+    r.reg(platform::VK_HOME, None, P::kpNavigate, kcLineStart, 0, 7);
+    r.reg(platform::VK_END, None, P::kpNavigate, kcLineEnd, 0, 7);
+    r.reg(platform::VK_HOME, None, P::kpNavigate, kcDocumentStart, 7, 0);
+    r.reg(platform::VK_END, None, P::kpNavigate, kcDocumentEnd, 7, 0);
 }
 
 void epsilonRows(Registrar &r)
@@ -324,7 +325,7 @@ void epsilonRows(Registrar &r)
     r.simple(key('D'), C, P::kpDeleteStr, kcRight);
     r.simple(key('H'), A | C, P::kpDeleteStr, kcWordLeft);
     r.simple(key('D'), A, P::kpDeleteStr, kcWordRight);
-    r.simple(VK_BACK, A, P::kpDeleteStr, kcWordLeft);
+    r.simple(platform::VK_BACK, A, P::kpDeleteStr, kcWordLeft);
     r.simple(key('C'), A, P::kpProcessBlock, kcCapitalizeBlock);
     r.simple(key('L'), A, P::kpProcessBlock, kcLowerCaseWord);
     r.simple(key('U'), A, P::kpProcessBlock, kcUpperCaseWord);
@@ -338,10 +339,10 @@ void epsilonRows(Registrar &r)
     }
     r.reg(key('N'), C, P::kpExecuteDialog, kcFind, 8, 0);
     r.reg(key('0'), C, P::kpDeleteStr, kcDeleteAll, 8, 0);
-    r.reg(VK_TAB, C, P::kpProcessBlock, kcIndentBlock, 8, 0);
-    r.simple(VK_F1 + 9, C, P::kpUndoOrRedo, kcRedo);
-    r.simple(VK_F1 + 8, C, P::kpUndoOrRedo, kcUndo);
-    r.simple(VK_INSERT, None, P::kpToggle, kcToggleOverwrite);
+    r.reg(platform::VK_TAB, C, P::kpProcessBlock, kcIndentBlock, 8, 0);
+    r.simple(platform::VK_F1 + 9, C, P::kpUndoOrRedo, kcRedo);
+    r.simple(platform::VK_F1 + 8, C, P::kpUndoOrRedo, kcUndo);
+    r.simple(platform::VK_INSERT, None, P::kpToggle, kcToggleOverwrite);
     r.simple(key('B'), C, P::kpNavigate, kcLeft);
     r.simple(key('F'), C, P::kpNavigate, kcRight);
     r.simple(key('A'), C, P::kpNavigate, kcLineStart);
@@ -358,25 +359,25 @@ void epsilonRows(Registrar &r)
     r.simple(key('R'), A | C, P::kpExecuteDialog, kcReplace);
     r.simple(key('5'), S | A, P::kpExecuteDialog, kcFind);
     r.simple(key('7'), S | A, P::kpExecuteDialog, kcReplace);
-    r.simple(VK_HOME, None, P::kpNavigate, kcWindowTop);
-    r.simple(VK_END, None, P::kpNavigate, kcWindowBottom);
-    r.simple(VK_HOME, C, P::kpNavigate, kcDocumentStart);
-    r.simple(VK_END, C, P::kpNavigate, kcDocumentEnd);
-    r.simple(VK_F1 + 5, C, P::kpNavigate, kcPageDown);
-    r.simple(VK_F1 + 5, S | C, P::kpNavigate, kcPageDown);
-    r.simple(VK_SUBTRACT, A, P::kpNavigate, kcWindowTop);
+    r.simple(platform::VK_HOME, None, P::kpNavigate, kcWindowTop);
+    r.simple(platform::VK_END, None, P::kpNavigate, kcWindowBottom);
+    r.simple(platform::VK_HOME, C, P::kpNavigate, kcDocumentStart);
+    r.simple(platform::VK_END, C, P::kpNavigate, kcDocumentEnd);
+    r.simple(platform::VK_F1 + 5, C, P::kpNavigate, kcPageDown);
+    r.simple(platform::VK_F1 + 5, S | C, P::kpNavigate, kcPageDown);
+    r.simple(platform::VK_SUBTRACT, A, P::kpNavigate, kcWindowTop);
 }
 
 void visualStudioRows(Registrar &r)
 {
-    r.simple(VK_DELETE, S, P::kpProcessBlock, kcCut);
-    r.simple(VK_INSERT, S, P::kpProcessBlock, kcPaste);
-    r.simple(VK_INSERT, C, P::kpProcessBlock, kcCopy);
+    r.simple(platform::VK_DELETE, S, P::kpProcessBlock, kcCut);
+    r.simple(platform::VK_INSERT, S, P::kpProcessBlock, kcPaste);
+    r.simple(platform::VK_INSERT, C, P::kpProcessBlock, kcCopy);
     r.simple(key('X'), C, P::kpProcessBlock, kcCut);
     r.simple(key('V'), C, P::kpProcessBlock, kcPaste);
     r.simple(key('C'), C, P::kpProcessBlock, kcCopy);
-    r.simple(VK_F1 + 2, None, P::kpFindNext, kcFind);
-    r.simple(VK_F1 + 2, A, P::kpExecuteDialog, kcFind);
+    r.simple(platform::VK_F1 + 2, None, P::kpFindNext, kcFind);
+    r.simple(platform::VK_F1 + 2, A, P::kpExecuteDialog, kcFind);
     r.simple(key('F'), C, P::kpExecuteDialog, kcFind);
     r.simple(key('H'), C, P::kpExecuteDialog, kcReplace);
     r.simple(key('G'), A, P::kpExecuteDialog, kcGotoLine);
@@ -384,35 +385,35 @@ void visualStudioRows(Registrar &r)
     r.simple(key('L'), C, P::kpDeleteStr, kcDeleteLine);
     r.simple(key('Y'), C, P::kpDeleteStr, kcDeleteLine);
     r.simple(key('T'), C, P::kpDeleteStr, kcWordLeft);
-    r.simple(VK_BACK, C, P::kpDeleteStr, kcWordLeft);
+    r.simple(platform::VK_BACK, C, P::kpDeleteStr, kcWordLeft);
     r.simple(key('Y'), S | C, P::kpDeleteStr, kcLineEnd);
     r.simple(key('Z'), C, P::kpUndoOrRedo, kcUndo);
     r.simple(key('Z'), S | C, P::kpUndoOrRedo, kcRedo);
-    r.simple(VK_BACK, A, P::kpUndoOrRedo, kcUndo);
-    r.simple(VK_BACK, S | A, P::kpUndoOrRedo, kcRedo);
+    r.simple(platform::VK_BACK, A, P::kpUndoOrRedo, kcUndo);
+    r.simple(platform::VK_BACK, S | A, P::kpUndoOrRedo, kcRedo);
     r.reg(key('E'), C, P::kpProcessBlock, kcLowerCaseBlock, 1, 0);
     r.reg(key('F'), C, P::kpProcessBlock, kcUpperCaseBlock, 1, 0);
-    r.simple(VK_DOWN, C, P::kpNavigate, kcScrollDown);
-    r.simple(VK_UP, C, P::kpNavigate, kcScrollUp);
+    r.simple(platform::VK_DOWN, C, P::kpNavigate, kcScrollDown);
+    r.simple(platform::VK_UP, C, P::kpNavigate, kcScrollUp);
     r.reg(key('A'), None, P::kpExecuteDialog, kcReplace, 2, 0);
     r.reg(key('F'), None, P::kpExecuteDialog, kcFind, 2, 0);
     r.reg(key('Y'), None, P::kpDeleteStr, kcLineEnd, 2, 0);
     for (TShiftState s : {C, None}) {
-        r.reg(VK_OEM_6, s, P::kpNavigate, 61, 2, 0);
-        r.reg(VK_OEM_4, s, P::kpNavigate, 62, 2, 0);
+        r.reg(platform::VK_OEM_6, s, P::kpNavigate, 61, 2, 0);
+        r.reg(platform::VK_OEM_4, s, P::kpNavigate, 62, 2, 0);
     }
-    r.simple(VK_OEM_6, A, P::kpNavigate, 61);
-    r.simple(VK_OEM_4, A, P::kpNavigate, 62);
-    r.simple(VK_INSERT, None, P::kpToggle, kcToggleOverwrite);
+    r.simple(platform::VK_OEM_6, A, P::kpNavigate, 61);
+    r.simple(platform::VK_OEM_4, A, P::kpNavigate, 62);
+    r.simple(platform::VK_INSERT, None, P::kpToggle, kcToggleOverwrite);
     r.simple(key('I'), S | C, P::kpProcessBlock, kcIndentBlock);
     r.simple(key('U'), S | C, P::kpProcessBlock, kcUnindentBlock);
-    r.simple(VK_DELETE, C, P::kpProcessBlock, kcDeleteBlock);
-    r.all(VK_HOME, None, P::kpNavigate, kcLineStart);
-    r.all(VK_END, None, P::kpNavigate, kcLineEnd);
-    r.all(VK_HOME, C, P::kpNavigate, kcDocumentStart);
-    r.all(VK_END, C, P::kpNavigate, kcDocumentEnd);
-    r.all(VK_PRIOR, C, P::kpNavigate, kcWindowTop);
-    r.all(VK_NEXT, C, P::kpNavigate, kcWindowBottom);
+    r.simple(platform::VK_DELETE, C, P::kpProcessBlock, kcDeleteBlock);
+    r.all(platform::VK_HOME, None, P::kpNavigate, kcLineStart);
+    r.all(platform::VK_END, None, P::kpNavigate, kcLineEnd);
+    r.all(platform::VK_HOME, C, P::kpNavigate, kcDocumentStart);
+    r.all(platform::VK_END, C, P::kpNavigate, kcDocumentEnd);
+    r.all(platform::VK_PRIOR, C, P::kpNavigate, kcWindowTop);
+    r.all(platform::VK_NEXT, C, P::kpNavigate, kcWindowBottom);
 }
 
 } // namespace

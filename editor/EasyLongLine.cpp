@@ -171,8 +171,8 @@ void TEasyLongLine::DecodeSource(qsizetype From, qsizetype Len, char16_t *Out) c
 TEasyLongLine::Place TEasyLongLine::PlaceOf(qsizetype Pos) const
 {
     const size_t r = size_t(std::clamp<ptrdiff_t>(
-        std::upper_bound(FRunStarts.begin(), FRunStarts.end() - 1, Pos) - FRunStarts.begin() - 1,
-        0, ptrdiff_t(FRuns.size()) - 1));
+        std::upper_bound(FRunStarts.begin(), FRunStarts.end() - 1, Pos) - FRunStarts.begin() - 1, 0,
+        ptrdiff_t(FRuns.size()) - 1));
     Place at{r, 0, FRunStarts[r]};
     const std::vector<Piece> &pieces = FRuns[r].Pieces;
     while (at.Index < pieces.size() && at.Start + pieces[at.Index].Units <= Pos)
@@ -336,7 +336,8 @@ void TEasyLongLine::Replace(qsizetype Pos, qsizetype Del, QStringView Ins)
             FRuns[run].Units += n;
         } else {
             std::vector<Piece> &pieces = FRuns[first].Pieces;
-            pieces.insert(pieces.begin() + ptrdiff_t(index), Piece{qsizetype(FAdded.size()), n, true});
+            pieces.insert(pieces.begin() + ptrdiff_t(index),
+                          Piece{qsizetype(FAdded.size()), n, true});
             FRuns[first].Units += n;
         }
         FAdded.insert(FAdded.end(), Ins.utf16(), Ins.utf16() + n);
@@ -370,8 +371,8 @@ void TEasyLongLine::Replace(qsizetype Pos, qsizetype Del, QStringView Ins)
     // What stands from the edit on changed; past the edit's end, it moved unless the edit
     // kept the length.
     const qsizetype firstBlock = Pos / FBlock;
-    Forget(firstBlock, n == Del ? (Pos + std::max<qsizetype>(n, 1) - 1) / FBlock + 1
-                                : qsizetype(FDone.size()));
+    Forget(firstBlock,
+           n == Del ? (Pos + std::max<qsizetype>(n, 1) - 1) / FBlock + 1 : qsizetype(FDone.size()));
 }
 
 bool TEasyLongLine::HasTab() const

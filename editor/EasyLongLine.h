@@ -19,8 +19,8 @@
 #include <QByteArrayView>
 #include <QStringView>
 
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>

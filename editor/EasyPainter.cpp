@@ -11,7 +11,6 @@
 
 namespace editor {
 
-using namespace platform;
 
 namespace {
 
@@ -19,7 +18,7 @@ constexpr int kChunkLimit = 512;
 
 QColor qc(TColor c)
 {
-    return toQColor(c);
+    return platform::toQColor(c);
 }
 
 bool isBlankText(const QString &s)
@@ -181,7 +180,7 @@ void TCustomEasyPainter::DoFillRect(const QRect &r, TColor bkColor)
 {
     if (r.isEmpty() || !FDrawCanvas)
         return;
-    if (bkColor == clNone) {
+    if (bkColor == platform::clNone) {
         if (FMinimapMode)
             return;
         fillArea(r, qc(FEdit->PaintBackgroundColor()));
@@ -196,14 +195,14 @@ void TCustomEasyPainter::DoFillSelRect(const QRect &r, int left, int right, TCol
     const int rl = r.x(), rr = r.x() + r.width();
     left = std::clamp(left, rl, rr);
     right = std::clamp(right, left, rr);
-    if (color == clNone) {
+    if (color == platform::clNone) {
         TColor fg;
         FEdit->PaintColors().SelectionColors(FEdit->PaintFocused(), fg, color);
     }
     auto part = [&](int l, int rt, TColor c) {
         if (rt <= l)
             return;
-        if (c == clNone && FPaintBackground)
+        if (c == platform::clNone && FPaintBackground)
             return;
         DoFillRect(QRect(l, r.y(), rt - l, r.height()), c);
     };
@@ -460,7 +459,7 @@ void TEasyPainter::GetStyleAttributes(int style, TEasyStyleAttr &attr)
             attr.Underline = true;
         }
     }
-    if (attr.BkColor == FEdit->PaintColor() || attr.BkColor == clNone)
+    if (attr.BkColor == FEdit->PaintColor() || attr.BkColor == platform::clNone)
         attr.BkColor = FEdit->PaintBackgroundColor();
 }
 
@@ -472,7 +471,7 @@ struct TEasyPainter::Chunk {
 int TEasyPainter::PaintLine(int aChar, int aLine, const QString &s, const QString &fmtS,
                             const QRect &rect, bool)
 {
-    TColor lsColor = clNone, lsBk = clNone;
+    TColor lsColor = platform::clNone, lsBk = platform::clNone;
     const TEasyEditorOptions opts = FEdit->PaintOptions();
     const int styleIdx = FEdit->PaintLineStyle(aLine);
     const TEasyLineStyles &styles = FEdit->PaintLineStyles();
@@ -480,7 +479,7 @@ int TEasyPainter::PaintLine(int aChar, int aLine, const QString &s, const QStrin
         const TEasyLineStyle *st = styles.Items(styleIdx);
         if (!st->IgnoreColors()) {
             lsBk = st->BackColor();
-            lsColor = opts.has(TEasyEditorOption::eoInvertLineStyle) ? st->Color() : clNone;
+            lsColor = opts.has(TEasyEditorOption::eoInvertLineStyle) ? st->Color() : platform::clNone;
         }
     } else if (FEdit->PaintLineReadOnly(aLine) && opts.has(TEasyEditorOption::eoUseReadOnlyColor)) {
         lsBk = FEdit->PaintColors().ReadOnlyColor();
@@ -542,8 +541,8 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
         if (FMinimapMode) {
             // Every minimap pixel is written with its run's background: the highlight
             // becomes the row's back colour instead of lying under transparent text.
-            if (lsBkColor == clNone)
-                lsBkColor = fromQColor(divider.Brush().toQBrush().color());
+            if (lsBkColor == platform::clNone)
+                lsBkColor = platform::fromQColor(divider.Brush().toQBrush().color());
         } else {
             p->fillRect(rowRect, divider.Brush().toQBrush());
             transparent = true;
@@ -590,14 +589,14 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
         const QRect rest(restLeft, rect.y(), right - restLeft, lh);
         auto fill = [&](const QRect &r, int l, int rt, TColor sel, TColor bk) {
             if (FPaintBackground && bk == background)
-                bk = clNone; // the picture shows through
+                bk = platform::clNone; // the picture shows through
             if (transparent && bk == background)
-                bk = clNone;
-            if (transparent && bk == clNone) {
+                bk = platform::clNone;
+            if (transparent && bk == platform::clNone) {
                 // Keep the current-line highlight: only the selected part is filled.
                 if (rt > l) {
                     TColor c = sel;
-                    if (c == clNone) {
+                    if (c == platform::clNone) {
                         TColor fg;
                         FEdit->PaintColors().SelectionColors(FEdit->PaintFocused(), fg, c);
                     }
@@ -616,12 +615,12 @@ int TEasyPainter::paintRow(int startChar, int endChar, const QString &s, const Q
                                              line, len, QStringView()))
             ; // the handler filled the row end itself
         else if (selBeyond) {
-            if (lsBeyond && lsColor != clNone)
+            if (lsBeyond && lsColor != platform::clNone)
                 fill(rest, selX1, selX2, lsColor, lsBkColor);
             else
-                fill(rest, selX1, selX2, clNone, background);
+                fill(rest, selX1, selX2, platform::clNone, background);
         } else {
-            const TColor bk = lsBeyond && lsBkColor != clNone ? lsBkColor : background;
+            const TColor bk = lsBeyond && lsBkColor != platform::clNone ? lsBkColor : background;
             fill(rest, restLeft, restLeft, bk, bk);
         }
         if (custom)
@@ -800,8 +799,8 @@ void TEasyPainter::doTextOut(const QRect &r, QStringView text, const TEasyStyleA
     const TEasyEditorOptions opts = FEdit->PaintOptions();
     const TEasyEditorColors &colors = FEdit->PaintColors();
     const TColor background = FEdit->PaintBackgroundColor();
-    TColor fc = attr.FontColor != clNone ? attr.FontColor : FEdit->PaintFontColor();
-    if (inFmtMark && lsColor == clNone)
+    TColor fc = attr.FontColor != platform::clNone ? attr.FontColor : FEdit->PaintFontColor();
+    if (inFmtMark && lsColor == platform::clNone)
         fc = colors.FmtMarkColor();
     TColor bg = attr.BkColor;
     if (inSearch) {
@@ -811,25 +810,25 @@ void TEasyPainter::doTextOut(const QRect &r, QStringView text, const TEasyStyleA
         TColor selFg, selBg;
         colors.SelectionColors(FEdit->PaintFocused(), selFg, selBg);
         const bool inverted = FEdit->PaintUseInvertedSelection();
-        if (lsColor != clNone && lsBkColor != clNone) {
+        if (lsColor != platform::clNone && lsBkColor != platform::clNone) {
             fc = lsBkColor;
             bg = lsColor;
         } else {
             if (opts.has(TEasyEditorOption::eoColorSelection))
                 ; // token colour stays
-            else if (inverted && attr.FontColor != clNone)
+            else if (inverted && attr.FontColor != platform::clNone)
                 fc = InvertColor(attr.FontColor);
             else
                 fc = selFg;
             bg = selBg;
         }
-        if (inverted && attr.BkColor != clNone && attr.BkColor != background)
+        if (inverted && attr.BkColor != platform::clNone && attr.BkColor != background)
             bg = InvertColor(attr.BkColor);
     } else {
-        bg = lsBkColor != clNone ? lsBkColor : attr.BkColor;
-        fc = lsColor != clNone ? lsColor : fc;
+        bg = lsBkColor != platform::clNone ? lsBkColor : attr.BkColor;
+        fc = lsColor != platform::clNone ? lsColor : fc;
     }
-    if (bg == clNone)
+    if (bg == platform::clNone)
         bg = background;
     if (FMinimapMode) {
         minimapOut(r, text, attr.Bold, attr.Italic, attr.Underline, fc, bg);

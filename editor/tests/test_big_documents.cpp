@@ -414,7 +414,8 @@ TEST(LongLines, UndoInALineOfManyBracketsMovesEachBracketAFewTimesAtMost)
     QScopedValueRollback<int> longUnits(TEasyStrings::LongLineUnits, 100000);
     QTemporaryDir folder;
     const QString file = testing_support::writeFile(
-        folder.filePath("one.css"), (QStringLiteral("a{}\n") + line + QStringLiteral("\nb{}")).toUtf8());
+        folder.filePath("one.css"),
+        (QStringLiteral("a{}\n") + line + QStringLiteral("\nb{}")).toUtf8());
     TEasyEditSource s;
     s.SetNeedBrackets(true);
     s.SetParser(&p);

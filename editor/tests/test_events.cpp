@@ -68,8 +68,8 @@ TEST(EditorEvents, SidewaysWheelScrollsAColumnPerHalfNotch)
         e.resize(400, 200);
         e.SetLines(QStringList{QString(500, QLatin1Char('x'))});
         e.SetWindowChar(20);
-        QWheelEvent ev(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(c.Delta, 0),
-                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent ev(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(c.Delta, 0), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(e.viewport(), &ev);
         EXPECT_EQ(e.WindowChar(), 20 + c.Columns);
         EXPECT_EQ(e.WindowLine(), 0);

@@ -2,8 +2,8 @@
 #include "editor/EasyParserScripts.h"
 #include "editor/EasySpecialMatch.h"
 #include "editor/tests/test_view_support.h"
-#include "testing/TestFolders.h"
 #include "foundation/myunicode.h"
+#include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 
 #include <QScopedValueRollback>
