@@ -31,6 +31,11 @@
 // The X rows (XCorvane/..., XKate/...) measure from outside, as a user sees it, the
 // corvane executable and Kate side by side (see "Rows measured from outside" below):
 //   Start_NoFile        start-up to a settled window, no file.
+//   Undo_50MB_line, Undo_100MB (XCorvaneUndo/..., XKateUndo/...)
+//                       keys at the end, Undo, Redo, Undo, a Find and 100 caret moves
+//                       after it, each step timed until the program is idle again, with
+//                       the longest unanswered ping meanwhile and the memory after it
+//                       (see xUndoRun).
 //   KeysBesidePreview_page500, KeysBesidePreview_sheet3000
 //                       keys in the Code Editor view, in the H-Split Preview view and in
 //                       the Code Editor view after it (see "Keys beside the live preview").
@@ -1074,6 +1079,113 @@ void xRowOf(benchmark::State &State, Side S, bool Missing,
     State.SetLabel(S == Side::Corvane ? "corvane" : "kate");
 }
 
+// Undo and the rest on a big sheet, from outside: each step's keys sent once the program is
+// idle, then the longest the window left a ping unanswered until it was idle again
+// (*_unanswered_ms, target 200), how long that took (*_idle_ms, target 2000) and the
+// resident size after it over the file's (*_rss_per_file, target 3.5). Steps: "abc" typed
+// at the end (type), Undo (undo), Redo (redo), Undo again (undo2), a Find of a word of the
+// sheet (find) and 100 caret moves after it with the word still selected (moves).
+bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
+{
+    xlatency::TDisplay display;
+    if (!display.Start(Error))
+        return false;
+    const std::unique_ptr<QTemporaryDir> home = freshHome();
+    QProcess app;
+    const auto stop = [&app] {
+        app.kill();
+        app.waitForFinished(10000);
+    };
+    xlatency::WindowId win = 0;
+    if (!xStart(S, File, true, display, *home, app, win, Out, Error)) {
+        stop();
+        return false;
+    }
+    const qint64 pid = app.processId();
+    xlatency::TDamageWatch watch(display, win);
+    display.Focus(win);
+    watch.PingEvery(50);
+    Out["settled_ms"] = Out["window_ms"] + watch.Settle(1500, 120000);
+    const double fileMB = double(QFileInfo(File).size()) / 1e6;
+    Out["file_MB"] = fileMB;
+    const auto idle = [&] { return xlatency::WaitIdle(pid, watch, 300000); };
+    Out["idle_after_open_ms"] = idle();
+    display.Focus(win);
+    const auto step = [&](const char *Name, const std::function<void()> &Keys) {
+        idle();
+        watch.WaitAnswered(30000);
+        watch.PingEvery(50);
+        QElapsedTimer t;
+        t.start();
+        Keys();
+        watch.Settle(300, 30000);
+        const double idleAt = idle();
+        const std::string n(Name);
+        Out[n + "_idle_ms"] = idleAt < 0 ? -1 : xlatency::ElapsedMs(t);
+        Out[n + "_unanswered_ms"] = watch.LongestUnansweredMs();
+        Out[n + "_rss_per_file"] = xlatency::ProcessMB(pid, "VmRSS:") / std::max(fileMB, 1e-6);
+        progress(Name);
+    };
+    display.SendKey("End", true);
+    watch.Settle(800, 30000);
+    step("type", [&] {
+        for (const char *k : {"a", "b", "c"}) {
+            display.SendKey(k);
+            watch.Wait(2000);
+        }
+    });
+    step("undo", [&] { display.SendKey("z", true); });
+    if (S == Side::Corvane)
+        step("redo", [&] { display.SendKey("y", true); });
+    else
+        step("redo", [&] { display.SendKey("z", true, true); });
+    step("undo2", [&] { display.SendKey("z", true); });
+    // Find: Ctrl+F, the word, Return, and the find window or bar closed by Escape.
+    step("find", [&] {
+        display.SendKey("Home", true);
+        watch.Settle(300, 5000);
+        display.SendKey("f", true);
+        watch.Settle(500, 5000);
+        for (const char *k : {"p", "a", "d", "d", "i", "n", "g"}) {
+            display.SendKey(k);
+            watch.Wait(500);
+        }
+        display.SendKey("Return");
+        watch.Settle(500, 30000);
+        display.SendKey("Escape");
+    });
+    step("moves", [&] {
+        for (int i = 0; i < 100; ++i) {
+            display.SendKey(i % 2 ? "Left" : "Right");
+            watch.Wait(200);
+        }
+    });
+    Out["peak_per_file"] = xlatency::ProcessMB(pid, "VmHWM:") / std::max(fileMB, 1e-6);
+    stop();
+    return true;
+}
+
+void XUndoRow(benchmark::State &State, Side S, const char *Kind, const char *Timed)
+{
+    QString file = inputFor(Kind);
+    const bool missing = file.isEmpty();
+    if (!missing)
+        file = savedCopyOf(file);
+    xRowOf(
+        State, S, missing, [&](Figures &F, QString &Error) { return xUndoRun(S, file, F, Error); },
+        Timed);
+}
+
+void XCorvaneUndo(benchmark::State &State, const char *Kind, const char *Timed)
+{
+    XUndoRow(State, Side::Corvane, Kind, Timed);
+}
+
+void XKateUndo(benchmark::State &State, const char *Kind, const char *Timed)
+{
+    XUndoRow(State, Side::Kate, Kind, Timed);
+}
+
 void XRow(benchmark::State &State, Side S, const char *Kind, const char *Timed)
 {
     const bool withFile = std::string(Kind) != "none";
@@ -1099,6 +1211,12 @@ void XKate(benchmark::State &State, const char *Kind, const char *Timed)
 #define X_ROW(Name, Kind, Timed)                                                                   \
     ONE_RUN(XCorvane, Name, Kind, Timed);                                                          \
     ONE_RUN(XKate, Name, Kind, Timed)
+
+// Undo, Redo and a Find with caret moves after it, in the one-line sheet and the big one.
+ONE_RUN(XCorvaneUndo, Undo_50MB_line, "50MB_line", "undo_unanswered_ms");
+ONE_RUN(XKateUndo, Undo_50MB_line, "50MB_line", "undo_unanswered_ms");
+ONE_RUN(XCorvaneUndo, Undo_100MB, "100MB", "undo_unanswered_ms");
+ONE_RUN(XKateUndo, Undo_100MB, "100MB", "undo_unanswered_ms");
 
 // Start-up to a settled window without a file; keys, caret moves and the save of each sheet.
 X_ROW(Start_NoFile, "none", "settled_ms");
