@@ -30,18 +30,18 @@ protected:
     }
 };
 
-// Typing on after a trigger key waits again and keeps the request: the list
-// comes up on what was typed, however briskly, and stays open while the
-// word goes on, its selection following the letters.
-TEST_F(SiteSession, CompletionFollowsTheTypistInsteadOfGivingUp)
+// The list comes up a pause after the key that asks for it, at the place that
+// key was typed, and then follows the word typed on: the selection tracks the
+// letters and the list stays open. A letter typed during the pause asks for
+// itself, from where it was typed, and a letter asks for no list.
+TEST_F(SiteSession, CompletionComesAfterThePauseAndFollowsTheWord)
 {
-    // A pause well above the gaps between the keys below.
     foundation::Options.Settings.AutoCompleteDelay = 400;
     struct Case {
         const char *What;
         bool Page;
         int Column, Line;
-        const char *Before, *Word, *Selected;
+        const char *Trigger, *Word, *Selected;
     };
     const Case cases[] = {
         {"a tag name after <", true, 0, 9, "<", "di", "div"},
@@ -53,22 +53,33 @@ TEST_F(SiteSession, CompletionFollowsTheTypistInsteadOfGivingUp)
         documents::TChildForm *f = open(c.Page ? page : sheet);
         ASSERT_TRUE(f);
         caretAt(f, c.Column, c.Line);
-        type(QString::fromUtf8(c.Before), 80);
-        // A typist's pace: every key comes before the pause runs out.
-        type(QString::fromUtf8(c.Word), 80);
+        type(QString::fromUtf8(c.Trigger), 80);
         ASSERT_TRUE(waitFor([f] { return f->Editor->PopupWindowVisible(); }))
-            << "no list after " << c.Before << c.Word << " in "
+            << "no list after " << c.Trigger << " in "
             << lineOf(f, f->Editor->CurrentPosition().y()).toStdString();
+        type(QString::fromUtf8(c.Word), 80);
+        EXPECT_TRUE(f->Editor->PopupWindowVisible());
         // Class names show the file they come from after their name.
         EXPECT_TRUE(selectedEntry(f).remove("| ").startsWith(c.Selected))
             << selectedEntry(f).toStdString();
         press(Qt::Key_Escape);
-        f->Editor->Undo();
-        f->Editor->Undo();
+        while (f->Editor->CanUndo())
+            f->Editor->Undo();
     }
 
-    // An open list stays open while the word goes on, and follows it.
+    // A letter typed before the pause has run out takes the request over:
+    // the trigger's list never comes, and the letter's request is where the
+    // letter was typed.
     documents::TChildForm *f = open(page);
+    caretAt(f, 0, 9);
+    type("<d", 80);
+    QTest::qWait(900);
+    EXPECT_FALSE(f->Editor->PopupWindowVisible());
+    EXPECT_EQ(f->Editor->AutoCompletePos(), QPoint(2, 9));
+    while (f->Editor->CanUndo())
+        f->Editor->Undo();
+
+    // An open list stays open while the word goes on, and Enter takes its entry.
     caretAt(f, 0, 9);
     type("<");
     ASSERT_TRUE(waitFor([f] { return f->Editor->PopupWindowVisible(); }));
@@ -85,13 +96,30 @@ TEST_F(SiteSession, CompletionFollowsTheTypistInsteadOfGivingUp)
 TEST_F(SiteSession, KeysTypedWithShiftKeepTheListComing)
 {
     foundation::Options.Settings.AutoCompleteDelay = 400;
+    // Shift goes down and up as a key of its own around the character.
+    const auto typeShifted = [this](QChar ch) {
+        QWindow *w = targetWindow();
+        if (!w)
+            return false;
+        const Qt::Key key = ch == u'"'   ? Qt::Key_QuoteDbl
+                            : ch == u'<' ? Qt::Key_Less
+                                         : Qt::Key(ch.unicode());
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_Shift, QString(), Qt::NoModifier);
+        QTest::qWait(30);
+        QTest::sendKeyEvent(QTest::Press, w, key, QString(ch), Qt::ShiftModifier);
+        QTest::sendKeyEvent(QTest::Release, w, key, QString(ch), Qt::ShiftModifier);
+        QTest::qWait(30);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_Shift, QString(), Qt::ShiftModifier);
+        QTest::qWait(30);
+        return true;
+    };
     struct Case {
         const char *What;
-        const char *Plain, *Shifted, *Offered;
+        const char *Plain, *Shifted, *Offered, *ThenShifted, *Selected;
     };
     const Case cases[] = {
-        {"class names after class=\" with a shifted quote", "<p class=", "\"", "lead"},
-        {"a tag name typed in capitals", "", "<DI", "div"},
+        {"class names after class=\" with a shifted quote", "<p class=", "\"", "lead", "", ""},
+        {"a tag name typed in capitals", "", "<", "div", "DI", "div"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.What);
@@ -99,26 +127,22 @@ TEST_F(SiteSession, KeysTypedWithShiftKeepTheListComing)
         ASSERT_TRUE(f);
         caretAt(f, 0, 9);
         type(QString::fromUtf8(c.Plain), 80);
-        for (QChar ch : QString::fromUtf8(c.Shifted)) {
-            QWindow *w = targetWindow();
-            ASSERT_TRUE(w);
-            const Qt::Key key = ch == u'"'   ? Qt::Key_QuoteDbl
-                                : ch == u'<' ? Qt::Key_Less
-                                             : Qt::Key(ch.unicode());
-            QTest::sendKeyEvent(QTest::Press, w, Qt::Key_Shift, QString(), Qt::NoModifier);
-            QTest::qWait(30);
-            QTest::sendKeyEvent(QTest::Press, w, key, QString(ch), Qt::ShiftModifier);
-            QTest::sendKeyEvent(QTest::Release, w, key, QString(ch), Qt::ShiftModifier);
-            QTest::qWait(30);
-            QTest::sendKeyEvent(QTest::Release, w, Qt::Key_Shift, QString(), Qt::ShiftModifier);
-            QTest::qWait(30);
-        }
+        for (QChar ch : QString::fromUtf8(c.Shifted))
+            ASSERT_TRUE(typeShifted(ch));
         ASSERT_TRUE(waitFor([f] { return f->Editor->PopupWindowVisible(); }))
             << "no list in " << lineOf(f, f->Editor->CurrentPosition().y()).toStdString();
         QStringList offered;
         for (const QString &item : f->Editor->PopupWindow().Strings())
             offered << documents::PlainItemText(item).remove("| ").section(u' ', 0, 0);
         EXPECT_TRUE(offered.contains(c.Offered)) << offered.join(", ").toStdString();
+        // Capitals typed into the open list keep it open and move its selection.
+        for (QChar ch : QString::fromUtf8(c.ThenShifted))
+            ASSERT_TRUE(typeShifted(ch));
+        if (*c.ThenShifted) {
+            EXPECT_TRUE(f->Editor->PopupWindowVisible());
+            EXPECT_TRUE(selectedEntry(f).startsWith(c.Selected, Qt::CaseInsensitive))
+                << selectedEntry(f).toStdString();
+        }
         press(Qt::Key_Escape);
         while (f->Editor->CanUndo())
             f->Editor->Undo();
