@@ -10,7 +10,7 @@
 namespace platform {
 
 class ConfinedFolder;
-class SaveJournal;
+class FileReplacement;
 
 // The one way the program replaces a file. Writes go to a hidden sibling
 // temporary file; commit() then checks every write, flushes, fsyncs and only
@@ -41,9 +41,11 @@ class SaveJournal;
 // Every save is recorded while it runs, so the hidden temporary copy of a
 // save cut short is removed at the next start.
 //
-// Under a ConfinedScope of the calling thread whose folder holds the
-// path, the text is written at commit() through that folder's confined write
-// instead, which no link can lead out of the folder.
+// The replacing itself is FileReplacement's, in the folder of the file
+// (links followed to the file they point to). Under a ConfinedScope of the
+// calling thread whose folder holds the path, that folder is reached beneath
+// the scope's folder instead, no link followed, so no link can lead the save
+// out of it; a link in the file's place is then refused.
 //
 // Not thread-safe per object; any number of objects may work at once.
 class CheckedFile : public QIODevice {
@@ -80,29 +82,19 @@ protected:
 
 private:
     bool fail(const QString &what, int error);
+    bool failWith(const QString &text);
     bool drain();
-    bool writeAll(const char *data, qint64 len);
-    bool commitByRename();
-    bool commitInPlace();
-    bool keepOldText(QString *why);
-    void dropTemporary();
+    void dropFolder();
 
     QString m_path;
-    QByteArray m_target; // the file actually replaced, after following links
-    QByteArray m_temp;
-    QByteArray m_backup; // the old text, while a file is overwritten in place
     QByteArray m_buffer;
-    std::unique_ptr<SaveJournal> m_journal;
+    // The folder the file is replaced in, and the routine that replaces it.
+    int m_folder = -1;
+    std::unique_ptr<FileReplacement> m_replace;
     const ConfinedFolder *m_confined = nullptr; // see ConfinedScope
-    QString m_confinedRel;
-    int m_fd = -1;
     int m_newFileMode = -1;
-    bool m_exists = false;
-    bool m_inPlace = false;
     bool m_failed = false;
     bool m_syncDeferred = false;
-    unsigned m_mode = 0;
-    qint64 m_written = 0;
 };
 
 // Flushes everything written to the file system that holds Path to disk (the

@@ -1,12 +1,11 @@
 #include "platform/ConfinedFile.h"
 
+#include "platform/FileReplacement.h"
 #include "platform/RegularFile.h"
-#include "platform/SaveJournal.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <atomic>
@@ -25,10 +24,6 @@
 namespace platform {
 
 namespace {
-
-// Room for "." + name + ".XXXXXX" within the usual 255-byte name limit.
-constexpr qsizetype kMaxTempNameBase = 200;
-constexpr int kTempAttempts = 100;
 
 std::atomic<bool> g_walkOnly{false};
 std::atomic<bool> g_noOpenat2{false};
@@ -134,6 +129,49 @@ QByteArray joined(const QList<QByteArray> &parts, qsizetype count)
         out += parts[i];
     }
     return out;
+}
+
+// Whether a name as text may stand for another name on disk: the text a
+// listing shows for a name that is no UTF-8 (U+FFFD for each stray byte), or
+// that holds control characters (shown as their pictures, U+2400 on).
+bool mayBeShownName(const QByteArray &encoded)
+{
+    // U+FFFD is EF BF BD in UTF-8; U+2400 to U+2421 are E2 90 80 to E2 90 A1.
+    return encoded.contains("\xEF\xBF\xBD") || encoded.contains("\xE2\x90");
+}
+
+// The entry of Dir that Encoded names: itself when it exists, else the one
+// entry whose name, decoded or as shown, reads as Encoded does (a name that
+// is no UTF-8, given back as a listing showed it). Encoded when none or more
+// than one does.
+QByteArray nativeEntryName(int dir, const QByteArray &encoded)
+{
+    if (!mayBeShownName(encoded))
+        return encoded;
+    struct stat st {};
+    if (::fstatat(dir, encoded.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return encoded;
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return encoded;
+    DIR *d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return encoded;
+    }
+    const QString text = QString::fromUtf8(encoded);
+    QByteArray found;
+    int matches = 0;
+    while (const dirent *e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        const QString decoded = QFile::decodeName(name);
+        if (decoded == text || shownFileName(decoded) == text) {
+            found = name;
+            ++matches;
+        }
+    }
+    ::closedir(d);
+    return matches == 1 ? found : encoded;
 }
 
 ConfinedResult done()
@@ -244,7 +282,7 @@ Opened openWalking(int dirFd, const QList<QByteArray> &parts, int flags, mode_t 
     Fd owned;
     int cur = dirFd;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        Opened next = openFolderEntry(cur, parts[i]);
+        Opened next = openFolderEntry(cur, nativeEntryName(cur, parts[i]));
         if (!next.fd.valid())
             return next;
         owned = std::move(next.fd);
@@ -256,9 +294,10 @@ Opened openWalking(int dirFd, const QList<QByteArray> &parts, int flags, mode_t 
         o.error = o.fd.valid() ? 0 : errno;
         return o;
     }
+    const QByteArray last = nativeEntryName(cur, parts.last());
     if (flags & O_DIRECTORY) {
         // O_DIRECTORY | O_NOFOLLOW fails alike for a link and a file.
-        Opened entry = openFolderEntry(cur, parts.last());
+        Opened entry = openFolderEntry(cur, last);
         if (!entry.fd.valid() || (flags & O_PATH))
             return entry;
         o.fd = Fd(::openat(entry.fd.get(), ".", flags | O_CLOEXEC, mode));
@@ -267,7 +306,7 @@ Opened openWalking(int dirFd, const QList<QByteArray> &parts, int flags, mode_t 
     }
     // Without O_DIRECTORY, O_NOFOLLOW fails with ELOOP exactly for a link
     // (O_PATH opens the link itself, which the caller looks at).
-    o.fd = Fd(::openat(cur, parts.last().constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
+    o.fd = Fd(::openat(cur, last.constData(), flags | O_NOFOLLOW | O_CLOEXEC, mode));
     if (!o.fd.valid()) {
         o.error = errno;
         o.link = o.error == ELOOP;
@@ -292,6 +331,8 @@ Opened openBeneath(int dirFd, const QList<QByteArray> &parts, int flags, mode_t 
             if (errno == ENOSYS)
                 g_noOpenat2.store(true);
             walk = true;
+        } else if (errno == ENOENT && mayBeShownName(path)) {
+            walk = true; // a name as a listing shows it, looked up one folder at a time
         } else {
             o.error = errno;
             o.link = o.error == ELOOP || o.error == EXDEV;
@@ -323,7 +364,8 @@ Opened openFolders(int rootFd, const QList<QByteArray> &parts, bool create)
         o.error = errno;
         return o;
     }
-    for (const QByteArray &part : parts) {
+    for (const QByteArray &given : parts) {
+        const QByteArray part = nativeEntryName(owned.get(), given);
         Opened next = openFolderEntry(owned.get(), part);
         if (!next.fd.valid() && next.error == ENOENT) {
             if (::mkdirat(owned.get(), part.constData(), 0777) != 0 && errno != EEXIST) {
@@ -338,24 +380,6 @@ Opened openFolders(int rootFd, const QList<QByteArray> &parts, bool create)
     }
     o.fd = std::move(owned);
     return o;
-}
-
-QByteArray tempName(const QByteArray &base)
-{
-    static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray name = "." + base.left(kMaxTempNameBase) + ".";
-    for (int i = 0; i < 6; ++i)
-        name += kChars[QRandomGenerator::global()->bounded(int(sizeof kChars - 1))];
-    return name;
-}
-
-void syncFolderAt(int folderFd)
-{
-    // Makes the rename durable; a file system that cannot sync a folder
-    // still has the complete new file.
-    Fd fd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid())
-        ::fsync(fd.get());
 }
 
 thread_local ConfinedScope *t_innermost = nullptr;
@@ -378,6 +402,22 @@ QString confinementRootOf(const QString &root, const QString &path)
     if (!root.isEmpty() && (p == r || p.startsWith(r == QLatin1String("/") ? r : r + u'/')))
         return r;
     return QFileInfo(p).path();
+}
+
+QString shownFileName(const QString &name)
+{
+    QString out = name;
+    for (QChar &ch : out) {
+        const char16_t c = ch.unicode();
+        if (c < 0x20)
+            ch = QChar(0x2400 + c);
+        else if (c == 0x7F)
+            ch = QChar(0x2421);
+        else if ((c >= 0x80 && c <= 0x9F) || c == 0x200E || c == 0x200F ||
+                 (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            ch = QChar(0xFFFD);
+    }
+    return out;
 }
 
 int newFileModeMask()
@@ -421,9 +461,83 @@ ConfinedFolder::ConfinedFolder(const QString &root)
         return;
     }
     m_fd = ::open(QFile::encodeName(m_root).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd < 0)
+    if (m_fd < 0) {
         m_openError = QStringLiteral("Cannot open the project folder \"%1\": %2")
                           .arg(m_root, systemErrorText(errno));
+        return;
+    }
+    noteIdentity();
+}
+
+ConfinedFolder::ConfinedFolder(const QString &root, int fd) : m_fd(fd), m_root(root)
+{
+    if (m_fd >= 0)
+        noteIdentity();
+}
+
+void ConfinedFolder::noteIdentity()
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0) {
+        m_dev = quint64(st.st_dev);
+        m_ino = quint64(st.st_ino);
+    }
+}
+
+ConfinedResult ConfinedFolder::checkName() const
+{
+    if (!isOpen()) {
+        ConfinedResult r = failed(QStringLiteral("open"), m_root, ENOENT);
+        r.message = m_openError;
+        return r;
+    }
+    // The name as anyone would follow it now, links on the way included:
+    // what it leads to must be the folder that was opened.
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_root).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        quint64(st.st_dev) == m_dev && quint64(st.st_ino) == m_ino)
+        return done();
+    ConfinedResult r;
+    r.outcome = ConfinedResult::Refused;
+    r.error = ESTALE;
+    r.message = QStringLiteral("The folder \"%1\" is no longer the folder that was opened for this "
+                               "work: since then it was renamed, removed or replaced by a link. "
+                               "Nothing is read or written there until it is opened again.")
+                    .arg(m_root);
+    return r;
+}
+
+std::unique_ptr<ConfinedFolder> ConfinedFolder::duplicate() const
+{
+    const int fd = isOpen() ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    std::unique_ptr<ConfinedFolder> copy(new ConfinedFolder(m_root, fd));
+    copy->m_openError = m_openError;
+    copy->m_dev = m_dev;
+    copy->m_ino = m_ino;
+    return copy;
+}
+
+std::unique_ptr<ConfinedFolder> ConfinedFolder::openSubfolder(const QString &rel,
+                                                              ConfinedResult *result) const
+{
+    const int fd = rel.isEmpty() ? (isOpen() ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1)
+                                 : openDescriptor(rel, O_PATH | O_DIRECTORY);
+    if (fd < 0) {
+        if (result) {
+            const int e = errno;
+            QList<QByteArray> parts;
+            if (e == ELOOP && isOpen() && splitRelative(rel, parts))
+                *result = refusedLink(rel, linkOnTheWay(m_fd, parts));
+            else if (e == EXDEV)
+                *result = refusedPath(rel);
+            else
+                *result = failed(QStringLiteral("open the folder"), rel, e);
+        }
+        return nullptr;
+    }
+    if (result)
+        *result = done();
+    return std::unique_ptr<ConfinedFolder>(new ConfinedFolder(fullPathOf(rel), fd));
 }
 
 ConfinedFolder::~ConfinedFolder()
@@ -554,10 +668,13 @@ int ConfinedFolder::openDescriptor(const QString &rel, int flags) const
             errno = EXDEV;
             return -1;
         }
-        const long fd = openat2Call(m_fd, QFile::encodeName(rel).constData(), flags, 0);
+        const QByteArray encoded = QFile::encodeName(rel);
+        const long fd = openat2Call(m_fd, encoded.constData(), flags, 0);
         if (fd >= 0) {
             o.fd = Fd(int(fd));
             resolved = true;
+        } else if (errno == ENOENT && mayBeShownName(encoded)) {
+            // A name as a listing shows it: looked up one folder at a time below.
         } else if (errno != ENOSYS && errno != EPERM && errno != E2BIG) {
             // The kernel says EXDEV for a link that leads out: a link too.
             if (errno == EXDEV)
@@ -639,9 +756,11 @@ ConfinedResult ConfinedFolder::readFile(const QString &rel, QByteArray &bytes, q
     return done();
 }
 
-ConfinedResult ConfinedFolder::writeFile(const QString &rel, QByteArrayView bytes, int newFileMode,
-                                         bool makeFolders) const
+ConfinedResult ConfinedFolder::openContainingFolder(const QString &rel, bool makeFolders,
+                                                   int &folderFd, QByteArray &name) const
 {
+    folderFd = -1;
+    name.clear();
     QList<QByteArray> parts;
     if (!isOpen()) {
         ConfinedResult r = failed(QStringLiteral("write"), rel, ENOENT);
@@ -650,90 +769,48 @@ ConfinedResult ConfinedFolder::writeFile(const QString &rel, QByteArrayView byte
     }
     if (!splitRelative(rel, parts) || parts.isEmpty())
         return refusedPath(rel);
-    const QByteArray name = parts.takeLast();
+    const QByteArray last = parts.takeLast();
     Opened folder = openFolders(m_fd, parts, makeFolders);
     if (folder.link) {
-        parts << name;
+        parts << last;
         return refusedLink(rel, linkOnTheWay(m_fd, parts));
     }
     if (!folder.fd.valid())
         return failed(makeFolders ? QStringLiteral("make the folders of") : QStringLiteral("write"),
                       rel, folder.error);
-    const int dir = folder.fd.get();
+    folderFd = folder.fd.release();
+    name = nativeEntryName(folderFd, last);
+    return done();
+}
 
-    struct stat st {};
-    const bool exists = ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT)
-        return failed(QStringLiteral("write"), rel, errno);
-    if (exists && S_ISLNK(st.st_mode))
+ConfinedResult ConfinedFolder::refusalOf(const QString &rel, const FileReplacement &r) const
+{
+    if (r.linkInPlace())
         return refusedLink(rel, rel);
-    if (exists && !S_ISREG(st.st_mode)) {
-        ConfinedResult r = failed(QStringLiteral("write"), rel, EINVAL);
-        r.message = QStringLiteral("\"%1\" is not a regular file; it was left alone.").arg(rel);
-        return r;
-    }
-    if (exists && ::faccessat(dir, name.constData(), W_OK, 0) != 0)
-        return failed(QStringLiteral("write"), rel, errno);
+    ConfinedResult out = failed(QStringLiteral("write"), rel, r.error());
+    if (r.notRegular())
+        out.message = QStringLiteral("\"%1\" is not a regular file; it was left alone.").arg(rel);
+    else
+        out.message = r.errorString() + (r.errorString().endsWith(u'.') ? QString() : QStringLiteral("."));
+    return out;
+}
 
-    QByteArray temp;
-    Fd out;
-    for (int i = 0; i < kTempAttempts && !out.valid(); ++i) {
-        temp = tempName(name);
-        out = Fd(::openat(dir, temp.constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out.valid() && errno != EEXIST)
-            break;
-    }
-    if (!out.valid())
-        return failed(QStringLiteral("create a temporary file beside"), rel, errno);
-    // Recorded, so that the next start removes the copy if this write is cut short.
-    const QByteArray target = QFile::encodeName(fullPathOf(rel));
-    std::unique_ptr<SaveJournal> journal =
-        SaveJournal::begin(target, target.left(target.lastIndexOf('/') + 1) + temp);
-    auto drop = [&](const QString &what, int error) {
-        out.reset();
-        ::unlinkat(dir, temp.constData(), 0);
-        return failed(what, rel, error);
-    };
-    if (!writeWhole(out.get(), bytes.data(), bytes.size()))
-        return drop(QStringLiteral("write"), errno ? errno : ENOSPC);
-    mode_t mode = mode_t(newFileMode >= 0 ? newFileMode : 0666 & ~newFileModeMask());
-    if (exists) {
-        mode = st.st_mode & 07777;
-        struct stat mine {};
-        if (::fstat(out.get(), &mine) == 0 &&
-            (mine.st_uid != st.st_uid || mine.st_gid != st.st_gid) &&
-            ::fchown(out.get(), st.st_uid, st.st_gid) != 0) {
-            ConfinedResult r = drop(QStringLiteral("keep the owner of"), errno);
-            r.message += QStringLiteral(" The file was left as it was.");
-            return r;
-        }
-    }
-    // After fchown, which clears set-id bits. File systems without Unix
-    // permissions refuse; only a result wider than asked for is a failure.
-    if (::fchmod(out.get(), mode) != 0) {
-        const int e = errno;
-        struct stat now {};
-        if (::fstat(out.get(), &now) != 0 || (now.st_mode & ~mode & 0077) != 0)
-            return drop(QStringLiteral("set the permissions of"), e);
-    }
-    if (::fsync(out.get()) != 0)
-        return drop(QStringLiteral("write"), errno);
-    // Network file systems may report a failed write only here.
-    if (::close(out.release()) != 0) {
-        const int e = errno;
-        ::unlinkat(dir, temp.constData(), 0);
-        return failed(QStringLiteral("write"), rel, e);
-    }
-    // Within one folder descriptor: the name is replaced as an entry of that
-    // folder (a link put there meanwhile is replaced, never followed).
-    if (::renameat(dir, temp.constData(), dir, name.constData()) != 0) {
-        const int e = errno;
-        ::unlinkat(dir, temp.constData(), 0);
-        return failed(QStringLiteral("replace"), rel, e);
-    }
-    journal.reset();
-    syncFolderAt(dir);
+ConfinedResult ConfinedFolder::writeFile(const QString &rel, QByteArrayView bytes, int newFileMode,
+                                         bool makeFolders) const
+{
+    int dir = -1;
+    QByteArray name;
+    const ConfinedResult opened = openContainingFolder(rel, makeFolders, dir, name);
+    if (!opened)
+        return opened;
+    const Fd folder(dir);
+    // The one routine that replaces a file, in the folder reached beneath
+    // the root: a link put in the name's place is refused, and a file we may
+    // write in a folder we may not is overwritten in place, as any save does.
+    FileReplacement replace;
+    if (!replace.begin(dir, name, rel, QFile::encodeName(fullPathOf(rel)), newFileMode) ||
+        !replace.write(bytes.data(), bytes.size()) || !replace.commit())
+        return refusalOf(rel, replace);
     return done();
 }
 
@@ -783,12 +860,13 @@ ConfinedResult ConfinedFolder::removeFile(const QString &rel) const
         return failed(QStringLiteral("remove"), rel, ENOENT);
     if (!splitRelative(rel, parts) || parts.isEmpty())
         return refusedPath(rel);
-    const QByteArray name = parts.takeLast();
+    const QByteArray given = parts.takeLast();
     Opened folder = openFolders(m_fd, parts, false);
     if (folder.link)
         return refusedLink(rel, linkOnTheWay(m_fd, parts));
     if (!folder.fd.valid())
         return failed(QStringLiteral("remove"), rel, folder.error);
+    const QByteArray name = nativeEntryName(folder.fd.get(), given);
     if (::unlinkat(folder.fd.get(), name.constData(), 0) != 0)
         return failed(QStringLiteral("remove"), rel, errno);
     return done();
@@ -814,7 +892,8 @@ ConfinedResult ConfinedFolder::renameFile(const QString &from, const QString &to
     if (!fromFolder.fd.valid() || !toFolder.fd.valid())
         return failed(QStringLiteral("rename"), from,
                       fromFolder.fd.valid() ? toFolder.error : fromFolder.error);
-    if (::renameat(fromFolder.fd.get(), fromName.constData(), toFolder.fd.get(),
+    if (::renameat(fromFolder.fd.get(), nativeEntryName(fromFolder.fd.get(), fromName).constData(),
+                   toFolder.fd.get(),
                    toName.constData()) != 0)
         return failed(QStringLiteral("rename"), from, errno);
     return done();

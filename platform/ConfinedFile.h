@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace platform {
 
 // File access for whatever acts on a folder on someone else's word: the AI
@@ -17,13 +19,21 @@ namespace platform {
 // it: there is no separate check. A link anywhere on the path is refused, also
 // one that points back inside the root.
 //
-// A write goes to a temporary file in the target's own folder, opened beneath
-// the root, and is renamed over the target within that folder: a full disk or
-// any other failure leaves the old file whole. An existing file keeps its mode,
-// owner and group; where the owner cannot be kept the write is refused.
+// A write replaces the file in its own folder, opened beneath the root, by
+// the one routine that replaces files (FileReplacement): a full disk or any
+// other failure leaves the old file whole, an existing file keeps its mode,
+// owner and group, and a file that may be written in a folder that may not
+// is overwritten in place, as every save of the program does.
 //
 // Paths are relative to the root, "/"-separated; ".." and absolute paths are
-// refused. Any number of objects may be used at once from any threads.
+// refused. A name as a listing of these folders shows it (shownFileName: a
+// name that is no UTF-8, or that holds control characters) leads to the one
+// entry it stands for. Any number of objects may be used at once from any
+// threads.
+//
+// The root is opened once, and held: whatever its name leads to later, every
+// access goes beneath the folder that was opened. checkName() tells whether
+// the name still leads there.
 
 struct ConfinedResult {
     enum Outcome { Done, Refused, Failed };
@@ -45,6 +55,8 @@ struct FolderEntry {
     qint64 size = 0;
 };
 
+class FileReplacement;
+
 class ConfinedFolder {
 public:
     // Opens Root (following the links of Root itself: the root is the user's choice).
@@ -58,6 +70,18 @@ public:
     QString openError() const { return m_openError; }
     // The root, cleaned, without a trailing "/".
     const QString &root() const { return m_root; }
+    // Whether the root's name (links on the way followed) still leads to the
+    // folder that was opened: refused, with a sentence that says so, once it
+    // was renamed, removed or replaced by a link.
+    ConfinedResult checkName() const;
+    // Another object on the same open folder, with a descriptor of its own
+    // (for another thread, or to outlive this one).
+    std::unique_ptr<ConfinedFolder> duplicate() const;
+    // The folder Rel beneath the root, opened beneath it with no link
+    // followed, as a root of its own named Root + "/" + Rel; null, with the
+    // reason in Result, when it cannot be.
+    std::unique_ptr<ConfinedFolder> openSubfolder(const QString &rel,
+                                                  ConfinedResult *result = nullptr) const;
 
     // The path of FullPath relative to the root, after "." and ".." are
     // folded lexically; false when it is not beneath the root. The root
@@ -100,6 +124,14 @@ public:
     // Appends to Rel, creating it when missing (a log).
     ConfinedResult appendFile(const QString &rel, QByteArrayView bytes, int newFileMode = -1) const;
     ConfinedResult makeFolders(const QString &rel) const;
+    // The folder that holds Rel, opened beneath the root with no link
+    // followed (made first with MakeFolders), and Rel's last name as it is
+    // on disk: what a file is replaced in. FolderFd is then the caller's.
+    ConfinedResult openContainingFolder(const QString &rel, bool makeFolders, int &folderFd,
+                                        QByteArray &name) const;
+    // How a replacement of Rel that failed is told: a link in its place as
+    // a refusal, anything else as a failure.
+    ConfinedResult refusalOf(const QString &rel, const FileReplacement &replacement) const;
     // Removes a file (or a link, which only takes the link away).
     ConfinedResult removeFile(const QString &rel) const;
     // Moves From to To (both beneath the root); an existing To is replaced.
@@ -109,6 +141,8 @@ public:
     ConfinedResult listFolder(const QString &rel, QList<FolderEntry> &entries) const;
 
 private:
+    ConfinedFolder(const QString &root, int fd);
+    void noteIdentity();
     // Rel looked at beneath the root, no link followed, with its modification time.
     EntryKind look(const QString &rel, ConfinedResult *result, qint64 *modifiedMsecs) const;
     // Rel opened with Flags beneath the root, no link followed.
@@ -117,7 +151,17 @@ private:
     int m_fd = -1;
     QString m_root;
     QString m_openError;
+    quint64 m_dev = 0, m_ino = 0; // what was opened
 };
+
+// A name as the program shows it, in listings, titles, status lines and
+// results: control characters as their pictures (U+2400 on, so that a name
+// holding a line break stays on one line), and characters that reorder or
+// break text (C1 controls, bidirectional overrides, line separators) as
+// U+FFFD. A name that is no UTF-8 already decodes with U+FFFD for each
+// stray byte. The confined folders take such a name back to the entry it
+// shows.
+QString shownFileName(const QString &name);
 
 // The folder beneath which a file named on someone else's word is reached:
 // Root when the file lies beneath it, else the file's own folder (a file

@@ -92,18 +92,18 @@ qint64 guardedFileAge(const QString &FileName)
         std::lock_guard<std::mutex> lock(ageGuard().Lock);
         reader = ageGuard().Reader ? ageGuard().Reader : FileAge;
     }
-    // The probe's thread looks as the caller's would, under its confinement.
-    QString rel, confinedRoot;
-    if (const platform::ConfinedFolder *confined =
-            platform::ConfinedScope::folderFor(FileName, rel))
-        confinedRoot = confined->root();
+    // The probe's thread looks as the caller's would, under its confinement:
+    // beneath the same open folder, not whatever its name leads to by now.
+    QString rel;
+    std::shared_ptr<const platform::ConfinedFolder> confined;
+    if (const platform::ConfinedFolder *folder = platform::ConfinedScope::folderFor(FileName, rel))
+        confined = folder->duplicate();
     return guardedProbe<qint64>(
         FileName,
-        [reader, FileName, confinedRoot] {
-            if (confinedRoot.isEmpty())
+        [reader, FileName, confined] {
+            if (!confined)
                 return reader(FileName);
-            const platform::ConfinedFolder folder(confinedRoot);
-            const platform::ConfinedScope scope(folder);
+            const platform::ConfinedScope scope(*confined);
             return reader(FileName);
         },
         0);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,12 @@ struct Tree {
         link(outside + "/a.txt", project + "/f.txt");     // a file outside
         link(project + "/sub/a.txt", project + "/g.txt"); // a file inside
         link(outside + "/missing.txt", project + "/dangling.txt");
+        // Relative links that stay inside: a resolution that only keeps
+        // paths beneath the root would follow these.
+        link("sub", project + "/near");           // a folder inside
+        link("sub/a.txt", project + "/h.txt");    // a file inside
+        link("..", project + "/sub/up");          // back to the root
+        link("../a.txt", project + "/sub/deep/back.txt");
     }
     static void link(const QString &target, const QString &at)
     {
@@ -117,7 +124,8 @@ TEST_P(Confined, EveryLinkIsRefusedWhereverItPoints)
     const Case cases[] = {
         {"out/a.txt", "out"},   {"out/new.txt", "out"}, {"alias/a.txt", "alias"},
         {"f.txt", "f.txt"},     {"g.txt", "g.txt"},     {"dangling.txt", "dangling.txt"},
-        {"out/x/y.txt", "out"},
+        {"out/x/y.txt", "out"}, {"near/a.txt", "near"}, {"h.txt", "h.txt"},
+        {"sub/up/sub/a.txt", "sub/up"}, {"sub/deep/back.txt", "sub/deep/back.txt"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rel);
@@ -146,6 +154,106 @@ TEST_P(Confined, EveryLinkIsRefusedWhereverItPoints)
     EXPECT_EQ(readFile(t.outside + "/a.txt"), "outside\n");
     EXPECT_EQ(readFile(t.project + "/sub/a.txt"), "inside\n");
     EXPECT_TRUE(QFileInfo(t.project + "/f.txt").isSymLink()) << "a refused write leaves the link";
+    EXPECT_TRUE(QFileInfo(t.project + "/h.txt").isSymLink()) << "a refused write leaves the link";
+    // A folder opened as a root of its own beneath another: no link either.
+    for (const char *rel : {"out", "alias", "near", "sub/up"}) {
+        ConfinedResult why;
+        EXPECT_FALSE(root.openSubfolder(rel, &why)) << rel;
+        EXPECT_TRUE(why.refused()) << rel;
+    }
+}
+
+// The root is held: once its name leads elsewhere (renamed, removed, swapped
+// for a link to a folder outside), checkName says so in a sentence, and
+// nothing beneath the name is taken for the folder that was opened.
+TEST_P(Confined, ARootWhoseNameNoLongerLeadsToItIsToldApart)
+{
+    Tree t;
+    const ConfinedFolder root(t.project);
+    ASSERT_TRUE(root.checkName());
+    const std::unique_ptr<ConfinedFolder> sub = root.openSubfolder("sub");
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->root(), t.project + "/sub");
+    ASSERT_TRUE(sub->checkName());
+    const std::unique_ptr<ConfinedFolder> copy = sub->duplicate();
+
+    // The subfolder swapped for a link to the folder outside.
+    ASSERT_TRUE(QDir().rename(t.project + "/sub", t.project + "/sub-real"));
+    Tree::link(t.outside, t.project + "/sub");
+    for (const ConfinedFolder *f : {sub.get(), copy.get()}) {
+        const ConfinedResult r = f->checkName();
+        EXPECT_TRUE(r.refused());
+        EXPECT_TRUE(r.message.contains(QStringLiteral("\"%1\"").arg(t.project + "/sub")))
+            << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains("renamed, removed or replaced by a link"))
+            << r.message.toStdString();
+        // What is read beneath it is still the folder that was opened.
+        QByteArray bytes;
+        ASSERT_TRUE(f->readFile("a.txt", bytes));
+        EXPECT_EQ(bytes, "inside\n");
+    }
+    // Back under its name it is the same folder again; renamed or removed it is not.
+    QFile::remove(t.project + "/sub");
+    ASSERT_TRUE(QDir().rename(t.project + "/sub-real", t.project + "/sub"));
+    EXPECT_TRUE(sub->checkName());
+    ASSERT_TRUE(QDir().rename(t.project + "/sub", t.project + "/moved"));
+    EXPECT_TRUE(sub->checkName().refused());
+    ASSERT_TRUE(QDir().mkdir(t.project + "/sub"));
+    EXPECT_TRUE(sub->checkName().refused()) << "a new folder of the same name is another folder";
+    EXPECT_TRUE(root.checkName());
+}
+
+// Names that are no UTF-8, or that hold a line break, are listed as
+// shownFileName gives them; given back so, they lead to their own file.
+TEST_P(Confined, ANameAsAListingShowsItLeadsToItsFile)
+{
+    Tree t;
+    const QByteArray latin1 = QFile::encodeName(t.project) + "/sub/caf\xE9.css";
+    const QByteArray broken = QFile::encodeName(t.project) + "/sub/line\nbreak.css";
+    for (const QByteArray &name : {latin1, broken}) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "x{}", 3), 3);
+        ::close(fd);
+    }
+    ConfinedFolder root(t.project);
+    QList<platform::FolderEntry> entries;
+    ASSERT_TRUE(root.listFolder("sub", entries));
+    QStringList shown;
+    for (const auto &e : entries)
+        shown << platform::shownFileName(e.name);
+    const QString cafe = QStringLiteral("caf\uFFFD.css");
+    const QString line = QStringLiteral("line\u240Abreak.css");
+    EXPECT_TRUE(shown.contains(cafe)) << shown.join(", ").toStdString();
+    EXPECT_TRUE(shown.contains(line)) << shown.join(", ").toStdString();
+    for (const QString &name : {cafe, line, QStringLiteral("line\nbreak.css")}) {
+        SCOPED_TRACE(name.toStdString());
+        QByteArray bytes;
+        ASSERT_TRUE(root.readFile("sub/" + name, bytes));
+        EXPECT_EQ(bytes, "x{}");
+        const int fd = root.openReadDescriptor("sub/" + name);
+        EXPECT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(root.writeFile("sub/" + cafe, "y{}"));
+    const auto rawRead = [](const QByteArray &Name) {
+        QByteArray out(16, '\0');
+        const int fd = ::open(Name.constData(), O_RDONLY);
+        out.resize(fd >= 0 ? std::max<ssize_t>(0, ::read(fd, out.data(), out.size())) : 0);
+        ::close(fd);
+        return out;
+    };
+    EXPECT_EQ(rawRead(latin1), "y{}");
+    // Two names that show alike name neither.
+    const QByteArray other = QFile::encodeName(t.project) + "/sub/caf\xE8.css";
+    ::close(::open(other.constData(), O_WRONLY | O_CREAT, 0644));
+    QByteArray bytes;
+    EXPECT_FALSE(root.readFile("sub/" + cafe, bytes));
+    // Qt cannot name these files to remove them with the test's folder.
+    for (const QByteArray &name : {latin1, broken, other})
+        ::unlink(name.constData());
+    EXPECT_EQ(platform::shownFileName(QStringLiteral("a\tb\x7F\u202Ec")),
+              QStringLiteral("a\u2409b\u2421\uFFFDc"));
 }
 
 TEST_P(Confined, DescriptorsForManyReadsSayWhyByErrno)
@@ -165,6 +273,10 @@ TEST_P(Confined, DescriptorsForManyReadsSayWhyByErrno)
         {"f.txt", ELOOP},
         {"alias/a.txt", ELOOP},
         {"g.txt", ELOOP},
+        {"near/a.txt", ELOOP},
+        {"h.txt", ELOOP},
+        {"sub/up/sub/a.txt", ELOOP},
+        {"sub/deep/back.txt", ELOOP},
         {"../outside/a.txt", EXDEV},
         {"sub/../sub/a.txt", EXDEV},
         {"/etc/passwd", EXDEV},
@@ -195,6 +307,8 @@ TEST_P(Confined, DescriptorsForManyReadsSayWhyByErrno)
     }
     for (const auto &[rel, error] : {std::pair{"out", ELOOP},
                                      {"alias", ELOOP},
+                                     {"near", ELOOP},
+                                     {"sub/up", ELOOP},
                                      {"sub/../..", EXDEV},
                                      {"sub/a.txt", ENOTDIR}}) {
         errno = 0;
@@ -330,6 +444,48 @@ TEST(ConfinedFile, AFullDiskFailsLoudlyAndLeavesTheFileWhole)
     const QString skip = testing_support::checkSavesOnFullDisk({confinedWriter()});
     if (!skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
+}
+
+// A file the user may write in a folder the user may not: an ordinary save
+// writes it in place, and so does a confined one, also through the scope the
+// document saves of an agent run in. It was refused ("Cannot create a
+// temporary file beside").
+TEST(ConfinedFile, AWritableFileInAFolderThatMayNotBeWrittenIsSavedInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play another user";
+    constexpr unsigned user = 65534, group = 65534;
+    QTemporaryDir dir, home;
+    const QString folder = dir.filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ::chmod(QFile::encodeName(dir.path()).constData(), 0755);
+    ::chmod(QFile::encodeName(folder).constData(), 0755); // root's, not the user's
+    for (const char *name : {"a.css", "b.css"}) {
+        const QString path = writeFile(folder + u'/' + name, "old");
+        ::chown(QFile::encodeName(path).constData(), user, group);
+        ::chmod(QFile::encodeName(path).constData(), 0640);
+    }
+    ::chown(QFile::encodeName(home.path()).constData(), user, group);
+    const QByteArray cache = QFile::encodeName(home.path());
+    const auto saved = testing_support::runAs(user, group, [&] {
+        qputenv("XDG_CACHE_HOME", cache);
+        ConfinedFolder root(folder);
+        if (!root.writeFile("a.css", "new a"))
+            return false;
+        const platform::ConfinedScope scope(root);
+        return platform::writeFileChecked(folder + "/b.css", "new b");
+    });
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(*saved);
+    for (const auto &[name, text] : {std::pair{"a.css", "new a"}, {"b.css", "new b"}}) {
+        const QString path = folder + u'/' + name;
+        EXPECT_EQ(readFile(path), text);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, user);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+    EXPECT_EQ(filesIn(folder), (QStringList{"a.css", "b.css"})) << "no copy stays beside";
 }
 
 TEST(ConfinedFile, AnotherUsersFileKeepsOwnerGroupAndMode)
