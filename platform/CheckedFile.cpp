@@ -243,11 +243,16 @@ bool writeFileChecked(const QString &path, QByteArrayView bytes, QString *error,
 
 bool copyFileChecked(const QString &from, const QString &to, QString *error)
 {
+    // Read as every read of the program is (confined under a ConfinedScope:
+    // a backup made for an agent's save copies nothing through a link).
     QFile source(from);
     struct stat st {};
-    if (!source.open(QIODevice::ReadOnly) || ::fstat(source.handle(), &st) != 0) {
+    QString why;
+    if (!openRegularForReading(source, &why) || ::fstat(source.handle(), &st) != 0) {
         if (error)
-            *error = QStringLiteral("Cannot read \"%1\": %2").arg(from, source.errorString());
+            *error = why.isEmpty() ? QStringLiteral("Cannot read \"%1\": %2")
+                                         .arg(from, source.errorString())
+                                   : why;
         return false;
     }
     const QByteArray bytes = source.readAll();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -393,6 +395,63 @@ ConfinedResult ConfinedResult::outside(const QString &path)
     r.error = EXDEV;
     r.message = QStringLiteral("\"%1\" does not lie inside the project folder.").arg(path);
     return r;
+}
+
+namespace {
+
+std::mutex g_heldLock;
+QHash<QString, std::weak_ptr<const ConfinedFolder>> g_held;
+
+// The held folder of Folder: Opened (or, when null, the folder opened by its
+// name now), or the one already held when it is the same folder.
+std::shared_ptr<const ConfinedFolder> shareHeld(const QString &folder,
+                                                std::shared_ptr<const ConfinedFolder> opened)
+{
+    std::lock_guard<std::mutex> lock(g_heldLock);
+    if (const std::shared_ptr<const ConfinedFolder> held = g_held.value(folder).lock()) {
+        if (opened ? held->sameFolderAs(*opened) : bool(held->checkName()))
+            return held;
+    }
+    if (!opened) {
+        auto made = std::make_shared<const ConfinedFolder>(folder);
+        if (!made->isOpen())
+            return nullptr;
+        opened = std::move(made);
+    }
+    // Entries of folders no one holds any more go as new ones come.
+    for (auto it = g_held.begin(); it != g_held.end();)
+        it = it.value().expired() ? g_held.erase(it) : std::next(it);
+    g_held.insert(folder, opened);
+    return opened;
+}
+
+} // namespace
+
+bool ConfinedFolder::sameFolderAs(const ConfinedFolder &other) const
+{
+    return isOpen() && other.isOpen() && m_dev == other.m_dev && m_ino == other.m_ino;
+}
+
+std::shared_ptr<const ConfinedFolder> holdFolder(const QString &folder)
+{
+    const QString clean = QDir::cleanPath(folder);
+    if (clean.isEmpty() || !QDir::isAbsolutePath(clean))
+        return nullptr;
+    return shareHeld(clean, nullptr);
+}
+
+std::shared_ptr<const ConfinedFolder> holdFolderOf(const QString &filePath)
+{
+    const QString clean = QDir::cleanPath(filePath);
+    if (clean.isEmpty() || !QDir::isAbsolutePath(clean))
+        return nullptr;
+    const QString folder = QFileInfo(clean).path();
+    QString rel;
+    if (const ConfinedFolder *scope = ConfinedScope::folderFor(folder, rel)) {
+        std::shared_ptr<const ConfinedFolder> beneath = scope->openSubfolder(rel);
+        return beneath ? shareHeld(folder, std::move(beneath)) : nullptr;
+    }
+    return shareHeld(folder, nullptr);
 }
 
 QString confinementRootOf(const QString &root, const QString &path)
@@ -952,6 +1011,17 @@ const ConfinedFolder *ConfinedScope::folderFor(const QString &path, QString &rel
         if (s->m_folder.relativeOf(path, rel))
             return &s->m_folder;
     return nullptr;
+}
+
+bool ConfinedScope::noteFailure(const QString &path, const QString &message)
+{
+    QString rel;
+    for (ConfinedScope *s = t_innermost; s; s = s->m_outer)
+        if (s->m_folder.relativeOf(path, rel)) {
+            s->m_lastFailure = message;
+            return true;
+        }
+    return false;
 }
 
 void ConfinedScope::noteRefusal(const ConfinedFolder &folder, const ConfinedResult &result)

@@ -82,6 +82,8 @@ public:
     // reason in Result, when it cannot be.
     std::unique_ptr<ConfinedFolder> openSubfolder(const QString &rel,
                                                   ConfinedResult *result = nullptr) const;
+    // Whether both were opened on the same folder.
+    bool sameFolderAs(const ConfinedFolder &other) const;
 
     // The path of FullPath relative to the root, after "." and ".." are
     // folded lexically; false when it is not beneath the root. The root
@@ -163,6 +165,16 @@ private:
 // shows.
 QString shownFileName(const QString &name);
 
+// A folder held open for as long as someone works beneath it: a project, a
+// session's folder, the folder of each document the user opened. Folder is
+// opened now, by its name (the user's choice: links in it are followed); the
+// folder of FilePath is opened beneath the folder of a ConfinedScope of the
+// calling thread when one holds it (no link followed: a document an agent
+// made), else by its name. Holders of the same folder share one descriptor
+// while the name still leads to it. Null when it cannot be opened.
+std::shared_ptr<const ConfinedFolder> holdFolder(const QString &folder);
+std::shared_ptr<const ConfinedFolder> holdFolderOf(const QString &filePath);
+
 // The folder beneath which a file named on someone else's word is reached:
 // Root when the file lies beneath it, else the file's own folder (a file
 // the user chose elsewhere), whose name itself is then no link either.
@@ -199,11 +211,19 @@ public:
     // when none), so that the caller can tell a refusal from a failure.
     const ConfinedResult &lastRefusal() const { return m_lastRefusal; }
     static void noteRefusal(const ConfinedFolder &folder, const ConfinedResult &result);
+    // A failure the program's own code met while it worked on Path for the
+    // scope's caller (a save that failed): kept for the caller to tell,
+    // rather than shown in a message box that would hold up an agent's
+    // answer. False when no scope of this thread holds Path: the code then
+    // tells the user itself.
+    static bool noteFailure(const QString &path, const QString &message);
+    const QString &lastFailure() const { return m_lastFailure; }
 
 private:
     const ConfinedFolder &m_folder;
     ConfinedScope *m_outer = nullptr;
     ConfinedResult m_lastRefusal;
+    QString m_lastFailure;
 };
 
 } // namespace platform

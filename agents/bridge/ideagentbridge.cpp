@@ -35,7 +35,10 @@ constexpr qint64 kReadLimit = 8388608;
 TIDEAgentBridge::TIDEAgentBridge(const QString &WorkDir) : FImpl(std::make_unique<TIdeTools>())
 {
     FWorkDir = QDir::cleanPath(QDir(WorkDir).absolutePath());
+    // Opened once, now, and held while the session lives.
+    FRoot = HoldSessionFolder(FWorkDir);
     FImpl->FWorkspaceOverride = FWorkDir;
+    FImpl->FSessionFolder = FRoot;
 }
 
 TIDEAgentBridge::~TIDEAgentBridge() = default;
@@ -64,7 +67,7 @@ json TIDEAgentBridge::Tools()
     return list;
 }
 
-QString TIDEAgentBridge::ResolveSessionPath(const QString &Path) const
+TAgentPath TIDEAgentBridge::ResolveSessionPath(const QString &Path) const
 {
     QString p = Path.trimmed();
     if (p.isEmpty())
@@ -75,19 +78,23 @@ QString TIDEAgentBridge::ResolveSessionPath(const QString &Path) const
     if (!QDir::isAbsolutePath(p))
         p = FWorkDir + u'/' + p;
     p = QDir::cleanPath(p);
-    if (IsInSessionFolder(p)) {
-        // A path inside the folder is one that the folder reaches without a
-        // link, whatever document is open under that name: a folder that
-        // became a link to elsewhere must not take the agent along.
-        TFileAccess look;
-        ProjectFileKind(FWorkDir, p, &look);
-        if (look.refused())
-            fail(Refusal(p, look));
-        return p;
-    }
-    if (!documents::FindDocumentByFileName(p))
+    TAgentPath r;
+    if (p == FWorkDir || IsInSessionFolder(p)) {
+        // A path inside the folder is one that the held folder reaches
+        // without a link, whatever document is open under that name: a
+        // folder that became a link to elsewhere must not take the agent
+        // along, nor the session's own folder once its name leads elsewhere.
+        r = AgentPathBeneath(FRoot, p);
+    } else if (TChildForm *f = documents::FindDocumentByFileName(p)) {
+        // A file the user opened outside the folder: beneath the folder it
+        // was opened from, held since.
+        r = AgentPathBeneath(DocumentFolder(*f), p);
+    } else {
         fail(QStringLiteral("File is outside this session's project. Open it in the IDE first."));
-    return p;
+    }
+    if (!r.Refusal.isEmpty())
+        fail(Refusal(r));
+    return r;
 }
 
 bool TIDEAgentBridge::IsInSessionFolder(const QString &Path) const
@@ -95,40 +102,45 @@ bool TIDEAgentBridge::IsInSessionFolder(const QString &Path) const
     return Path.startsWith(FWorkDir == QLatin1String("/") ? FWorkDir : FWorkDir + u'/');
 }
 
-QString TIDEAgentBridge::SessionRootOf(const QString &Path) const
-{
-    // A file open in the IDE outside the folder (the user opened it) is
-    // reached beneath its own folder: the name itself is no link.
-    return platform::confinementRootOf(FWorkDir, Path);
-}
-
 QString TIDEAgentBridge::Refusal(const QString &Path, const TFileAccess &Access) const
 {
     const QString where = StatusPathOf(FWorkDir, Path);
-    if (const auto &status = documents::ShellHooks().SetStatusMessage)
-        status(QStringLiteral("Codex: file access refused: ") + where, true);
+    // A folder whose name moved is told once, by the check that found it.
+    if (Access.error != ESTALE)
+        if (const auto &status = documents::ShellHooks().SetStatusMessage)
+            status(QStringLiteral("Codex: file access refused: ") + where, true);
     AgentLog(QStringLiteral("codex: refused ") + where + QStringLiteral(": ") + Access.message);
     return QStringLiteral("Access refused: ") + Access.message;
 }
 
+QString TIDEAgentBridge::Refusal(const TAgentPath &Path) const
+{
+    TFileAccess access;
+    access.outcome = TFileAccess::Refused;
+    access.error = Path.Error;
+    access.message = Path.Refusal;
+    return Refusal(Path.FullPath, access);
+}
+
 json TIDEAgentBridge::ReadDocument(const json &Args)
 {
-    const QString path = ResolveSessionPath(
+    const TAgentPath path = ResolveSessionPath(
         Args.is_object() && Args.contains("filePath") ? ToQ(Args["filePath"]) : QString());
-    if (TChildForm *f = documents::FindDocumentByFileName(path))
-        return TextResult(JsonText({{"filePath", path.toStdString()},
+    if (TChildForm *f = documents::FindDocumentByFileName(path.FullPath))
+        return TextResult(JsonText({{"filePath", path.FullPath.toStdString()},
                                     {"text", DocumentFileText(*f).toStdString()},
                                     {"dirty", f->IsModified()}}));
     QString text;
-    const TFileAccess r = ReadProjectText(SessionRootOf(path), path, text, nullptr, kReadLimit);
+    const TFileAccess r = ReadAgentText(path, text, nullptr, kReadLimit);
     if (r.refused())
-        fail(Refusal(path, r));
+        fail(Refusal(path.FullPath, r));
     if (r.error == EFBIG)
         fail(QStringLiteral("File is too large for the editor tool (8 MB limit)."));
     if (!r)
         fail(r.message);
-    return TextResult(JsonText(
-        {{"filePath", path.toStdString()}, {"text", text.toStdString()}, {"dirty", false}}));
+    return TextResult(JsonText({{"filePath", path.FullPath.toStdString()},
+                                {"text", text.toStdString()},
+                                {"dirty", false}}));
 }
 
 json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
@@ -136,22 +148,29 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
     auto a = [&](const char *n) {
         return Args.is_object() && Args.contains(n) ? ToQ(Args[n]) : QString();
     };
-    const QString p = ResolveSessionPath(a("new_file_path"));
+    // Resolved once: the review, the checks after it and the save all take
+    // this value.
+    const TAgentPath p = ResolveSessionPath(a("new_file_path"));
     if (!a("old_file_path").trimmed().isEmpty() &&
-        QDir::cleanPath(ResolveSessionPath(a("old_file_path"))) != QDir::cleanPath(p))
+        ResolveSessionPath(a("old_file_path")).FullPath != p.FullPath)
         return ErrorResult(
             QStringLiteral("Renaming through openDiff is not supported; use the same path."));
     if (!Args.is_object() || !Args.contains("new_file_contents") ||
         !Args["new_file_contents"].is_string())
         return ErrorResult(
             QStringLiteral("new_file_contents is required (an empty string is allowed)."));
-    const QString root = SessionRootOf(p);
     // What the file is now, read as the write will reach it.
     const auto onDisk = [&](QString &Text, TFileAccess &Access) {
         Text.clear();
-        const bool exists = ProjectFileKind(root, p, &Access) == platform::EntryKind::Regular;
+        const platform::EntryKind kind = AgentFileKind(p, &Access);
+        if (kind == platform::EntryKind::Other && Access) {
+            // A pipe or device put in the file's place: refused as such.
+            Access.outcome = TFileAccess::Refused;
+            Access.message = QStringLiteral("The path names a device, pipe or socket, not a file.");
+        }
+        const bool exists = kind == platform::EntryKind::Regular;
         if (exists && Access)
-            Access = ReadProjectText(root, p, Text);
+            Access = ReadAgentText(p, Text);
         return exists;
     };
     const QString proposed = a("new_file_contents");
@@ -159,8 +178,8 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
     TFileAccess access;
     const bool existed = onDisk(diskText, access);
     if (access.refused())
-        return ErrorResult(Refusal(p, access));
-    TChildForm *w = documents::FindDocumentByFileName(p);
+        return ErrorResult(Refusal(p.FullPath, access));
+    TChildForm *w = documents::FindDocumentByFileName(p.FullPath);
     const QString oldText = w ? DocumentFileText(*w) : diskText;
 
     FImpl->FActiveDiffs.push_back(std::make_unique<TActiveDiff>());
@@ -172,7 +191,7 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
         std::erase_if(FImpl->FActiveDiffs, [diff](const auto &d) { return d.get() == diff; });
     };
     try {
-        r = FImpl->RunReview(*diff, p, oldText, proposed, !existed && !w, false);
+        r = FImpl->RunReview(*diff, p.FullPath, oldText, proposed, !existed && !w, false);
     } catch (...) {
         drop();
         throw;
@@ -183,17 +202,18 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
     if (r.Result != 0)
         return TextResult(QStringList{QStringLiteral("DIFF_REJECTED"), r.Message});
 
-    TChildForm *now = documents::FindDocumentByFileName(p);
+    TChildForm *now = documents::FindDocumentByFileName(p.FullPath);
     if (now && DocumentFileText(*now) != oldText)
         return ErrorResult(QStringLiteral(
             "Editor changed during review. Read it again and propose a fresh diff."));
-    // The review took its time: a folder on the way may have become a link.
-    // Nothing is put into the document then; the write below would refuse
-    // such a path on its own, but only after the editor took the text.
+    // The review took its time: a folder on the way may have become a link,
+    // or the session's folder may have moved. Nothing is put into the
+    // document then; the write below would refuse such a path on its own,
+    // but only after the editor took the text.
     QString nowText;
     const bool exists = onDisk(nowText, access);
     if (access.refused())
-        return ErrorResult(Refusal(p, access));
+        return ErrorResult(Refusal(p.FullPath, access));
     if (exists != existed)
         return ErrorResult(
             QStringLiteral("File was created or removed during review. Read it again."));
@@ -203,12 +223,14 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
     const QString finalText = MatchProposal(r.Text, proposed);
     bool opened = false;
     QString error;
-    const TDocumentWrite how = AgentDocuments().Write(root, p, finalText, existed, opened, error);
+    // Held for the whole write: the save may serve events that replace it.
+    const std::shared_ptr<TAgentDocuments> documents = AgentDocuments();
+    const TDocumentWrite how = documents->Write(p, finalText, existed, opened, error);
     if (how == TDocumentWrite::Refused) {
         TFileAccess refused;
         refused.outcome = TFileAccess::Refused;
         refused.message = error;
-        return ErrorResult(Refusal(p, refused));
+        return ErrorResult(Refusal(p.FullPath, refused));
     }
     if (how == TDocumentWrite::NotOpened || how == TDocumentWrite::CreateFailed)
         return ErrorResult(QStringLiteral("Could not open the document to save it."));
@@ -221,10 +243,10 @@ json TIDEAgentBridge::ReviewAndSave(const QString &RequestId, const json &Args)
     // itself refreshed them when the user asked for that on every save).
     if (!foundation::Options.Tools.RefreshPreviewOnSave)
         if (const auto &refresh = documents::ShellHooks().RefreshVisiblePreviews)
-            refresh(p);
+            refresh(p.FullPath);
     // Saved, but a link took the name's place before it could be read back:
     // the answer is what the save wrote.
-    if (access.refused() && !AgentDocuments().DocumentText(p, saved))
+    if (access.refused() && !documents->DocumentText(p.FullPath, saved))
         saved = finalText;
     return TextResult(QStringList{
         QStringLiteral("FILE_SAVED"), saved,
@@ -242,9 +264,17 @@ std::optional<json> TIDEAgentBridge::Call(const QString &RequestId, const QStrin
     if (ToolName == QStringLiteral("openDiff"))
         return ReviewAndSave(RequestId, Args);
     json args = Args.is_object() ? Args : json::object();
+    // The tools that name a file take it resolved, once, here.
     if (ToolName == QStringLiteral("openFile") || ToolName == QStringLiteral("saveDocument") ||
-        ToolName == QStringLiteral("checkDocumentDirty"))
-        args["filePath"] = ResolveSessionPath(ToQ(args.value("filePath", json()))).toStdString();
+        ToolName == QStringLiteral("checkDocumentDirty")) {
+        const TAgentPath path = ResolveSessionPath(ToQ(args.value("filePath", json())));
+        args["filePath"] = path.FullPath.toStdString();
+        if (ToolName == QStringLiteral("openFile")) // a bridge tool raises rather than answering
+            return FImpl->ToolOpenFile(path, args);
+        if (ToolName == QStringLiteral("saveDocument"))
+            return FImpl->ToolSaveDocument(path);
+        return FImpl->ToolCheckDocumentDirty(path);
+    }
     if (ToolName == QStringLiteral("search_php_symbols")) {
         if (ToQ(args.value("symbol", json())).isEmpty())
             return ErrorResult(QStringLiteral("symbol is required"));
@@ -253,8 +283,6 @@ std::optional<json> TIDEAgentBridge::Call(const QString &RequestId, const QStrin
                 "The active IDE project changed. Switch back to this session's project to search "
                 "its symbols."));
     }
-    if (ToolName == QStringLiteral("openFile")) // a bridge tool raises rather than answering
-        return FImpl->ToolOpenFile(args);
     return FImpl->Dispatch(ToolName, nullptr, RequestId, args);
 }
 

@@ -12,6 +12,8 @@ namespace agents {
 
 class TIDEAgentBridge {
 public:
+    // Opens WorkDir now, and holds it while the session lives: every path of
+    // the session is reached beneath the folder opened here.
     explicit TIDEAgentBridge(const QString &WorkDir);
     ~TIDEAgentBridge();
 
@@ -23,7 +25,11 @@ public:
                              const QString &LaunchContext);
     void CancelRequest(const QString &RequestId);
     json ReviewAndSave(const QString &RequestId, const json &Args);
-    QString ResolveSessionPath(const QString &Path) const;
+    // The one resolution of a path the agent named: beneath the session's
+    // held folder, or beneath the held folder of a document open in the IDE
+    // outside it. Throws when it may not be used (outside, a link on the
+    // way, a folder whose name moved, a device or pipe).
+    TAgentPath ResolveSessionPath(const QString &Path) const;
     json ReadDocument(const json &Args);
 
     void SetReloadEnabled(bool Value) { FImpl->FAgentReloadEnabled = Value; }
@@ -32,14 +38,13 @@ public:
 
 private:
     bool IsInSessionFolder(const QString &Path) const;
-    // The folder a path is reached beneath: the session folder, or the own
-    // folder of a file open in the IDE outside it.
-    QString SessionRootOf(const QString &Path) const;
     // The answer to a refused access; the status line and the log say it too.
     QString Refusal(const QString &Path, const TFileAccess &Access) const;
+    QString Refusal(const TAgentPath &Path) const;
 
     std::unique_ptr<TIdeTools> FImpl;
     QString FWorkDir;
+    THeldFolder FRoot;
 };
 
 } // namespace agents

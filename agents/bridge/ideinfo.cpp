@@ -49,8 +49,10 @@ QString contextBlock(const QString &Path, QList<int> Positions)
     // fails the tool with the reason, rather than passing for a file without
     // the symbol.
     QString text;
-    const TFileAccess read =
-        ReadProjectText(platform::confinementRootOf(GetToolRootFolder(), Path), Path, text);
+    const TAgentPath where = ToolPathOf(Path);
+    const TFileAccess read = where.Refusal.isEmpty()
+                                 ? ReadAgentText(where, text)
+                                 : TFileAccess{TFileAccess::Refused, ELOOP, where.Refusal};
     if (!read)
         throw std::runtime_error((Path + QStringLiteral(": ") + read.message).toStdString());
     const QStringList lines = documents::SplitTextLines(text);

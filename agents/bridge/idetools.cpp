@@ -151,14 +151,6 @@ QString FileUrlToPath(const QString &Uri)
     return QUrl::fromPercentEncoding(rest.toUtf8());
 }
 
-// A file an agent names, read beneath the workspace folder when it lies in
-// it (beneath its own folder otherwise); false when it cannot be read.
-static bool ReadAgentFileText(const QString &FullPath, QString &Text)
-{
-    return bool(ReadProjectText(platform::confinementRootOf(GetToolRootFolder(), FullPath),
-                                FullPath, Text));
-}
-
 bool WriteUtf8File(const QString &FileName, const QString &Text)
 {
     const TFileAccess r = WriteOwnFile(FileName, Text.toUtf8());
@@ -350,7 +342,9 @@ TIdeTools::TReview TIdeTools::RunReview(TActiveDiff &Diff, const QString &FullPa
         if (Dialog && diff->Cancelled)
             CloseReviewDialog(Dialog);
     };
-    const TReviewResult r = FileReview().Review(request);
+    // Held for the call: the review's modal loop may replace the one in use.
+    const std::shared_ptr<TFileReview> review = FileReview();
+    const TReviewResult r = review->Review(request);
     TReview out;
     out.Result = int(r.Outcome);
     out.Text = r.Text;
@@ -414,11 +408,21 @@ std::optional<json> TIdeTools::ToolOpenDiff(const void *Conn, const QString &Req
     const QString tabName = arg(Args, "tab_name");
     const QString proposed = arg(Args, "new_file_contents");
 
+    // A link on the way, a folder whose name moved, or a pipe or device in
+    // the file's place: refused, as the chat refuses them, rather than shown
+    // for review as a new file.
+    for (const QString &named : {newPath, oldPath}) {
+        if (named.isEmpty())
+            continue;
+        const TAgentPath checked = PathFor(named);
+        if (checked.RefusedAccess || checked.Kind == platform::EntryKind::Other)
+            return ErrorResult(QStringLiteral("Access refused: ") + checked.Refusal);
+    }
     QString oldText;
     bool isNew = false;
     if (TChildForm *f = documents::FindDocumentByFileName(oldPath.isEmpty() ? newPath : oldPath))
         oldText = DocumentFileText(*f);
-    else if (!ReadAgentFileText(oldPath, oldText))
+    else if (oldPath.isEmpty() || !ReadAgentText(PathFor(oldPath), oldText))
         isNew = true;
 
     FActiveDiffs.push_back(std::make_unique<TActiveDiff>());
@@ -495,12 +499,22 @@ QString TIdeTools::WorkspaceFolder() const
     return FWorkspaceOverride.isEmpty() ? GetAgentWorkspaceFolder() : FWorkspaceOverride;
 }
 
-QString TIdeTools::ConfinementRoot(const QString &Path) const
+TAgentPath TIdeTools::PathFor(const QString &FullPath) const
 {
-    // The home folder the workspace falls back to is no project: without
-    // one, a file is reached beneath its own folder.
-    return platform::confinementRootOf(
-        FWorkspaceOverride.isEmpty() ? GetToolRootFolder() : FWorkspaceOverride, Path);
+    const QString full = QDir::cleanPath(FullPath);
+    QString rel;
+    if (FSessionFolder) {
+        if (FSessionFolder->relativeOf(full, rel))
+            return AgentPathBeneath(FSessionFolder, full);
+        if (TChildForm *f = documents::FindDocumentByFileName(full))
+            return AgentPathBeneath(DocumentFolder(*f), full);
+        TAgentPath outside;
+        outside.FullPath = full;
+        outside.Refusal =
+            QStringLiteral("File is outside this session's project. Open it in the IDE first.");
+        return outside;
+    }
+    return ToolPathOf(full);
 }
 
 json TIdeTools::ToolOpenFile(const json &Args)
@@ -508,17 +522,24 @@ json TIdeTools::ToolOpenFile(const json &Args)
     const QString path = ResolveAgentToolPath(arg(Args, "filePath"));
     if (path.isEmpty())
         return ErrorResult(QStringLiteral("File not found: ") + path);
-    const QString root = ConfinementRoot(path);
+    return ToolOpenFile(PathFor(path), Args);
+}
+
+json TIdeTools::ToolOpenFile(const TAgentPath &Path, const json &Args)
+{
+    const QString &path = Path.FullPath;
     if (!documents::FindDocumentByFileName(path)) {
+        if (Path.RefusedAccess)
+            return ErrorResult(QStringLiteral("Access refused: ") + Path.Refusal);
         TFileAccess access;
-        if (ProjectFileKind(root, path, &access) != platform::EntryKind::Regular)
+        if (!Path.Exists || AgentFileKind(Path, &access) != platform::EntryKind::Regular)
             return ErrorResult(access.refused()
                                    ? QStringLiteral("Access refused: ") + access.message
                                    : QStringLiteral("File not found: ") + path);
         // The editor reads the file beneath the same folder: a folder
         // swapped for a link since the look cannot bring an outside file's
         // text into the editor, where readDocument would hand it out.
-        access = RunConfined(root, path, [&] { return documents::OpenFile(path, false); });
+        access = RunConfined(Path, [&] { return documents::OpenFile(path, false); });
         if (access.refused())
             return ErrorResult(QStringLiteral("Access refused: ") + access.message);
     }
@@ -698,7 +719,14 @@ json TIdeTools::ToolGetDiagnostics(const json &Args)
 
 json TIdeTools::ToolCheckDocumentDirty(const json &Args)
 {
-    const QString path = ResolveAgentToolPath(arg(Args, "filePath"));
+    TAgentPath path;
+    path.FullPath = ResolveAgentToolPath(arg(Args, "filePath"));
+    return ToolCheckDocumentDirty(path);
+}
+
+json TIdeTools::ToolCheckDocumentDirty(const TAgentPath &Path)
+{
+    const QString &path = Path.FullPath;
     TChildForm *f = documents::FindDocumentByFileName(path);
     if (!f)
         return TextResult(JsonText(
@@ -713,12 +741,25 @@ json TIdeTools::ToolSaveDocument(const json &Args)
     TChildForm *f = documents::FindDocumentByFileName(path);
     if (!f)
         return ErrorResult(QStringLiteral("Document not open: ") + path);
-    // Written beneath the agent's folder (the document's own folder when it
-    // lies elsewhere): a folder swapped for a link since the path was
-    // looked at does not take the save out.
-    const QString root = ConfinementRoot(f->FName);
+    TAgentPath target = PathFor(f->FName);
+    target.FullPath = path; // the name the agent gave, for the answers
+    return ToolSaveDocument(target);
+}
+
+json TIdeTools::ToolSaveDocument(const TAgentPath &Path)
+{
+    const QString &path = Path.FullPath;
+    TChildForm *f = documents::FindDocumentByFileName(path);
+    if (!f)
+        return ErrorResult(QStringLiteral("Document not open: ") + path);
+    if (Path.RefusedAccess)
+        return ErrorResult(QStringLiteral("Access refused: ") + Path.Refusal);
+    // Written beneath the folder the path was resolved beneath (the
+    // document's own when it lies elsewhere): a folder swapped for a link
+    // since does not take the save out, and a failure comes back here,
+    // never as a message box that would hold up the answer.
     const TFileAccess saved =
-        RunConfined(root, f->FName, [&] { return f->SaveFile(f->FName, 0, false); });
+        RunConfined(Path, [&] { return f->SaveFile(f->FName, 0, false); });
     if (saved.refused())
         return ErrorResult(QStringLiteral("Access refused: ") + saved.message);
     if (!saved)
@@ -867,7 +908,7 @@ void TIdeTools::ScanDocuments()
         // Read as the agent reaches the file: a folder it swapped for a link
         // does not bring an outside file's text into the editor (from where
         // readDocument would hand it out). Such a document is left alone.
-        const TFileAccess read = RunConfined(ConfinementRoot(f->FName), f->FName, [&] {
+        const TFileAccess read = RunConfined(PathFor(f->FName), [&] {
             try {
                 text = foundation::LoadTextFromFileEx(f->FName, enc, detected, true);
                 return true;

@@ -8,6 +8,8 @@
 //
 // Main thread only: the servers hand every call over to it.
 
+#include "agents/tools/toolfiles.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QObject>
@@ -79,10 +81,14 @@ public:
     QString FWorkspaceOverride;
     // FWorkspaceOverride, else the workspace folder.
     QString WorkspaceFolder() const;
-    // The folder beneath which Path is read or written for an agent: the
-    // session's folder, else the tool root, when Path lies beneath it; else
-    // Path's own folder.
-    QString ConfinementRoot(const QString &Path) const;
+    // The session's held folder (a Codex session's), null for the WebSocket
+    // server, which works beneath the tool root.
+    THeldFolder FSessionFolder;
+    // FullPath as an agent's tools reach it: beneath the session's folder, else
+    // the tool root, when it lies beneath it; else beneath the held folder of
+    // the open document that holds it; else (the WebSocket server only)
+    // beneath its own folder, held by its name now.
+    TAgentPath PathFor(const QString &FullPath) const;
     // Runs the file watcher even when no client is connected.
     bool FAgentReloadEnabled = false;
     // Connected, handshaked clients of the owning server (0 without one).
@@ -93,12 +99,16 @@ public:
     // No value: the call gets no answer (a cancelled review).
     std::optional<json> ToolOpenDiff(const void *Conn, const QString &RequestKey, const json &Args);
     json ToolOpenFile(const json &Args);
+    // The same for a path resolved already (a Codex session's).
+    json ToolOpenFile(const TAgentPath &Path, const json &Args);
     json ToolGetSelection();
     json ToolGetOpenEditors();
     json ToolGetWorkspaceFolders();
     json ToolGetDiagnostics(const json &Args);
     json ToolCheckDocumentDirty(const json &Args);
+    json ToolCheckDocumentDirty(const TAgentPath &Path);
     json ToolSaveDocument(const json &Args);
+    json ToolSaveDocument(const TAgentPath &Path);
     json ToolCloseTab(const json &Args);
     json ToolCloseAllDiffTabs();
 

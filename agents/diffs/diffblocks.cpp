@@ -361,9 +361,10 @@ TToolOutput ApplyDiffs(const QString &FileName, const TDiffEditArray &Blocks)
     QString before;
     int caretLine = -1;
     int topLine = -1;
-    if (AgentDocuments().DocumentText(p.FullPath, before)) {
-        AgentDocuments().ViewLines(p.FullPath, caretLine, topLine);
-    } else if (const auto r = ReadToolFileText(p.FullPath, before); r.refused()) {
+    const std::shared_ptr<TAgentDocuments> documents = AgentDocuments();
+    if (documents->DocumentText(p.FullPath, before)) {
+        documents->ViewLines(p.FullPath, caretLine, topLine);
+    } else if (const auto r = ReadToolFileText(p, before); r.refused()) {
         out.Result = Heading(QStringLiteral("Diff Application Error")) +
                      QStringLiteral("Access refused: ") + p.DisplayName + kCrLf + r.message + kCrLf;
         out.Status = QStringLiteral("Access refused: ") + ToolStatusPath(p.FullPath);
@@ -449,9 +450,11 @@ TToolOutput ApplyDiffs(const QString &FileName, const TDiffEditArray &Blocks)
     }
     const int remappedTop = topLine >= 0 ? RemapLineThroughRanges(topLine, ranges) : -1;
     const int newCaret = caretLine >= 0 ? RemapLineThroughRanges(caretLine, ranges) + 1 : lastStart;
-    const TToolOutput written = ApplyTextToDocument(review.Text, ranges, remappedTop, newCaret,
-                                                    false, p.FullPath, p.DisplayName);
-    if (written.Error)
+    const TToolOutput written =
+        ApplyTextToDocument(review.Text, ranges, remappedTop, newCaret, false, p);
+    // Not written (the document could not be opened, the save failed or was
+    // refused): its own answer, not one of diffs applied.
+    if (written.Error || !written.Saved)
         return written;
     out.Status = written.Status;
     out.Result = Heading(QStringLiteral("Diff Application Result"));

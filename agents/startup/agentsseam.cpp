@@ -5,6 +5,7 @@
 #include "agents/mcp/httpmcp.h"
 #include "agents/mcp/wsmcpserver.h"
 #include "agents/startup/aitoolhooks.h"
+#include "agents/tools/AITools.h"
 #include "agents/workers/toolworkers.h"
 #include "agents/writes/documentwindows.h"
 
@@ -32,6 +33,16 @@ void InstallAgents()
     ai::SetToolSearchRunningHook(AnyToolSearchRunning);
     InstallAIToolHooks();
     InstallAgentLaunches();
+    // The project's folder is opened when the project is selected, and held
+    // for the chat's tools until another one is (selecting the same project
+    // again opens it anew).
+    auto &select = shell::Hooks().Publishing.SetCurrentProject;
+    if (select)
+        select = [previous = select](const QString &Name) {
+            previous(Name);
+            ReleaseToolRoot();
+            ToolRoot();
+        };
 }
 
 void InstallAgentLaunches()

@@ -61,7 +61,9 @@ void InstallAIToolHooks()
     b.ReadFile = [](const QString &File, int From, int To) { return ReadFileTool(File, From, To); };
     b.ReadToolMedia = [](const QString &File, QString &Display, QString &Full, QByteArray &Bytes,
                          QString &Why) { return ReadToolMedia(File, Display, Full, Bytes, Why); };
-    b.ToolRootFolder = [] { return GetToolRootFolder(); };
+    b.ReadNamedMedia = [](const QString &Path, QByteArray &Bytes, qint64 MaxSize) {
+        return ReadNamedMedia(Path, Bytes, MaxSize);
+    };
     b.ListFiles = [](const QString &Path, const QString &Pattern, const QString &Regex, int Timeout,
                      bool Hidden, int MaxFiles, int MaxDepth, bool Recursive) {
         return ListFilesTool(Path, Pattern, Regex, Timeout, true, Hidden, MaxFiles, MaxDepth,

@@ -575,6 +575,9 @@ void TpnTerminal::RunProfile(const TTerminalProfile &Profile)
 void TpnTerminal::StartSessionNow()
 {
     FSession.reset();
+    // The folder the session works in is opened once, now: a link the
+    // terminal shows is opened beneath it, wherever its name leads later.
+    FHeldWorkDir = FProfile.WorkDir.isEmpty() ? nullptr : HoldSessionFolder(FProfile.WorkDir);
     FExitPending = false;
     FOutBuf.clear();
     FAwaitingAck = false;
@@ -836,7 +839,8 @@ void TpnTerminal::SetPanelTitle(const QString &Text)
         setWindowTitle(t);
 }
 
-TTerminalLink ResolveTerminalLink(const QString &Text, const QString &Root)
+TTerminalLink ResolveTerminalLink(const QString &Text, const QString &Root,
+                                  const std::shared_ptr<const platform::ConfinedFolder> &Held)
 {
     TTerminalLink r;
     QString t = Text.trimmed();
@@ -900,14 +904,14 @@ TTerminalLink ResolveTerminalLink(const QString &Text, const QString &Root)
 
     const QString root = Root.isEmpty() || Root.endsWith(u'/') ? Root : Root + u'/';
     const QString joined = ResolvePathAgainstRoot(t, root);
-    QString reason;
-    if (!IsPathInsideRoot(joined.isEmpty() ? t : joined, root, reason))
-        return refuse(reason);
-    const QString full = QDir::cleanPath(joined);
-    const QFileInfo fi(full);
-    if (fi.isDir())
+    const THeldFolder held = Held || root.isEmpty() ? Held : HoldSessionFolder(root);
+    const TAgentPath target = CheckToolPath(joined.isEmpty() ? t : joined, held);
+    if (!target.Refusal.isEmpty())
+        return refuse(target.Refusal);
+    const QString full = target.FullPath;
+    if (target.Kind == platform::EntryKind::Folder)
         return refuse(QStringLiteral("The link names a folder, not a file."));
-    if (!fi.isFile())
+    if (!target.Exists)
         return refuse(QStringLiteral("There is no such file in the terminal's folder."));
     r.Kind = TTerminalLink::File;
     r.Target = full;
@@ -917,7 +921,10 @@ TTerminalLink ResolveTerminalLink(const QString &Text, const QString &Root)
 void TpnTerminal::OpenTerminalLink(const QString &Text)
 {
     const QString root = FProfile.WorkDir.isEmpty() ? GetToolRootFolder() : FProfile.WorkDir;
-    TTerminalLink link = ResolveTerminalLink(Text, root);
+    THeldFolder held = FProfile.WorkDir.isEmpty() ? ToolRoot() : FHeldWorkDir;
+    if (!held && !root.isEmpty())
+        held = HoldSessionFolder(root); // no session ran in it yet
+    TTerminalLink link = ResolveTerminalLink(Text, root, held);
     switch (link.Kind) {
     case TTerminalLink::Web:
         QDesktopServices::openUrl(QUrl(link.Target, QUrl::StrictMode));
@@ -925,7 +932,7 @@ void TpnTerminal::OpenTerminalLink(const QString &Text)
     case TTerminalLink::File: {
         // Read beneath the terminal's folder, as the link was checked: a
         // folder swapped for a link since then is refused, not followed.
-        const TFileAccess opened = RunConfined(root, link.Target, [&] {
+        const TFileAccess opened = RunConfined(AgentPathBeneath(held, link.Target), [&] {
             return documents::OpenFileAtLine(link.Target, link.Line, std::max(0, link.Column - 1));
         });
         if (!opened.refused())

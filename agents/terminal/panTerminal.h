@@ -30,6 +30,10 @@ class TBrowserSite;
 struct TPageMessage;
 } // namespace documents
 
+namespace platform {
+class ConfinedFolder;
+}
+
 namespace agents {
 
 enum TTerminalThemeMode { ttmFollowIde = 0, ttmDark = 1, ttmLight = 2 };
@@ -104,6 +108,8 @@ private:
     documents::TBrowserSite *FBrowserSite = nullptr; // where FBrowser is shown
     std::unique_ptr<TConPtySession> FSession;
     TTerminalProfile FProfile;
+    // The profile's working folder, held from the session's start.
+    std::shared_ptr<const platform::ConfinedFolder> FHeldWorkDir;
     bool FPageReady = false;
     bool FFocusWhenReady = false; // asked for the keyboard before the page was ready
     bool FPendingStart = false;
@@ -154,7 +160,10 @@ struct TTerminalLink {
     int Column = 0; // 1-based; 0 when not given
     QString Reason;
 };
-TTerminalLink ResolveTerminalLink(const QString &Text, const QString &Root);
+// Root is the terminal's folder; Held that folder as held since the session
+// began (null: Root opened by its name now).
+TTerminalLink ResolveTerminalLink(const QString &Text, const QString &Root,
+                                  const std::shared_ptr<const platform::ConfinedFolder> &Held = {});
 // A name for the terminal, quoted when a shell would split or expand it.
 QString QuoteIfNeeded(const QString &Name);
 

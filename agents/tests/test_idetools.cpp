@@ -124,7 +124,7 @@ TEST_F(IdeToolsReview, BridgeConfinesPathsAndChecksTheFileAfterReview)
             EXPECT_STREQ(e.what(), r.error) << r.path;
         }
     }
-    EXPECT_EQ(bridge.ResolveSessionPath("sub\\x.css"), root + "/sub/x.css");
+    EXPECT_EQ(bridge.ResolveSessionPath("sub\\x.css").FullPath, root + "/sub/x.css");
 
     // The 8 MB limit of readDocument, to the byte.
     put("big.txt", QByteArray(8388608, 'a'));

@@ -52,17 +52,43 @@ QString WithTrailingSlash(const QString &Path)
     return Path + u'/';
 }
 
+// The active local document, when it names a file by its full path.
+documents::TChildForm *ActiveLocalDocument()
+{
+    documents::TChildForm *f = documents::GetActiveChild();
+    if (!f || f->IsUntitled() || f->FName.startsWith(QLatin1String("FTP::")) ||
+        !QFileInfo(f->FName).isAbsolute())
+        return nullptr;
+    return f;
+}
+
 QString DefaultRoot()
 {
     QString name;
     language::TProjectFolder folder;
     if (CurrentProject(name, folder) && !folder.RootFolder.trimmed().isEmpty())
         return WithTrailingSlash(foundation::BackslashToSlash(folder.RootFolder.trimmed()));
-    const QString active = documents::GetActiveFileName();
-    if (active.isEmpty() || active.startsWith(QLatin1String("FTP::")) ||
-        !QFileInfo(active).isAbsolute())
-        return QString();
-    return WithTrailingSlash(QFileInfo(active).absolutePath());
+    if (documents::TChildForm *f = ActiveLocalDocument())
+        return WithTrailingSlash(QFileInfo(QDir::cleanPath(f->FName)).path());
+    return QString();
+}
+
+// The project's folder as the chat holds it: opened the first time it is
+// needed, and kept until another folder is the root or the project is
+// selected again.
+THeldFolder &HeldProjectRoot()
+{
+    static THeldFolder Held;
+    return Held;
+}
+
+THeldFolder HoldProjectRoot(const QString &Root)
+{
+    const QString clean = QDir::cleanPath(Root);
+    THeldFolder &held = HeldProjectRoot();
+    if (!held || held->root() != clean)
+        held = HoldSessionFolder(clean);
+    return held;
 }
 
 bool IsAbsoluteToolPath(const QString &Path)
@@ -94,6 +120,39 @@ QString GetToolRootFolder()
     if (RootSource())
         return WithTrailingSlash(RootSource()());
     return DefaultRoot();
+}
+
+THeldFolder ToolRoot()
+{
+    if (RootSource()) {
+        const QString root = RootSource()();
+        return root.isEmpty() ? nullptr : HoldProjectRoot(root);
+    }
+    QString name;
+    language::TProjectFolder folder;
+    if (CurrentProject(name, folder) && !folder.RootFolder.trimmed().isEmpty())
+        return HoldProjectRoot(foundation::BackslashToSlash(folder.RootFolder.trimmed()));
+    // Without a project: the active document's folder, held since the
+    // document was opened (a document the chat itself made, since it made
+    // it beneath the folder it then worked in).
+    if (documents::TChildForm *f = ActiveLocalDocument())
+        return DocumentFolder(*f);
+    return nullptr;
+}
+
+void ReleaseToolRoot()
+{
+    HeldProjectRoot().reset();
+}
+
+THeldFolder DocumentFolder(documents::TChildForm &Form)
+{
+    if (Form.IsUntitled() || Form.FName.startsWith(QLatin1String("FTP::")))
+        return nullptr;
+    const QString folder = QFileInfo(QDir::cleanPath(Form.FName)).path();
+    if (!Form.HeldFolder || Form.HeldFolder->root() != folder)
+        Form.HoldFolder();
+    return Form.HeldFolder;
 }
 
 bool ProjectIsCurrent()
@@ -138,79 +197,57 @@ QString ResolveDirAgainstRoot(const QString &Path, const QString &Root)
     return WithTrailingSlash(ResolvePathAgainstRoot(Path, Root));
 }
 
-bool IsPathInsideRoot(const QString &FullPath, const QString &Root, QString &Reason)
+TAgentPath CheckToolPath(const QString &Joined, const THeldFolder &Root,
+                         const QString &DisplayName)
 {
-    Reason.clear();
-    const QString raw = foundation::BackslashToSlash(FullPath).trimmed();
-    if (Root.isEmpty()) {
-        Reason = QStringLiteral("No project is open and no file is currently active, so there is "
-                                "no project folder the path could belong to.");
-        return false;
+    TAgentPath p;
+    const QString raw = foundation::BackslashToSlash(Joined).trimmed();
+    p.FullPath = raw.startsWith(u'/') ? QDir::cleanPath(raw) : raw;
+    p.DisplayName = DisplayName.isEmpty() ? QFileInfo(p.FullPath).fileName() : DisplayName;
+    p.Root = Root;
+    if (!Root) {
+        p.Refusal = QStringLiteral("No project is open and no file is currently active, so "
+                                   "there is no project folder the path could belong to.");
+        return p;
     }
     if (raw.size() >= 2 && raw[1] == u':') {
-        Reason = QStringLiteral("Drive paths do not exist on this system.");
-        return false;
+        p.Refusal = QStringLiteral("Drive paths do not exist on this system.");
+        return p;
     }
     if (!raw.startsWith(u'/')) {
-        Reason = QStringLiteral("The path is not absolute after resolving it against the project "
-                                "folder.");
-        return false;
+        p.Refusal = QStringLiteral("The path is not absolute after resolving it against the "
+                                   "project folder.");
+        return p;
     }
-    const QString root = QDir::cleanPath(foundation::BackslashToSlash(Root));
-    const QString path = QDir::cleanPath(raw);
-    const auto inside = [](const QString &P, const QString &R) {
-        return P == R || P.startsWith(R == QLatin1String("/") ? R : R + u'/');
-    };
-    if (!inside(path, root)) {
-        Reason = HasDotDotSegment(raw)
-                     ? QStringLiteral("The path climbs out of the project folder with \"..\".")
-                     : QStringLiteral("The path lies outside the project folder.");
-        return false;
+    QString rel;
+    if (!Root->relativeOf(p.FullPath, rel)) {
+        p.Refusal = HasDotDotSegment(raw)
+                        ? QStringLiteral("The path climbs out of the project folder with \"..\".")
+                        : QStringLiteral("The path lies outside the project folder.");
+        return p;
     }
-    // Only a look: the read or write that follows resolves the path again
-    // in the same confined way, in one step with its own access.
-    TFileAccess access;
-    const platform::EntryKind kind = ProjectFileKind(root, path, &access);
-    if (access.refused()) {
-        Reason = access.message;
-        return false;
-    }
-    if (access.error == ENOTDIR) {
-        Reason = QStringLiteral("A part of the path is a file, not a folder.");
-        return false;
-    }
-    if (!access && kind == platform::EntryKind::Missing && path == root) {
-        Reason = QStringLiteral("The project folder does not exist.");
-        return false;
-    }
-    if (kind == platform::EntryKind::Other) {
-        Reason = QStringLiteral("The path names a device, pipe or socket, not a file.");
-        return false;
-    }
-    return true;
+    return AgentPathBeneath(Root, p.FullPath, p.DisplayName);
 }
 
 TToolPath ResolveToolPath(const QString &FileName)
 {
-    TToolPath r;
     const QString root = GetToolRootFolder();
     QString joined = ResolvePathAgainstRoot(FileName, root);
     if (joined.isEmpty())
         joined = foundation::BackslashToSlash(FileName).trimmed();
-    const QString full = foundation::NormalizeLocalPath(joined);
-    r.FullPath = full;
-    r.DisplayName = ProjectIsCurrent() ? FileName : QFileInfo(full).fileName();
     // Checked before ".." is folded away, so the reason can name it.
-    if (!IsPathInsideRoot(joined, root, r.Refusal))
-        return r;
-    r.Exists = ProjectFileKind(root, full) == platform::EntryKind::Regular;
-    return r;
+    const QString full = foundation::NormalizeLocalPath(joined);
+    const QString display =
+        ShownPath(ProjectIsCurrent() ? FileName : QFileInfo(full).fileName());
+    TToolPath p = CheckToolPath(joined, root.isEmpty() ? nullptr : ToolRoot(), display);
+    p.FullPath = full.startsWith(u'/') ? QDir::cleanPath(full) : full;
+    return p;
 }
 
 QString ToolStatusPath(const QString &FullPath)
 {
     const QString full = QDir::cleanPath(FullPath);
-    return ProjectIsCurrent() ? StatusPathOf(GetToolRootFolder(), full) : full;
+    return ProjectIsCurrent() ? StatusPathOf(GetToolRootFolder(), full) : ShownPath(full);
 }
 
 bool ReadToolMedia(const QString &FileName, QString &DisplayName, QString &FullPath,
@@ -225,8 +262,7 @@ bool ReadToolMedia(const QString &FileName, QString &DisplayName, QString &FullP
         Why = QStringLiteral("Access refused: ") + p.Refusal;
         return false;
     }
-    const TFileAccess r =
-        ReadProjectBytes(GetToolRootFolder(), p.FullPath, Bytes, ai::kMaxMediaAttachmentBytes);
+    const TFileAccess r = ReadAgentBytes(p, Bytes, ai::kMaxMediaAttachmentBytes);
     if (r)
         return true;
     if (r.refused())
@@ -237,6 +273,27 @@ bool ReadToolMedia(const QString &FileName, QString &DisplayName, QString &FullP
     else if (r.error != ENOENT)
         Why = r.message;
     return false;
+}
+
+TAgentPath ToolPathOf(const QString &FullPath)
+{
+    const QString full = QDir::cleanPath(FullPath);
+    THeldFolder root = GetToolRootFolder().isEmpty() ? nullptr : ToolRoot();
+    QString rel;
+    if (!root || !root->relativeOf(full, rel)) {
+        if (documents::TChildForm *f = documents::FindDocumentByFileName(full))
+            root = DocumentFolder(*f);
+        else
+            root = platform::holdFolderOf(full);
+    }
+    return AgentPathBeneath(root, full);
+}
+
+bool ReadNamedMedia(const QString &FullPath, QByteArray &Bytes, qint64 MaxSize)
+{
+    Bytes.clear();
+    const TAgentPath p = ToolPathOf(FullPath);
+    return p.Refusal.isEmpty() && p.Exists && bool(ReadAgentBytes(p, Bytes, MaxSize));
 }
 
 QString RemoveLeadingLineBreak(const QString &Text)
@@ -267,17 +324,17 @@ QStringList SplitToolTextLines(const QString &Text)
     return lines;
 }
 
-platform::ConfinedResult ReadToolFileText(const QString &FullPath, QString &Text)
+TFileAccess ReadToolFileText(const TAgentPath &Path, QString &Text)
 {
-    const TFileAccess r = ReadProjectText(GetToolRootFolder(), FullPath, Text);
+    const TFileAccess r = ReadAgentText(Path, Text);
     Text = r ? foundation::NormalizeLineBreaks(Text) : QString();
     return r;
 }
 
-QString LoadToolFileText(const QString &FullPath)
+QString LoadToolFileText(const TAgentPath &Path)
 {
     QString text;
-    const TFileAccess r = ReadToolFileText(FullPath, text);
+    const TFileAccess r = ReadToolFileText(Path, text);
     if (!r)
         throw std::runtime_error(r.message.toStdString());
     return text;
@@ -291,7 +348,7 @@ QString ReadFileTool(const QString &FileName, int FirstLine, int LastLine)
                                             QStringLiteral("</error>"));
     if (!p.Exists)
         return FileFrame(p.DisplayName, QStringLiteral("<error>File not found.</error>"));
-    const QString text = LoadToolFileText(p.FullPath);
+    const QString text = LoadToolFileText(p);
     if (text.isEmpty())
         return FileFrame(p.DisplayName, QStringLiteral("<notice>File is empty.</notice>"));
     const bool endsWithBreak = text.endsWith(u'\n') || text.endsWith(u'\r');
@@ -371,12 +428,14 @@ QString ListFilesTool(const QString &Path, const QString &Pattern, const QString
     if (folder.isEmpty() || root.isEmpty())
         return heading + QStringLiteral("No project is open and no file is currently active. Open "
                                         "a project or file first.");
-    QString reason;
-    if (!IsPathInsideRoot(folder, root, reason))
-        return heading + QStringLiteral("Access refused: ") + Path + kToolsCrLf + reason;
-    const platform::ConfinedFolder confined(root);
-    if (ProjectFileKind(root, folder) != platform::EntryKind::Folder)
-        return heading + QStringLiteral("Directory not found: ") + Path;
+    const THeldFolder held = ToolRoot();
+    const TAgentPath requested = CheckToolPath(folder, held);
+    if (!requested.Refusal.isEmpty())
+        return heading + QStringLiteral("Access refused: ") + ShownPath(Path) + kToolsCrLf +
+               requested.Refusal;
+    if (requested.Kind != platform::EntryKind::Folder)
+        return heading + QStringLiteral("Directory not found: ") + ShownPath(Path);
+    const platform::ConfinedFolder &confined = *held;
 
     const QString pattern = Pattern.isEmpty() ? QStringLiteral("*.*") : Pattern;
     const QString requestedRel = RelativeForm(folder, root);
@@ -411,9 +470,11 @@ QString ListFilesTool(const QString &Path, const QString &Pattern, const QString
     std::deque<TDirStackRecord> queue{{folder, 0}};
     const auto list = [&](const QString &Entry, bool IsDir) {
         if (listed.size() < MaxEntries) {
-            listed << Entry;
+            // Names shown as they can be given back (control characters as
+            // their pictures): a name cannot break the listing's lines.
+            listed << ShownPath(Entry);
             if (IsDir)
-                dirEntries.insert(Entry);
+                dirEntries.insert(ShownPath(Entry));
         } else {
             stopped = true;
         }
@@ -473,7 +534,7 @@ QString ListFilesTool(const QString &Path, const QString &Pattern, const QString
 
     QString out = QStringLiteral("# Directory listing") + kToolsCrLf;
     if (!requestedRel.isEmpty())
-        out += QStringLiteral("Path: ") + requestedRel + kToolsCrLf;
+        out += QStringLiteral("Path: ") + ShownPath(requestedRel) + kToolsCrLf;
     out += QStringLiteral("Pattern: ") + pattern + kToolsCrLf;
     if (!FileNameRegex.isEmpty())
         out += QStringLiteral("Regex: ") + FileNameRegex + kToolsCrLf;
@@ -565,9 +626,9 @@ void OpenFileLink(const QString &Link)
         documents::TChildFormList &forms = documents::FormManager();
         for (int i = 0; i < forms.GetFormCount(); ++i) {
             const documents::TChildForm *f = forms.GetChild(i);
-            QString reason;
             if (f && QFileInfo(f->FName).fileName() == path.trimmed() &&
-                QFileInfo(f->FName).isFile() && IsPathInsideRoot(f->FName, root, reason)) {
+                QFileInfo(f->FName).isFile() &&
+                CheckToolPath(f->FName, ToolRoot()).Refusal.isEmpty()) {
                 full = f->FName;
                 break;
             }
@@ -583,9 +644,17 @@ void OpenFileLink(const QString &Link)
     }
     if (!documents::FindDocumentByFileName(full)) {
         // The link is the model's word: the editor reads the file as the
-        // tools would, no link on the way followed.
-        const TFileAccess opened = RunConfined(platform::confinementRootOf(root, full), full,
-                                               [&] { return documents::OpenFile(full, false); });
+        // tools would, beneath the held tool root with no link on the way
+        // followed (a file elsewhere beneath its own folder).
+        THeldFolder held = root.isEmpty() ? nullptr : ToolRoot();
+        QString rel;
+        if (!held || !held->relativeOf(QDir::cleanPath(full), rel))
+            held = platform::holdFolderOf(full);
+        const TAgentPath target = AgentPathBeneath(held, full);
+        const TFileAccess opened =
+            target.RefusedAccess
+                ? TFileAccess{TFileAccess::Refused, ELOOP, target.Refusal}
+                : RunConfined(target, [&] { return documents::OpenFile(full, false); });
         if (opened.refused()) {
             foundation::ShowMessage(opened.message, foundation::MessageKind::Warning,
                                     QStringLiteral("Corvane"));

@@ -1,9 +1,15 @@
 #include "agents/tools/toolfiles.h"
 
+#include "documents/hooks/dochooks.h"
 #include "foundation/myunicode.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
+
+#include <mutex>
+#include <vector>
 
 namespace agents {
 
@@ -12,35 +18,110 @@ namespace {
 using platform::ConfinedFolder;
 using platform::ConfinedResult;
 
-// Runs Fn on the path of FullPath relative to Root, or refuses.
-template <typename Fn> ConfinedResult beneath(const QString &Root, const QString &FullPath, Fn fn)
+ConfinedResult noHeldFolder(const QString &FullPath)
 {
-    const ConfinedFolder folder(Root);
-    if (!folder.isOpen()) {
-        ConfinedResult r;
-        r.outcome = ConfinedResult::Failed;
-        r.error = ENOENT;
-        r.message = folder.openError();
-        return r;
+    ConfinedResult r;
+    r.outcome = ConfinedResult::Refused;
+    r.error = ENOENT;
+    r.message = QStringLiteral("No folder is open for \"%1\": there is no project folder, and "
+                               "no folder of an open document it lies in.")
+                    .arg(ShownPath(FullPath));
+    return r;
+}
+
+// The user hears once of each held folder that its name moved.
+void tellOnce(const THeldFolder &Root, const QString &Message)
+{
+    static std::mutex lock;
+    static std::vector<std::weak_ptr<const ConfinedFolder>> told;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        std::erase_if(told, [](const auto &W) { return W.expired(); });
+        for (const auto &w : told)
+            if (w.lock() == Root)
+                return;
+        told.push_back(Root);
     }
-    QString rel;
-    if (!folder.relativeOf(FullPath, rel))
-        return ConfinedResult::outside(FullPath);
-    return fn(folder, rel);
+    const QString text = QStringLiteral("AI tools and agents: ") + Message;
+    const auto show = [text] {
+        if (const auto &status = documents::ShellHooks().SetStatusMessage)
+            status(text, true);
+    };
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    else
+        show();
+}
+
+// Runs Fn on Path beneath its root, once the root is known to be where its
+// name leads.
+template <typename Fn> ConfinedResult beneath(const TAgentPath &Path, Fn fn)
+{
+    if (!Path.Root)
+        return noHeldFolder(Path.FullPath);
+    const ConfinedResult held = CheckHeldFolder(Path.Root);
+    if (!held)
+        return held;
+    return fn(*Path.Root, Path.Rel);
 }
 
 } // namespace
 
-platform::EntryKind ProjectFileKind(const QString &Root, const QString &FullPath,
-                                    TFileAccess *Access)
+TFileAccess CheckHeldFolder(const THeldFolder &Root)
+{
+    if (!Root)
+        return noHeldFolder(QString());
+    ConfinedResult r = Root->checkName();
+    if (r.refused())
+        tellOnce(Root, r.message);
+    return r;
+}
+
+TAgentPath AgentPathBeneath(const THeldFolder &Root, const QString &FullPath,
+                            const QString &DisplayName)
+{
+    TAgentPath p;
+    p.Root = Root;
+    p.FullPath = QDir::cleanPath(FullPath);
+    p.DisplayName = DisplayName.isEmpty() ? QFileInfo(p.FullPath).fileName() : DisplayName;
+    const auto refuse = [&](const ConfinedResult &R) {
+        p.Refusal = R.message;
+        p.RefusedAccess = R.refused();
+        p.Error = R.error;
+        return p;
+    };
+    if (!Root)
+        return refuse(noHeldFolder(FullPath));
+    if (!Root->relativeOf(p.FullPath, p.Rel))
+        return refuse(ConfinedResult::outside(ShownPath(FullPath)));
+    const ConfinedResult held = CheckHeldFolder(Root);
+    if (!held)
+        return refuse(held);
+    ConfinedResult look;
+    p.Kind = Root->kindOf(p.Rel, &look);
+    if (look.refused())
+        return refuse(look);
+    if (look.error == ENOTDIR) {
+        p.Refusal = QStringLiteral("A part of the path is a file, not a folder.");
+        return p;
+    }
+    if (p.Kind == platform::EntryKind::Other) {
+        p.Refusal = QStringLiteral("The path names a device, pipe or socket, not a file.");
+        return p;
+    }
+    p.Exists = p.Kind == platform::EntryKind::Regular;
+    return p;
+}
+
+platform::EntryKind AgentFileKind(const TAgentPath &Path, TFileAccess *Access)
 {
     platform::EntryKind kind = platform::EntryKind::Missing;
-    const ConfinedResult r =
-        beneath(Root, FullPath, [&](const ConfinedFolder &F, const QString &Rel) {
-            ConfinedResult k;
-            kind = F.kindOf(Rel, &k);
-            return k;
-        });
+    const ConfinedResult r = beneath(Path, [&](const ConfinedFolder &F, const QString &Rel) {
+        ConfinedResult k;
+        kind = F.kindOf(Rel, &k);
+        return k;
+    });
     if (r.refused() && kind == platform::EntryKind::Missing)
         kind = platform::EntryKind::Other;
     if (Access)
@@ -48,21 +129,20 @@ platform::EntryKind ProjectFileKind(const QString &Root, const QString &FullPath
     return kind;
 }
 
-TFileAccess ReadProjectBytes(const QString &Root, const QString &FullPath, QByteArray &Bytes,
-                             qint64 MaxSize)
+TFileAccess ReadAgentBytes(const TAgentPath &Path, QByteArray &Bytes, qint64 MaxSize)
 {
     Bytes.clear();
-    return beneath(Root, FullPath, [&](const ConfinedFolder &F, const QString &Rel) {
+    return beneath(Path, [&](const ConfinedFolder &F, const QString &Rel) {
         return F.readFile(Rel, Bytes, MaxSize);
     });
 }
 
-TFileAccess ReadProjectText(const QString &Root, const QString &FullPath, QString &Text,
-                            const foundation::TEncoding **Encoding, qint64 MaxSize)
+TFileAccess ReadAgentText(const TAgentPath &Path, QString &Text,
+                          const foundation::TEncoding **Encoding, qint64 MaxSize)
 {
     Text.clear();
     QByteArray bytes;
-    const TFileAccess r = ReadProjectBytes(Root, FullPath, bytes, MaxSize);
+    const TFileAccess r = ReadAgentBytes(Path, bytes, MaxSize);
     if (!r)
         return r;
     const foundation::TEncoding *enc = nullptr;
@@ -73,41 +153,45 @@ TFileAccess ReadProjectText(const QString &Root, const QString &FullPath, QStrin
     return r;
 }
 
-TFileAccess WriteProjectText(const QString &Root, const QString &FullPath, const QString &Text,
-                             const foundation::TEncoding *Encoding, bool MakeFolders)
+TFileAccess WriteAgentText(const TAgentPath &Path, const QString &Text,
+                           const foundation::TEncoding *Encoding, bool MakeFolders)
 {
     const foundation::TEncoding *enc = Encoding ? Encoding : foundation::NoBOMUtf8Encoding();
     const QByteArray bytes = enc->GetPreamble() + enc->GetBytes(Text);
-    return beneath(Root, FullPath, [&](const ConfinedFolder &F, const QString &Rel) {
+    return beneath(Path, [&](const ConfinedFolder &F, const QString &Rel) {
         return F.writeFile(Rel, bytes, -1, MakeFolders);
     });
 }
 
-TFileAccess MakeProjectFolders(const QString &Root, const QString &FullPath)
+TFileAccess MakeAgentFolders(const TAgentPath &Path)
 {
-    return beneath(Root, FullPath,
-                   [&](const ConfinedFolder &F, const QString &Rel) { return F.makeFolders(Rel); });
+    return beneath(Path, [&](const ConfinedFolder &F, const QString &Rel) {
+        const qsizetype slash = Rel.lastIndexOf(u'/');
+        return slash < 0 ? ConfinedResult() : F.makeFolders(Rel.left(slash));
+    });
 }
 
-TFileAccess RunConfined(const QString &Root, const QString &FullPath,
-                        const std::function<bool()> &Work)
+TFileAccess RunConfined(const TAgentPath &Path, const std::function<bool()> &Work)
 {
-    const ConfinedFolder folder(Root);
-    // Only what lies beneath the root is confined by the scope: work on
-    // another name is not done at all.
-    QString rel;
-    if (!folder.relativeOf(FullPath, rel))
-        return ConfinedResult::outside(FullPath);
-    const platform::ConfinedScope scope(folder);
-    const bool done = Work();
-    if (scope.lastRefusal().refused())
-        return scope.lastRefusal();
-    if (done)
-        return {};
-    ConfinedResult r;
-    r.outcome = ConfinedResult::Failed;
-    r.message = QStringLiteral("\"%1\" could not be opened or saved.").arg(rel);
-    return r;
+    return beneath(Path, [&](const ConfinedFolder &F, const QString &Rel) {
+        const platform::ConfinedScope scope(F);
+        const bool done = Work();
+        if (scope.lastRefusal().refused())
+            return scope.lastRefusal();
+        if (done)
+            return ConfinedResult();
+        ConfinedResult r;
+        r.outcome = ConfinedResult::Failed;
+        r.message = scope.lastFailure().isEmpty()
+                        ? QStringLiteral("\"%1\" could not be opened or saved.").arg(ShownPath(Rel))
+                        : scope.lastFailure();
+        return r;
+    });
+}
+
+THeldFolder HoldSessionFolder(const QString &Folder)
+{
+    return platform::holdFolder(Folder);
 }
 
 TFileAccess ReadOwnFile(const QString &FullPath, QByteArray &Bytes, qint64 MaxSize)
@@ -139,8 +223,13 @@ QString StatusPathOf(const QString &Root, const QString &FullPath)
     const QString root = QDir::cleanPath(Root);
     const QString path = QDir::cleanPath(FullPath);
     if (!root.isEmpty() && path.startsWith(root + u'/'))
-        return path.mid(root.size() + 1);
-    return path;
+        return ShownPath(path.mid(root.size() + 1));
+    return ShownPath(path);
+}
+
+QString ShownPath(const QString &Path)
+{
+    return platform::shownFileName(Path);
 }
 
 } // namespace agents

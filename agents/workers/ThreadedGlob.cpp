@@ -539,7 +539,11 @@ void TThreadedGlobber::run()
     if (QFileInfo(base).isFile())
         base = QFileInfo(base).absolutePath();
     if (!StopRequested() && QFileInfo(base).isDir()) {
-        const platform::ConfinedFolder root(FSettings.Root.isEmpty() ? base : FSettings.Root);
+        const std::shared_ptr<const platform::ConfinedFolder> held =
+            FSettings.Held ? FSettings.Held
+                           : std::make_shared<const platform::ConfinedFolder>(
+                                 FSettings.Root.isEmpty() ? base : FSettings.Root);
+        const platform::ConfinedFolder &root = *held;
         const TGlobPattern pattern(FSettings.Pattern, FSettings.CaseSensitive);
         std::vector<TGlobPattern> ignore;
         for (const QString &ig : FSettings.Ignore)
@@ -578,20 +582,24 @@ void GlobAsync(const QString &Pattern, const QString &WorkingFolder, const QStri
                   true);
         return;
     }
-    QString reason;
-    if (!IsPathInsideRoot(folder, root, reason)) {
-        Completed(heading + QStringLiteral("Access refused: ") + WorkingFolder + kGlobCrLf + reason,
+    const THeldFolder held = ToolRoot();
+    const TAgentPath cwdPath = CheckToolPath(folder, held);
+    if (!cwdPath.Refusal.isEmpty()) {
+        Completed(heading + QStringLiteral("Access refused: ") + ShownPath(WorkingFolder) +
+                      kGlobCrLf + cwdPath.Refusal,
                   true);
         return;
     }
-    if (!QFileInfo(folder).isDir()) {
-        Completed(heading + QStringLiteral("Directory not found: ") + WorkingFolder, true);
+    if (cwdPath.Kind != platform::EntryKind::Folder) {
+        Completed(heading + QStringLiteral("Directory not found: ") + ShownPath(WorkingFolder),
+                  true);
         return;
     }
     TThreadedGlobber::TSettings s;
     s.Pattern = Pattern;
     s.Cwd = QDir::cleanPath(folder);
     s.Root = root;
+    s.Held = held;
     s.Ignore = ProjectExcludeFilters() + Ignore;
     s.MaxResults = qMax(1, MaxResults);
     s.CaseSensitive = CaseSensitive;
@@ -622,7 +630,7 @@ void GlobAsync(const QString &Pattern, const QString &WorkingFolder, const QStri
         } else {
             text = heading + kGlobCrLf + QStringLiteral("Pattern: ") + Pattern + kGlobCrLf;
             if (!cwd.isEmpty())
-                text += QStringLiteral("Working Directory: ") + cwd + kGlobCrLf;
+                text += QStringLiteral("Working Directory: ") + ShownPath(cwd) + kGlobCrLf;
             text += kGlobCrLf;
             QString previous;
             int shown = 0;
@@ -633,10 +641,12 @@ void GlobAsync(const QString &Pattern, const QString &WorkingFolder, const QStri
                 if (shown == 1 || folderPart != previous) {
                     if (shown != 1)
                         text += kGlobCrLf;
-                    text += QStringLiteral("[dir] ") + folderPart + kGlobCrLf;
+                    // Names as they can be given back (a line break in a
+                    // name as its picture): none breaks the listing's lines.
+                    text += QStringLiteral("[dir] ") + ShownPath(folderPart) + kGlobCrLf;
                     previous = folderPart;
                 }
-                text += QStringLiteral("  ") + f.mid(folderPart.size()) + kGlobCrLf;
+                text += QStringLiteral("  ") + ShownPath(f.mid(folderPart.size())) + kGlobCrLf;
             }
             if (o.HitLimit)
                 text += kGlobCrLf +

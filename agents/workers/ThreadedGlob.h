@@ -5,6 +5,8 @@
 // reaches the caller through a callback on the main thread.
 
 #include "agents/workers/toolworker.h"
+#include "platform/ConfinedFile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace agents {
@@ -26,7 +29,11 @@ public:
     struct TSettings {
         QString Pattern;
         QString Cwd;  // without trailing "/"
-        QString Root; // every folder is opened beneath it, no link followed (empty: Cwd)
+        // Every folder is opened beneath Held, no link followed: the tool
+        // root as the caller holds it. Without it, beneath Root, opened by
+        // its name when the walk starts (empty: Cwd).
+        std::shared_ptr<const platform::ConfinedFolder> Held;
+        QString Root;
         QStringList Ignore;
         int MaxResults = 100;
         bool CaseSensitive = false;

@@ -51,7 +51,9 @@ void TThreadedSearcher::run()
 {
     FOutcome = TOutcome();
     StartClock();
-    if (!FSettings.ToolRoot.isEmpty())
+    if (FSettings.Held)
+        FRoot = FSettings.Held;
+    else if (!FSettings.ToolRoot.isEmpty())
         FRoot = std::make_shared<const platform::ConfinedFolder>(FSettings.ToolRoot);
     if (!StopRequested()) {
         if (FSettings.SpecificFiles.isEmpty())
@@ -92,7 +94,10 @@ void TThreadedSearcher::SearchFolders()
         if (CheckTimeout() || stop || StopRequested() || TimedOut() ||
             documents::ShellHooks().MainWindowClosing)
             break;
-        if (!QFileInfo(folder).isDir())
+        QString rel;
+        if (FRoot ? !FRoot->relativeOf(folder, rel) ||
+                        FRoot->kindOf(rel) != platform::EntryKind::Folder
+                  : !QFileInfo(folder).isDir())
             continue;
         search::TFileSearchRequest r = Request();
         r.Folder = StripTrailingSlash(folder);
@@ -130,16 +135,20 @@ void TThreadedSearcher::SearchSpecificFiles(const QStringList &Files)
         if (StopRequested() || CheckTimeout() || documents::ShellHooks().MainWindowClosing)
             return;
         QString path = f;
-        if (!QFileInfo(path).isFile() && !FSettings.ProjectRoot.isEmpty()) {
+        if (!QDir::isAbsolutePath(path) && !FSettings.ProjectRoot.isEmpty()) {
             const QString joined = StripTrailingSlash(FSettings.ProjectRoot) + u'/' + f;
             if (QFileInfo(joined).isFile())
                 path = joined;
         }
-        // A named file is searched only when the project reaches it without
-        // a link, as every tool reads it.
-        QString reason;
-        if (QFileInfo(path).isFile() &&
-            (FSettings.ToolRoot.isEmpty() || IsPathInsideRoot(path, FSettings.ToolRoot, reason)))
+        // A named file is searched only when the root reaches it without a
+        // link, as every tool reads it (a name that is no UTF-8 as a listing
+        // shows it included).
+        QString rel;
+        const bool found =
+            FRoot ? FRoot->relativeOf(path, rel) &&
+                        FRoot->kindOf(rel) == platform::EntryKind::Regular
+                  : QFileInfo(path).isFile();
+        if (found)
             existing << path;
         else
             ++FOutcome.NotFoundFiles;
@@ -281,7 +290,8 @@ QString FormatSearchResults(const TSearchResults &Results, int MaxResults, bool 
     for (const TSearchResult &r : Results) {
         if (shown++ >= MaxResults)
             break;
-        out += QStringLiteral("File: ") + r.FileName + kSearchCrLf;
+        // The name as a listing shows it, and as read_file takes it back.
+        out += QStringLiteral("File: ") + ShownPath(r.FileName) + kSearchCrLf;
         out += QStringLiteral("Line: %1, Column: %2").arg(r.LineNumber).arg(r.ColumnNumber) + kSearchCrLf;
         out += r.LineContent + kSearchCrLf;
         out += kSearchCrLf;
@@ -311,6 +321,7 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
         return;
     }
     const QString root = GetToolRootFolder();
+    const THeldFolder held = root.isEmpty() ? nullptr : ToolRoot();
     bool noRoot = false;
     QStringList files;
     QStringList folders;
@@ -324,12 +335,12 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
             noRoot = true;
             continue;
         }
-        QString reason;
-        if (!IsPathInsideRoot(full, root, reason)) {
-            refused << u'"' + f + QStringLiteral("\" (") + reason + u')';
+        const TAgentPath named = CheckToolPath(full, held);
+        if (!named.Refusal.isEmpty()) {
+            refused << u'"' + ShownPath(f) + QStringLiteral("\" (") + named.Refusal + u')';
             continue;
         }
-        files << QDir::cleanPath(full);
+        files << named.FullPath;
     }
     if (Files.isEmpty()) {
         const QStringList dirs = Directories.isEmpty() ? QStringList{QString()} : Directories;
@@ -339,15 +350,15 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
                 noRoot = true;
                 continue;
             }
-            QString reason;
-            if (!IsPathInsideRoot(full, root, reason)) {
-                refused << u'"' + d + QStringLiteral("\" (") + reason + u')';
+            const TAgentPath dir = CheckToolPath(full, held);
+            if (!dir.Refusal.isEmpty()) {
+                refused << u'"' + ShownPath(d) + QStringLiteral("\" (") + dir.Refusal + u')';
                 continue;
             }
-            if (QFileInfo(full).isDir())
-                folders << QDir::cleanPath(full);
+            if (dir.Kind == platform::EntryKind::Folder)
+                folders << dir.FullPath;
             else
-                missing << u'"' + (d.trimmed().isEmpty() ? full : d) + u'"';
+                missing << u'"' + ShownPath(d.trimmed().isEmpty() ? full : d) + u'"';
         }
     }
     QString trailer;
@@ -383,6 +394,7 @@ void SearchContentAsync(const QString &SearchText, bool IsRegex, bool CaseSensit
     s.SpecificFiles = files;
     s.ProjectRoot = ProjectIsCurrent() ? root : QString();
     s.ToolRoot = root;
+    s.Held = held;
     s.ExcludeFilters = ProjectExcludeFilters();
     s.MaxResults = qMax(1, MaxResults);
     s.TimeoutMs = TimeoutSeconds > 0 ? TimeoutSeconds * 1000 : 0;

@@ -48,7 +48,11 @@ public:
         QStringList FileTypes;
         QStringList SpecificFiles;
         QString ProjectRoot;        // excludes apply to folders under it
-        QString ToolRoot;           // every file is read beneath it, no link followed
+        // Every file is read beneath Held, no link followed: the tool root as
+        // the caller holds it. Without it, beneath ToolRoot, opened by its
+        // name when the search starts (empty: files are read as they are).
+        std::shared_ptr<const platform::ConfinedFolder> Held;
+        QString ToolRoot;
         QStringList ExcludeFilters; // the project's
         int MaxResults = 200;
         int TimeoutMs = 0;         // 0: none

@@ -38,15 +38,16 @@ public:
         TopLine = f->Editor->EmGetFirstVisibleLine();
     }
 
-    TDocumentWrite Write(const QString &Root, const QString &FullPath, const QString &Text,
-                         bool Exists, bool &OpenedNow, QString &Error) override
+    TDocumentWrite Write(const TAgentPath &Path, const QString &Text, bool Exists,
+                         bool &OpenedNow, QString &Error) override
     {
         OpenedNow = false;
+        const QString &FullPath = Path.FullPath;
         // The document's own save writes the file (its encoding, its line
-        // breaks, the plug-ins' save signals), confined beneath the root.
+        // breaks, the plug-ins' save signals), confined beneath the root. A
+        // failure is told back here, never in a message box on the way.
         const auto save = [&](documents::TChildForm *F, const QString &Name) {
-            const TFileAccess r =
-                RunConfined(Root, Name, [&] { return F->SaveFile(Name, 0, false); });
+            const TFileAccess r = RunConfined(Path, [&] { return F->SaveFile(Name, 0, false); });
             if (r) {
                 // As a save by the user: the previews follow when the user
                 // asked for that.
@@ -56,22 +57,23 @@ public:
                 return TDocumentWrite::Updated;
             }
             Error = r.refused() ? r.message
-                                : QStringLiteral("the file could not be written; the editor keeps "
-                                                 "the new text unsaved");
+                                : QStringLiteral("the file could not be written (%1); the editor "
+                                                 "keeps the new text unsaved")
+                                      .arg(r.message);
             return r.refused() ? TDocumentWrite::Refused : TDocumentWrite::SaveFailed;
         };
         documents::TChildForm *f = documents::FindDocumentByFileName(FullPath);
         if (!f && Exists) {
             // Opened only when it is reached without a link.
             TFileAccess look;
-            if (ProjectFileKind(Root, FullPath, &look) != platform::EntryKind::Regular) {
+            if (AgentFileKind(Path, &look) != platform::EntryKind::Regular) {
                 Error = look.message;
                 return look.refused() ? TDocumentWrite::Refused : TDocumentWrite::NotOpened;
             }
             // Its bytes are read beneath the root too: a folder swapped for
             // a link since the look must not bring an outside file in.
             const TFileAccess load =
-                RunConfined(Root, FullPath, [&] { return documents::OpenFile(FullPath, false); });
+                RunConfined(Path, [&] { return documents::OpenFile(FullPath, false); });
             f = documents::FindDocumentByFileName(FullPath);
             OpenedNow = f != nullptr;
             if (load.refused() && !f) {
@@ -86,7 +88,7 @@ public:
             documents::ReloadDocumentText(f, EditorTextOfFile(Text), true, true, true);
             return save(f, f->FName);
         }
-        const TFileAccess folders = MakeProjectFolders(Root, QFileInfo(FullPath).path());
+        const TFileAccess folders = MakeAgentFolders(Path);
         if (!folders) {
             Error = folders.message;
             return folders.refused() ? TDocumentWrite::Refused : TDocumentWrite::SaveFailed;

@@ -80,16 +80,16 @@ public:
     {
         CaretLine = TopLine = -1;
     }
-    TDocumentWrite Write(const QString &Root, const QString &FullPath, const QString &Text,
-                         bool Exists, bool &OpenedNow, QString &Error) override
+    TDocumentWrite Write(const TAgentPath &Path, const QString &Text, bool Exists,
+                         bool &OpenedNow, QString &Error) override
     {
         OpenedNow = false;
         // An existing file keeps its encoding.
         const foundation::TEncoding *enc = nullptr;
         QString old;
-        if (Exists && !ReadProjectText(Root, FullPath, old, &enc))
+        if (Exists && !ReadAgentText(Path, old, &enc))
             enc = nullptr;
-        const TFileAccess w = WriteProjectText(Root, FullPath, Text, enc, !Exists);
+        const TFileAccess w = WriteAgentText(Path, Text, enc, !Exists);
         if (w.refused()) {
             Error = w.message;
             return TDocumentWrite::Refused;
@@ -105,11 +105,11 @@ public:
 
 } // namespace
 
-TFileReview &FileReview()
+std::shared_ptr<TFileReview> FileReview()
 {
     if (!ReviewSlot())
         ReviewSlot() = MakeReviewDialog();
-    return *ReviewSlot();
+    return ReviewSlot();
 }
 
 TReviewResult ReviewProposedText(const QString &DisplayName, const QString &FullPath,
@@ -126,7 +126,8 @@ TReviewResult ReviewProposedText(const QString &DisplayName, const QString &Full
     request.Before = Before;
     request.Proposed = Proposed;
     request.IsNewFile = IsNewFile;
-    TReviewResult r = FileReview().Review(request);
+    const std::shared_ptr<TFileReview> review = FileReview();
+    TReviewResult r = review->Review(request);
     ai::SetFileReviewActive(wasActive);
     return r;
 }
@@ -141,11 +142,11 @@ std::shared_ptr<TAgentDocuments> MakeDiskDocuments()
     return std::make_shared<TDiskDocuments>();
 }
 
-TAgentDocuments &AgentDocuments()
+std::shared_ptr<TAgentDocuments> AgentDocuments()
 {
     if (!DocumentsSlot())
         DocumentsSlot() = MakeDiskDocuments();
-    return *DocumentsSlot();
+    return DocumentsSlot();
 }
 
 void SetAgentDocuments(std::shared_ptr<TAgentDocuments> Documents)
@@ -189,7 +190,7 @@ void EndFileWrite(const QString &FileName)
 TToolOutput RefusedWrite(const QString &DisplayName, const QString &FullPath, const QString &Why)
 {
     TToolOutput out;
-    out.Result = QStringLiteral("Error: Access refused for ") + QuotedPath(DisplayName) +
+    out.Result = QStringLiteral("Error: Access refused for ") + QuotedPath(ShownPath(DisplayName)) +
                  QStringLiteral(". ") + Why;
     out.Status = QStringLiteral("File write refused: ") + ToolStatusPath(FullPath);
     out.Error = true;
@@ -213,8 +214,8 @@ TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content)
     }
     const bool isNew = !p.Exists;
     QString current;
-    if (!isNew && !AgentDocuments().DocumentText(p.FullPath, current)) {
-        const TFileAccess r = ReadToolFileText(p.FullPath, current);
+    if (!isNew && !AgentDocuments()->DocumentText(p.FullPath, current)) {
+        const TFileAccess r = ReadToolFileText(p, current);
         if (r.refused())
             return RefusedWrite(p.DisplayName, p.FullPath, r.message);
         if (!r)
@@ -249,32 +250,36 @@ TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content)
         break;
     }
     const bool modified = !SameTextLines(Content, review.Text);
-    return ApplyTextToDocument(review.Text, {}, -1, -1, modified, p.FullPath, p.DisplayName);
+    return ApplyTextToDocument(review.Text, {}, -1, -1, modified, p);
 }
 
 TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &Ranges, int TopLine,
-                                int CaretLine, bool UserModified, const QString &FullPath,
-                                const QString &DisplayName)
+                                int CaretLine, bool UserModified, const TAgentPath &Path)
 {
     TToolOutput out;
-    const QString root = GetToolRootFolder();
+    const QString &FullPath = Path.FullPath;
+    const QString DisplayName = Path.DisplayName;
     const QString where = ToolStatusPath(FullPath);
     const auto refused = [&](const QString &Why) {
         return RefusedWrite(DisplayName, FullPath, Why);
     };
     // The review may have stayed open for a long time and a folder on the
-    // way may have become a link meanwhile. This look only spares opening a
-    // document for nothing: the write itself resolves the path again,
-    // beneath the root and in one step with the write.
+    // way may have become a link meanwhile, or the root's own name moved.
+    // This look only spares opening a document for nothing: the write itself
+    // resolves the path again, beneath the held root and in one step with
+    // the write.
     TFileAccess access;
-    const platform::EntryKind kind = ProjectFileKind(root, FullPath, &access);
+    const platform::EntryKind kind = AgentFileKind(Path, &access);
     if (access.refused())
         return refused(access.message);
+    if (kind == platform::EntryKind::Other)
+        return refused(QStringLiteral("The path names a device, pipe or socket, not a file."));
     const bool exists = kind == platform::EntryKind::Regular;
     bool openedNow = false;
     QString error;
-    const TDocumentWrite w =
-        AgentDocuments().Write(root, FullPath, NewText, exists, openedNow, error);
+    // Held for the whole write: the save may serve events that replace it.
+    const std::shared_ptr<TAgentDocuments> documents = AgentDocuments();
+    const TDocumentWrite w = documents->Write(Path, NewText, exists, openedNow, error);
     switch (w) {
     case TDocumentWrite::Updated:
         out.Result = QStringLiteral("# File Update Result") + kWritesCrLf + kWritesCrLf;
@@ -295,6 +300,7 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
                          QStringLiteral("</file_link>");
         }
         out.Result += kWritesCrLf + Note();
+        out.Saved = true;
         break;
     case TDocumentWrite::NotOpened:
         out.Result = QStringLiteral("# File Update Result") + kWritesCrLf + kWritesCrLf +
@@ -320,6 +326,7 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
         out.Result += kWritesCrLf + Note();
         out.Status = QStringLiteral("File created successfully: <file_link>") + where +
                      QStringLiteral("</file_link>");
+        out.Saved = true;
         break;
     case TDocumentWrite::CreateFailed:
         out.Result = QStringLiteral("# File Creation Error") + kWritesCrLf + kWritesCrLf +
@@ -340,7 +347,7 @@ TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &R
         return out;
     }
     if (CaretLine > 0 || !Ranges.empty())
-        AgentDocuments().PlaceCaret(FullPath, CaretLine, TopLine, Ranges, openedNow);
+        documents->PlaceCaret(FullPath, CaretLine, TopLine, Ranges, openedNow);
     return out;
 }
 

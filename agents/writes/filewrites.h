@@ -7,6 +7,8 @@
 //
 // Main thread only; the review is modal inside the call.
 
+#include "agents/tools/toolfiles.h"
+
 #include <QString>
 
 #include <functional>
@@ -65,7 +67,9 @@ public:
 TReviewResult ReviewProposedText(const QString &DisplayName, const QString &FullPath,
                                  const QString &Before, const QString &Proposed, bool IsNewFile);
 // The review in use: the side-by-side review dialog unless another was set.
-TFileReview &FileReview();
+// A copy: the review's modal loop may run code that replaces the review
+// meanwhile, and the one in use must live until it returns.
+std::shared_ptr<TFileReview> FileReview();
 // Replaces the review (tests, a richer preview); null: the dialog again.
 void SetFileReview(std::shared_ptr<TFileReview> Review);
 
@@ -89,19 +93,20 @@ public:
     // The caret's 0-based line and the first visible line of the document
     // holding FullPath; -1 each when none does.
     virtual void ViewLines(const QString &FullPath, int &CaretLine, int &TopLine) = 0;
-    // Writes Text to FullPath, which lies beneath Root: whatever reaches the
-    // disk goes through the confined write beneath Root, so that no link can
-    // lead it out. Exists: FullPath named an existing file when the write
-    // was proposed.
-    virtual TDocumentWrite Write(const QString &Root, const QString &FullPath, const QString &Text,
-                                 bool Exists, bool &OpenedNow, QString &Error) = 0;
+    // Writes Text to Path: whatever reaches the disk goes through the
+    // confined write beneath Path's held root, so that no link can lead it
+    // out. Exists: Path named an existing file when the write was proposed.
+    virtual TDocumentWrite Write(const TAgentPath &Path, const QString &Text, bool Exists,
+                                 bool &OpenedNow, QString &Error) = 0;
     // Moves the caret after a write (1-based caret line, -1 for none).
     virtual void PlaceCaret(const QString &FullPath, int CaretLine, int TopLine,
                             const TDiffRangeArray &Ranges, bool OpenedNow) = 0;
 };
 // The documents in use: plain files written through the checked writer
-// until the program installs its document windows.
-TAgentDocuments &AgentDocuments();
+// until the program installs its document windows. A copy, kept by the
+// caller for as long as it works with them (a review's modal loop runs in
+// between, and may replace them).
+std::shared_ptr<TAgentDocuments> AgentDocuments();
 void SetAgentDocuments(std::shared_ptr<TAgentDocuments> Documents);
 // Files written straight to disk, no windows.
 std::shared_ptr<TAgentDocuments> MakeDiskDocuments();
@@ -112,6 +117,7 @@ struct TToolOutput {
     QString Result; // for the model
     QString Status; // one line for the chat page
     bool Error = false;
+    bool Saved = false; // the text reached the file
 };
 
 // The answer to a write refused for Why (a link on the way): an error for
@@ -122,10 +128,9 @@ TToolOutput RefusedWrite(const QString &DisplayName, const QString &FullPath, co
 TToolOutput WriteEntireFileTool(const QString &FileName, const QString &Content);
 
 // Writes reviewed text into the file's document and saves it, beneath the
-// tool root.
+// path's held root.
 TToolOutput ApplyTextToDocument(const QString &NewText, const TDiffRangeArray &Ranges, int TopLine,
-                                int CaretLine, bool UserModified, const QString &FullPath,
-                                const QString &DisplayName);
+                                int CaretLine, bool UserModified, const TAgentPath &Path);
 
 // Same lines, each compared without its trailing blanks.
 bool SameTextLines(const QString &A, const QString &B);

@@ -117,10 +117,13 @@ bool readNamedMedia(const QString &Path, QByteArray &Bytes)
     Bytes.clear();
     if (!IsImageOrPdfFile(Path) || !QDir::isAbsolutePath(Path))
         return false;
-    QString root = AIToolBackend().ToolRootFolder ? AIToolBackend().ToolRootFolder() : QString();
-    if (root.isEmpty())
-        if (const std::optional<TAIProject> project = CurrentAIProject())
-            root = project->RootFolder;
+    if (const auto &read = AIToolBackend().ReadNamedMedia)
+        return read(Path, Bytes, kMaxMediaAttachmentBytes);
+    // Without the tools (they are installed by the agents' start-up): beneath
+    // the project's folder, or the file's own.
+    QString root;
+    if (const std::optional<TAIProject> project = CurrentAIProject())
+        root = project->RootFolder;
     const platform::ConfinedFolder folder(platform::confinementRootOf(root, Path));
     QString rel;
     return folder.relativeOf(Path, rel) &&

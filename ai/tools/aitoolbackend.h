@@ -45,9 +45,12 @@ struct TAIToolBackend {
     std::function<bool(const QString &FileName, QString &DisplayName, QString &FullPath,
                        QByteArray &Bytes, QString &Why)>
         ReadToolMedia;
-    // The folder the tools resolve names against (empty: none): pictures a
-    // conversation names again later are read beneath it.
-    std::function<QString()> ToolRootFolder;
+    // An image or PDF file a conversation names again by its full path,
+    // read as the tools read it: beneath the held tool root (or the folder
+    // of an open document that holds it), no link followed; false when it
+    // cannot be read so.
+    std::function<bool(const QString &FullPath, QByteArray &Bytes, qint64 MaxSize)>
+        ReadNamedMedia;
     std::function<QString(const QString &Path, const QString &Pattern, const QString &Regex,
                           int TimeoutSeconds, bool IncludeHidden, int MaxFiles, int MaxDepth,
                           bool Recursive)>

@@ -16,6 +16,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "foundation/stringsu.h"
+#include "platform/ConfinedFile.h"
 #include "platform/RecentDocuments.h"
 #include "platform/RegularFile.h"
 
@@ -307,6 +308,10 @@ bool OpenFile(const QString &FileName, bool NotYetVisible)
         return false;
 
     const QString why = whyNotReadable(name);
+    // Opened for an agent (under its confinement), the reason goes back to
+    // the agent's road rather than into a box that would hold up its answer.
+    if (!why.isEmpty() && platform::ConfinedScope::noteFailure(name, why))
+        return false;
     if (!why.isEmpty()) {
         foundation::ShowMessage(
             foundation::FormatText(foundation::OpenError, {foundation::GetDisplayFileName(name)}) +
@@ -361,6 +366,9 @@ TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption, 
     TBarUpdate barUpdate;
     auto *form = new TChildForm;
     form->FName = FileName;
+    // Its folder is held from now on: what reaches the file later for an
+    // agent goes beneath the folder it was opened from.
+    form->HoldFolder();
     form->TextEncoding =
         Encoding ? Encoding
                  : foundation::GetTextEncoding(foundation::Options.Files.DefaultEncoding);
@@ -502,6 +510,7 @@ TChildForm *CreateDocumentView(TChildForm *Form)
     view->FCaption = Form->FCaption;
     view->TextEncoding = Form->TextEncoding;
     view->FAge = Form->FAge;
+    view->HeldFolder = Form->HeldFolder;
     view->HugeDisableWordWrap = Form->HugeDisableWordWrap;
     view->HugeDisableDynamicHighlighting = Form->HugeDisableDynamicHighlighting;
     view->setWindowTitle(view->FCaption);

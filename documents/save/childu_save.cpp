@@ -14,6 +14,7 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/stringsu.h"
+#include "platform/ConfinedFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -211,7 +212,15 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
 {
     if (FSaveMarkers)
         UpdateIncludeFiles(*Editor, QFileInfo(aFilename).absolutePath());
-    foundation::BackupBeforeSave(aFilename);
+    // On an agent's behalf a backup that could not be made is said on the
+    // status line: a message box would hold up the agent's answer.
+    QString backupError;
+    if (!foundation::BackupBeforeSave(aFilename, &backupError)) {
+        if (!platform::ConfinedScope::noteFailure(aFilename, backupError))
+            foundation::ShowMessage(backupError, foundation::MessageKind::Warning);
+        else if (const auto &status = ShellHooks().SetStatusMessage)
+            status(backupError, true);
+    }
     // The text goes to the file a piece at a time, straight from the lines: a big document
     // is never held a second time, as one text or as its bytes.
     const editor::TEasyStrings &lines = EditSource().Strings();
@@ -258,10 +267,13 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
     if (!saved) {
         if (lines.ChangeCount() != version)
             why = QStringLiteral("The text was changed while it was being saved.");
-        foundation::ShowMessage(why.isEmpty()
-                                    ? foundation::SaveError
-                                    : foundation::SaveError + QStringLiteral("\r\n\r\n") + why,
-                                foundation::MessageKind::Error);
+        // A save for an agent (under its confinement) is told by the agent's
+        // road, a refusal as a refusal: no box that would hold up its answer.
+        if (!platform::ConfinedScope::noteFailure(aFilename, why))
+            foundation::ShowMessage(why.isEmpty()
+                                        ? foundation::SaveError
+                                        : foundation::SaveError + QStringLiteral("\r\n\r\n") + why,
+                                    foundation::MessageKind::Error);
         return false;
     }
     finishSave(aFilename, FName);
@@ -292,10 +304,13 @@ void TChildForm::finishSave(const QString &aFilename, QString OldName)
             continue;
         f->FName = aFilename;
         f->FCaption = aFilename;
+        f->HoldFolder(); // the folder it was saved in, from now on
         UpdateDocumentPanel(f, 1);
         if (hooks.UpdateAppTitle)
             hooks.UpdateAppTitle();
     }
+    if (!HeldFolder)
+        HoldFolder();
     UpdatePreviewFile(true, OldName);
     if (renamed)
         RefreshWatchedFiles();

@@ -9,6 +9,7 @@
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
 #include "foundation/stringsu.h"
+#include "platform/ConfinedFile.h"
 
 #include <algorithm>
 
@@ -268,6 +269,13 @@ void TChildDocument::ShareSourceOf(const TChildDocument &Other)
 bool TChildDocument::SharesSourceWith(const TChildDocument &Other) const
 {
     return this != &Other && FSource == Other.FSource;
+}
+
+void TChildDocument::HoldFolder()
+{
+    HeldFolder.reset();
+    if (!FName.isEmpty() && !IsUntitled() && !foundation::IsFtpFileName(FName))
+        HeldFolder = platform::holdFolderOf(FName);
 }
 
 bool TChildDocument::IsModified() const

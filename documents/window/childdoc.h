@@ -28,6 +28,10 @@ namespace foundation {
 class TEncoding;
 }
 
+namespace platform {
+class ConfinedFolder;
+}
+
 namespace documents {
 
 // Document type codes.
@@ -136,6 +140,14 @@ public:
     bool TemporarilyDisableDynamicHighlighting = false;
     QString SilentSyntaxCheckHint;
     QStringList TempFiles; // deleted with the window
+    // The folder of FName, held open since the file was opened or saved under
+    // this name: what the AI tools and the coding agents reach the file
+    // beneath, so that a folder name that leads elsewhere later is told
+    // apart. Null for untitled and remote documents.
+    std::shared_ptr<const platform::ConfinedFolder> HeldFolder;
+    // Holds the folder of FName now (beneath the folder of an agent's scope
+    // when one holds it, no link followed), or lets go of it.
+    void HoldFolder();
 
     // --- Edit source ------------------------------------------------------------
     editor::TCustomEasyEditSource &EditSource() const { return *FSource; }
