@@ -39,9 +39,13 @@ TIDEAgentBridge::TIDEAgentBridge(const QString &WorkDir) : FImpl(std::make_uniqu
     FRoot = HoldSessionFolder(FWorkDir);
     FImpl->FWorkspaceOverride = FWorkDir;
     FImpl->FSessionFolder = FRoot;
+    AddAgentLogRoot(FWorkDir);
 }
 
-TIDEAgentBridge::~TIDEAgentBridge() = default;
+TIDEAgentBridge::~TIDEAgentBridge()
+{
+    RemoveAgentLogRoot(FWorkDir);
+}
 
 json TIDEAgentBridge::Tools()
 {

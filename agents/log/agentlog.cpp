@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -29,6 +31,8 @@ namespace {
 
 std::mutex logLock;
 QString logOverride;
+std::mutex rootsLock;
+QStringList logRoots; // a root once for each holder
 
 QString capped(const QString &Text)
 {
@@ -59,6 +63,46 @@ void SetAgentLogFileName(const QString &FileName)
     logOverride = FileName;
 }
 
+void AddAgentLogRoot(const QString &Root)
+{
+    const QString clean = QDir::cleanPath(Root);
+    // The whole file system is no project.
+    if (clean.isEmpty() || clean == QLatin1String("/"))
+        return;
+    std::lock_guard<std::mutex> guard(rootsLock);
+    logRoots << clean;
+}
+
+void RemoveAgentLogRoot(const QString &Root)
+{
+    std::lock_guard<std::mutex> guard(rootsLock);
+    logRoots.removeOne(QDir::cleanPath(Root));
+}
+
+QString RelativeForLog(const QString &Text)
+{
+    QStringList roots;
+    {
+        std::lock_guard<std::mutex> guard(rootsLock);
+        roots = logRoots;
+    }
+    if (roots.isEmpty())
+        return Text;
+    // The longest first: a session folder inside a project is its own.
+    std::sort(roots.begin(), roots.end(),
+              [](const QString &A, const QString &B) { return A.size() > B.size(); });
+    roots.removeDuplicates();
+    QString out = Text;
+    for (const QString &root : std::as_const(roots)) {
+        // A file address inside the folder becomes the same relative path.
+        const QString url =
+            QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(root, "/")) + u'/';
+        out.replace(url, QString());
+        out.replace(root + u'/', QString());
+    }
+    return out;
+}
+
 void AgentLog(const QString &Text)
 {
     const QString name = AgentLogFileName();
@@ -66,7 +110,7 @@ void AgentLog(const QString &Text)
         return;
     const QByteArray line =
         (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) +
-         QStringLiteral("  ") + Text + QStringLiteral("\r\n"))
+         QStringLiteral("  ") + RelativeForLog(Text) + QStringLiteral("\r\n"))
             .toUtf8();
     std::lock_guard<std::mutex> guard(logLock);
     // The log holds what agents sent and read, file contents included: only

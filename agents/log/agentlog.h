@@ -20,6 +20,15 @@ QString ShortenForLog(const QString &Text);
 // lines, then never hold what an agent read or wrote. Error results keep
 // their sentence, which is the program's own.
 QString MessageForLog(const QString &Text);
+// The folders agents and the chat work in (a project, a Codex session's
+// folder), from when they are held until they are let go: a path inside one
+// is written to the log relative to it, so that the log names files as the
+// project does and keeps the user's own folders out of crash reports that
+// quote it. Any thread; a folder held twice is let go twice.
+void AddAgentLogRoot(const QString &Root);
+void RemoveAgentLogRoot(const QString &Root);
+// Text with the paths inside those folders made relative (what AgentLog writes).
+QString RelativeForLog(const QString &Text);
 // The log in use (tests point it elsewhere; empty: the default).
 QString AgentLogFileName();
 void SetAgentLogFileName(const QString &FileName);

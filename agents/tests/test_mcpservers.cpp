@@ -189,7 +189,9 @@ TEST_F(McpServers, SdkClientOverWebSocketCallsEveryIdeTool)
          {R"("method":"tools/call")", R"("name":"openDiff")", R"("name":"getCurrentSelection")",
           R"("tab_name":"css tab")", "FILE_SAVED", "Unknown tool: noSuchTool"})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(kept))) << kept;
-    EXPECT_TRUE(lines.contains(QStringLiteral(R"("filePath":"%1")").arg(page)));
+    // Paths inside the project are written relative to it, file addresses too.
+    EXPECT_TRUE(lines.contains(QStringLiteral(R"("filePath":"index.html")")));
+    EXPECT_FALSE(lines.contains(project + u'/')) << qPrintable(lines);
     for (const char *content : {"hello", "world", "color: blue", "color: red", "<main_menu>"})
         EXPECT_FALSE(lines.contains(QString::fromUtf8(content))) << content;
     EXPECT_TRUE(lines.contains(R"("new_file_contents":"[18 chars]")"));
@@ -720,8 +722,8 @@ TEST_F(McpServers, WatcherReloadsWhatAnAgentRewroteButNeverUnsavedWork)
 
     QFile log(dir.filePath("claudecode.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains(
-        ("auto-reload (changed on disk while CLI connected): " + css).toUtf8()));
+    // Named relative to the project, as the agent names it.
+    EXPECT_TRUE(log.readAll().contains("auto-reload (changed on disk while CLI connected): a.css"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "agents/tools/AITools.h"
 
+#include "agents/log/agentlog.h"
 #include "agents/tools/toolfiles.h"
 
 #include "ai/tools/aitoolbackend.h"
@@ -82,12 +83,24 @@ THeldFolder &HeldProjectRoot()
     return Held;
 }
 
+void LetGoOfProjectRoot()
+{
+    THeldFolder &held = HeldProjectRoot();
+    if (held)
+        RemoveAgentLogRoot(held->root());
+    held.reset();
+}
+
 THeldFolder HoldProjectRoot(const QString &Root)
 {
     const QString clean = QDir::cleanPath(Root);
     THeldFolder &held = HeldProjectRoot();
-    if (!held || held->root() != clean)
+    if (!held || held->root() != clean) {
+        LetGoOfProjectRoot();
         held = HoldSessionFolder(clean);
+        if (held)
+            AddAgentLogRoot(held->root());
+    }
     return held;
 }
 
@@ -142,7 +155,7 @@ THeldFolder ToolRoot()
 
 void ReleaseToolRoot()
 {
-    HeldProjectRoot().reset();
+    LetGoOfProjectRoot();
 }
 
 THeldFolder DocumentFolder(documents::TChildForm &Form)

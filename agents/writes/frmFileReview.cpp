@@ -1,5 +1,8 @@
 #include "agents/writes/frmFileReview.h"
 
+#include "agents/tools/toolfiles.h"
+#include "ai/preview/frmAIPreview.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -17,7 +20,7 @@ TfrmFileReview::TfrmFileReview(const TReviewRequest &Request, QWidget *Parent) :
 {
     const bool IsNewFile = Request.IsNewFile;
     setWindowTitle((IsNewFile ? tr("Review new file: %1") : tr("Review changes: %1"))
-                       .arg(Request.DisplayName));
+                       .arg(ShownPath(Request.DisplayName)));
     setObjectName(QStringLiteral("frmFileReview"));
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
 
@@ -74,15 +77,18 @@ TfrmFileReview::TfrmFileReview(const TReviewRequest &Request, QWidget *Parent) :
     auto *layout = new QVBoxLayout(this);
     // The name alone does not say where the file is: the whole path does.
     if (!Request.FullPath.isEmpty()) {
-        auto *target = new QLabel(tr("File: %1").arg(Request.FullPath), this);
+        // Elided when long: a deep path must not widen the window past the
+        // screen, where its buttons would be out of reach.
+        auto *target = new ai::TPathLabel(this);
+        target->setPath(tr("File: %1").arg(ShownPath(Request.FullPath)));
         target->setObjectName(QStringLiteral("TargetLabel"));
-        target->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(target);
     }
     layout->addLayout(sides, 1);
     layout->addWidget(FMessage);
     layout->addWidget(buttons);
     resize(1000, 640);
+    ai::KeepWithinScreen(*this);
 }
 
 void TfrmFileReview::AcceptChange()

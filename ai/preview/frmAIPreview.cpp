@@ -12,6 +12,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "foundation/stringsu.h"
+#include "platform/ConfinedFile.h"
 #include "shell/common/mz_forms.h"
 
 #include <QAction>
@@ -21,10 +22,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 
 #include <QTimer>
@@ -85,15 +90,69 @@ QString EditorFontPageScript()
         .arg(font);
 }
 
+TPathLabel::TPathLabel(QWidget *Parent) : QLabel(Parent)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+QSize TPathLabel::sizeHint() const
+{
+    QSize s = QLabel::sizeHint();
+    s.setWidth(std::min(s.width(), 400));
+    return s;
+}
+
+QSize TPathLabel::minimumSizeHint() const
+{
+    QSize s = QLabel::minimumSizeHint();
+    s.setWidth(std::min(s.width(), 40));
+    return s;
+}
+
+void TPathLabel::setPath(const QString &Text)
+{
+    setText(Text);
+    setToolTip(Text);
+}
+
+void TPathLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect r = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, r.width());
+    style()->drawItemText(&painter, r, int(alignment()), palette(), isEnabled(), shown,
+                          foregroundRole());
+}
+
+void KeepWithinScreen(QWidget &Window)
+{
+    QScreen *screen = Window.screen() ? Window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    QRect r = Window.geometry();
+    r.setWidth(std::min(r.width(), free.width()));
+    r.setHeight(std::min(r.height(), free.height()));
+    if (r.right() > free.right())
+        r.moveRight(free.right());
+    if (r.bottom() > free.bottom())
+        r.moveBottom(free.bottom());
+    if (r.left() < free.left())
+        r.moveLeft(free.left());
+    if (r.top() < free.top())
+        r.moveTop(free.top());
+    if (r != Window.geometry())
+        Window.setGeometry(r);
+}
+
 TfmAIPreview::TfmAIPreview(QWidget *Parent) : QDialog(Parent), FLive(std::make_shared<bool>(true))
 {
     setObjectName(QStringLiteral("fmAIPreview"));
     setWindowTitle(QStringLiteral("AI Code Preview"));
     resize(900, 600);
     auto *layout = new QVBoxLayout(this);
-    lbTarget = new QLabel(this);
+    lbTarget = new TPathLabel(this);
     lbTarget->setObjectName(QStringLiteral("lbTarget"));
-    lbTarget->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbTarget->hide();
     layout->addWidget(lbTarget);
     PageControl = new QTabWidget(this);
@@ -458,7 +517,10 @@ int execInPlace(TfmAIPreview &Dialog)
     foundation::TWindowRect &place = foundation::Options.AIPreview;
     shell::RestoreFormBounds(
         {place.Left, place.Top, place.Width, place.Height, place.Maximized, place.Known}, &Dialog);
+    // A size remembered from a larger screen, or saved too wide, fits again.
+    KeepWithinScreen(Dialog);
     const int result = Dialog.exec();
+    KeepWithinScreen(Dialog);
     shell::TFormBounds b;
     shell::SaveFormBounds(&Dialog, b);
     place = {b.Left, b.Top, b.Width, b.Height, b.Maximized, b.Valid};
@@ -502,13 +564,16 @@ int ShowAIFilePreview(const QString &FileName, const QString &OldContent, const 
     else if (ext == QLatin1String("md") || ext == QLatin1String("markdown"))
         lang = QStringLiteral("markdown");
     TfmAIPreview dialog(QApplication::activeWindow());
+    // Names as they are shown everywhere: a line break or another control
+    // character in one as its picture.
     dialog.setWindowTitle((IsNewFile ? foundation::strCreateNewFile : foundation::strUpdateFile) +
-                          u' ' + FileName);
+                          u' ' + platform::shownFileName(FileName));
     dialog.SetPreviewForFile(OldContent, NewContent, lang, IsNewFile);
     // The caption names the file; where it lies (a link may lead elsewhere
     // than the name suggests) only the whole path says.
     if (!FullPath.isEmpty()) {
-        dialog.lbTarget->setText(QStringLiteral("File: ") + FullPath);
+        static_cast<TPathLabel *>(dialog.lbTarget)
+            ->setPath(QStringLiteral("File: ") + platform::shownFileName(FullPath));
         dialog.lbTarget->show();
     }
     if (HideDenyWithMessage)

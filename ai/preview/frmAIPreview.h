@@ -10,6 +10,7 @@
 // indentation before it is inserted, without being shown.
 
 #include <QDialog>
+#include <QLabel>
 #include <QStringList>
 
 #include <functional>
@@ -37,6 +38,25 @@ inline constexpr char kDiffChannel[] = "Webkit Diff Channel";
 // theme's page style, and the editor's font for code.
 QString DarkModePageScript();
 QString EditorFontPageScript();
+
+// A path on one line that never widens its window: shown elided in the
+// middle when it does not fit (the whole text stays its text, and its tool
+// tip). A long file name or a deep folder otherwise made a review window
+// wider than the screen, its buttons out of reach.
+class TPathLabel : public QLabel {
+public:
+    explicit TPathLabel(QWidget *Parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    void setPath(const QString &Text);
+
+protected:
+    void paintEvent(QPaintEvent *Event) override;
+};
+
+// Keeps a window within the screen it is on: no wider or taller than the
+// screen's free area, and inside it.
+void KeepWithinScreen(QWidget &Window);
 
 class TfmAIPreview : public QDialog {
     Q_OBJECT
