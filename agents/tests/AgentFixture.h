@@ -27,7 +27,7 @@ public:
     agents::TReviewResult Answer{agents::TReviewOutcome::Accepted, {}, {}};
     bool EchoProposal = true; // accept exactly what was proposed
     int Calls = 0;
-    QString LastBefore, LastProposed, LastFullPath;
+    QString LastBefore, LastProposed, LastFullPath, LastDisplayName;
     bool LastIsNew = false;
     bool LastHidesDenyMessage = false;
     bool BusyDuringReview = false;
@@ -39,6 +39,7 @@ public:
         LastBefore = Request.Before;
         LastProposed = Request.Proposed;
         LastFullPath = Request.FullPath;
+        LastDisplayName = Request.DisplayName;
         LastIsNew = Request.IsNewFile;
         LastHidesDenyMessage = Request.HideDenyWithMessage;
         agents::TReviewResult r = Answer;

@@ -34,6 +34,35 @@ inline void putFile(const QString &Path, const QByteArray &Bytes)
     f.write(Bytes);
 }
 
+// Every status line the main window shows while it lives.
+struct TStatusLines {
+    QStringList Lines;
+    std::function<void(const QString &, bool)> Saved;
+    TStatusLines() : Saved(documents::ShellHooks().SetStatusMessage)
+    {
+        documents::ShellHooks().SetStatusMessage = [this](const QString &Text, bool Highlight) {
+            Lines << Text;
+            if (Saved)
+                Saved(Text, Highlight);
+        };
+    }
+    ~TStatusLines() { documents::ShellHooks().SetStatusMessage = Saved; }
+    int Count(const QString &Part) const { return int(Lines.filter(Part).size()); }
+};
+
+// Moves Folder aside and puts a link to the folder outside in its place,
+// written relative ("../outside"), as a program in the project could.
+inline void swapForRelativeLink(const QString &Folder, const QString &Target)
+{
+    ASSERT_TRUE(QDir().rename(Folder, Folder + "-real"));
+    ASSERT_EQ(::symlink(QFile::encodeName(Target).constData(),
+                        QFile::encodeName(Folder).constData()),
+              0);
+}
+
+// What a refusal of a folder whose name leads elsewhere by now says.
+inline const QString kMoved = QStringLiteral("renamed, removed or replaced by a link");
+
 // The project "site" (the tool root) and the folder "outside" beside it,
 // with the program's document windows.
 class LinkedFolderTest : public WithDocuments {

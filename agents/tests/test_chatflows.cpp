@@ -5,6 +5,7 @@
 // the program started again gets a card of its own, with its buttons.
 
 #include "AgentFixture.h"
+#include "LinkedFolders.h"
 
 #include "agents/mcp/httpmcp.h"
 #include "agents/startup/agentsseam.h"
@@ -24,6 +25,9 @@
 #include "documents/tests/PageWaits.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/tests/DocumentsFixture.h"
+#include "language/libraries/externalLibraryAPI_project.h"
+#include "testing/FullDisk.h"
+#include "testing/TestSupport.h"
 
 #include "ai/tests/AIFixture.h"
 
@@ -32,6 +36,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -253,6 +259,121 @@ TEST_F(ChatFlows, AFolderTurnedIntoALinkDuringTheReviewIsRefused)
     EXPECT_FALSE(QFileInfo::exists(outside + "/x.css"));
     const QByteArray next = request(1);
     EXPECT_TRUE(next.contains("Access refused")) << next.toStdString();
+}
+
+// --- The folder the chat works in is held open -----------------------------------------
+
+// Without a project the chat works in the active document's folder. The
+// chat made sub6/a.css, which became the active document, so the chat then
+// worked in sub6; once sub6 was replaced by a link to a folder outside, the
+// next file tag wrote there and read_file, list_files and search_content
+// sent the files outside to the service. The folder is the one the
+// document was made in, held since: what lies behind the link is neither
+// read nor written, and the user is told once.
+TEST_F(ChatFlows, WithoutAProjectTheChatsFolderIsTheOneItMadeItsDocumentIn)
+{
+    QFile secret(outside + "/secret.txt");
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("SECRET-OUTSIDE\n");
+    secret.close();
+    foundation::TToolsOptions &t = foundation::Options.Tools;
+    t.AIToolsReadPermission = t.AIToolsBrowsePermission = t.AIToolsSearchPermission = 2;
+    const json look = json::array(
+        {aitest::ToolCall("call_1", "read_file", {{"filename", "secret.txt"}}),
+         aitest::ToolCall("call_2", "list_files", json::object()),
+         aitest::ToolCall("call_3", "search_content", {{"text", "SECRET"}})});
+    service.Script(
+        "ai-prompt",
+        {TStep::Answer(200, aitest::ServiceAnswer("<write_to_ide_file_content name=\"sub6/a.css\">\n"
+                                                  "a { margin: 0 }\n"
+                                                  "</write_to_ide_file_content>")),
+         TStep::Answer(200, aitest::ServiceAnswer("Written.")),
+         TStep::Answer(200, aitest::ServiceAnswer("Let me look around.", look)),
+         TStep::Answer(200, aitest::ServiceAnswer("<write_to_ide_file_content name=\"b.css\">\n"
+                                                  "b { margin: 0 }\n"
+                                                  "</write_to_ide_file_content>")),
+         TStep::Answer(200, aitest::ServiceAnswer("Done."))});
+    TPreviewDriver driver;
+    agenttest::TStatusLines status;
+    send("Make a sheet");
+    ASSERT_TRUE(service.WaitForCount("ai-prompt", 2, 30000));
+    ASSERT_TRUE(page_waits::waitUntil([&] { return !ai::IsAIBusy(); }, 20000));
+    ASSERT_TRUE(documents::GetActiveChild());
+    ASSERT_EQ(documents::GetActiveChild()->FName, project + "/sub6/a.css");
+    EXPECT_EQ(agents::GetToolRootFolder(), project + "/sub6/");
+
+    agenttest::swapForRelativeLink(project + "/sub6", "../outside");
+    send("Now look around");
+    ASSERT_TRUE(service.WaitForCount("ai-prompt", 5, 30000));
+    for (int i = 2; i < 5; ++i)
+        EXPECT_FALSE(request(i).contains("SECRET-OUTSIDE")) << i << ": " << request(i).toStdString();
+    const QByteArray results = request(3);
+    EXPECT_EQ(results.count("Access refused"), 3) << results.toStdString();
+    EXPECT_TRUE(results.contains(agenttest::kMoved.toUtf8())) << results.toStdString();
+    EXPECT_TRUE(request(4).contains("Access refused")) << request(4).toStdString();
+    EXPECT_TRUE(request(4).contains(agenttest::kMoved.toUtf8())) << request(4).toStdString();
+    EXPECT_EQ(testing_support::filesIn(outside), QStringList{"secret.txt"})
+        << "a write went out through the link";
+    EXPECT_EQ(driver.Targets.size(), 1) << "the refused write was shown for review";
+    EXPECT_EQ(status.Count(agenttest::kMoved), 1) << status.Lines.join("\n").toStdString();
+}
+
+// With a project the chat works in the project's folder, held since the
+// project was selected. The folder swapped for a link while the chat runs:
+// the chat read the file outside and wrote rootswap.css there.
+TEST_F(ChatFlows, AProjectFolderSwappedForALinkWhileTheChatRunsIsRefused)
+{
+    const auto savedProject = language::CurrentProjectHook;
+    language::CurrentProjectHook = [this](QString &Name, language::TProjectFolder &Folder) {
+        Name = QStringLiteral("site");
+        Folder.RootFolder = project;
+        return true;
+    };
+    struct Restore {
+        std::function<bool(QString &, language::TProjectFolder &)> Saved;
+        ~Restore() { language::CurrentProjectHook = Saved; }
+    } restore{savedProject};
+    foundation::Options.Tools.AIToolsReadPermission = 2;
+    const json read =
+        json::array({aitest::ToolCall("call_1", "read_file", {{"filename", "index.html"}})});
+    service.Script(
+        "ai-prompt",
+        {TStep::Answer(200, aitest::ServiceAnswer("Reading.", read)),
+         TStep::Answer(200, aitest::ServiceAnswer("It says hi.")),
+         TStep::Answer(200, aitest::ServiceAnswer("Reading again.", read)),
+         TStep::Answer(200, aitest::ServiceAnswer("<write_to_ide_file_content name=\"rootswap.css\">\n"
+                                                  "b { margin: 0 }\n"
+                                                  "</write_to_ide_file_content>")),
+         TStep::Answer(200, aitest::ServiceAnswer("Done."))});
+    TPreviewDriver driver;
+    agenttest::TStatusLines status;
+    send("What does the page say?");
+    ASSERT_TRUE(service.WaitForCount("ai-prompt", 2, 30000));
+    ASSERT_TRUE(page_waits::waitUntil([&] { return !ai::IsAIBusy(); }, 20000));
+    EXPECT_TRUE(request(1).contains("1 | <p>hi")) << request(1).toStdString();
+
+    // The project's folder is replaced by a link to the folder outside,
+    // which holds a page of the same name (and time, so that the editor
+    // sees no change to ask about).
+    QFile page(outside + "/index.html");
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<p>OUTSIDE</p>\r\n");
+    page.close();
+    ASSERT_TRUE(page.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(page.setFileTime(QFileInfo(project + "/index.html").lastModified(),
+                                 QFileDevice::FileModificationTime));
+    page.close();
+    agenttest::swapForRelativeLink(project, "outside");
+    send("And now?");
+    ASSERT_TRUE(service.WaitForCount("ai-prompt", 5, 30000));
+    for (int i = 2; i < 5; ++i)
+        EXPECT_FALSE(request(i).contains("OUTSIDE")) << i << ": " << request(i).toStdString();
+    EXPECT_TRUE(request(3).contains("Access refused")) << request(3).toStdString();
+    EXPECT_TRUE(request(3).contains(agenttest::kMoved.toUtf8())) << request(3).toStdString();
+    EXPECT_TRUE(request(4).contains("Access refused")) << request(4).toStdString();
+    EXPECT_EQ(testing_support::filesIn(outside), QStringList{"index.html"});
+    EXPECT_TRUE(driver.Targets.isEmpty());
+    EXPECT_EQ(status.Count(agenttest::kMoved), 1) << status.Lines.join("\n").toStdString();
 }
 
 TEST_F(ChatFlows, AToolRoundAfterARestartGetsACardOfItsOwn)

@@ -22,6 +22,11 @@
 #include "testing/FullDisk.h"
 #include "testing/TestSupport.h"
 
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using agents::json;
@@ -307,6 +312,79 @@ TEST_F(CodexOpenDocument, AnOpenDocumentInsideIsStillSaved)
     EXPECT_EQ(firstText(answer), "FILE_SAVED") << answer.dump();
     EXPECT_EQ(bytesOf(inside), "agent\n");
     EXPECT_EQ(bytesOf(outside + "/same.txt"), "outside\n");
+}
+
+} // namespace
+
+namespace {
+
+// --- What an agent is told when its write does not happen -----------------------------------
+
+class AgentDocumentWrites : public agenttest::LinkedFolderTest {};
+
+// A file the editor cannot open (one too large to edit) is told as a file
+// that could not be opened, not as a refusal, and without a message box in
+// the agent's way.
+TEST_F(AgentDocumentWrites, AFileThatCannotBeOpenedIsToldSoAndNotAsRefused)
+{
+    const QString big = project + "/big.css";
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(1100) * 1000 * 1000)); // sparse: nothing is written
+    }
+    const agents::TToolPath path = agents::ResolveToolPath("big.css");
+    ASSERT_TRUE(path.Refusal.isEmpty()) << qPrintable(path.Refusal);
+    const agents::TToolOutput out =
+        agents::ApplyTextToDocument("a{}\n", {}, -1, -1, false, path);
+    EXPECT_TRUE(out.Result.contains("could not be updated and opened in the editor"))
+        << qPrintable(out.Result);
+    EXPECT_FALSE(out.Result.contains("Access refused")) << qPrintable(out.Result);
+    EXPECT_EQ(out.Status, "File could not be opened: " + big);
+    EXPECT_FALSE(out.Saved);
+    EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join('\n'));
+    EXPECT_FALSE(documents::FindDocumentByFileName(big));
+}
+
+// A file the user may write in a folder the user may not: an ordinary save
+// writes it (in place), and so does an agent's saveDocument of the open
+// document, which said "Cannot create a temporary file beside" (in a
+// message box, and "Save failed" to the agent).
+TEST_F(AgentDocumentWrites, AnAgentSavesAWritableFileInAFolderThatMayNotBeWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to play another user";
+    constexpr unsigned user = 65534, group = 65534;
+    const QString locked = project + "/locked";
+    const QString sheet = locked + "/a.css";
+    agenttest::putFile(sheet, "a{}\n");
+    for (const QString &folder : {base, project, locked})
+        ::chmod(QFile::encodeName(folder).constData(), 0755); // root's; the user may only look
+    ::chown(QFile::encodeName(sheet).constData(), user, group);
+    ::chmod(QFile::encodeName(sheet).constData(), 0640);
+    ASSERT_TRUE(Hooks().Documents.OpenFile(sheet, false));
+    documents::TChildForm *f = documents::FindDocumentByFileName(sheet);
+    ASSERT_TRUE(f);
+    documents::ReloadDocumentText(f, "b { margin: 0 }\r\n", true, true, true);
+    QTemporaryDir home;
+    ::chown(QFile::encodeName(home.path()).constData(), user, group);
+    const QByteArray cache = QFile::encodeName(home.path());
+    const auto saved = testing_support::runAs(user, group, [&] {
+        qputenv("XDG_CACHE_HOME", cache);
+        agents::TIdeTools tools;
+        const json answer = tools.ToolSaveDocument({{"filePath", sheet.toStdString()}});
+        return !answer.value("isError", false) && firstText(answer) == "Saved: " + sheet;
+    });
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(*saved);
+    QFile written(sheet);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().startsWith("b { margin: 0 }"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(sheet).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, user);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(testing_support::filesIn(locked), QStringList{"a.css"});
 }
 
 } // namespace

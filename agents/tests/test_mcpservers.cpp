@@ -3,6 +3,7 @@
 // client never sends. The tools work on the real main window's documents.
 
 #include "AgentFixture.h"
+#include "LinkedFolders.h"
 
 #include "agents/bridge/ideagentbridge.h"
 #include "agents/bridge/idetools.h"
@@ -22,6 +23,7 @@
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 #include "shell/mainwindow/mz_status.h"
+#include "testing/FullDisk.h"
 #include "testing/TestFolders.h"
 
 #include <QDateTime>
@@ -277,6 +279,138 @@ TEST_F(McpServers, SdkClientOverHttpServesASessionConfinedToItsFolder)
                   extras->Token(), json::array({{{"name", "ide_info"}}}));
     EXPECT_EQ(extra["tools"], json::array({"search_php_symbols", "ide_info"}));
     EXPECT_FALSE(extra["results"][0]["isError"].get<bool>());
+}
+
+// --- The folders a Codex session works beneath are held open ----------------------------
+
+// The session's folder is replaced by a link to a folder outside while the
+// session runs (anything that may write in the project's parent can do that,
+// an agent sandboxed to a writable area too): readDocument answered the file
+// outside, and openDiff + Accept wrote outside/pr.txt. The folder is the one
+// the session opened when it started; its name leading elsewhere now is
+// refused in a sentence, and the user is told once.
+TEST_F(McpServers, ACodexSessionWhoseFolderBecameALinkReadsAndWritesNothingThere)
+{
+    put("index.html", "<p>inside</p>\n");
+    const QString outside = dir.filePath("outside");
+    agenttest::putFile(outside + "/index.html", "<p>OUTSIDE</p>\n");
+    agenttest::TStatusLines status;
+    QString url, token;
+    ASSERT_TRUE(agents::StartCodexSession("codex1", project, "Fix the page", url, token));
+    const json read = {{"name", "readDocument"}, {"arguments", {{"filePath", "index.html"}}}};
+    const json before = runClient("http", url, token, json::array({read}));
+    EXPECT_NE(before["results"][0]["texts"][0].get<std::string>().find("inside"),
+              std::string::npos)
+        << before.dump();
+
+    agenttest::swapForRelativeLink(project, "outside");
+    const json after = runClient(
+        "http", url, token,
+        json::array({read,
+                     {{"name", "openDiff"},
+                      {"arguments",
+                       {{"old_file_path", "pr.txt"},
+                        {"new_file_path", "pr.txt"},
+                        {"new_file_contents", "from the agent\n"},
+                        {"tab_name", "t"}}}}}));
+    for (const json &r : after["results"]) {
+        SCOPED_TRACE(r.dump());
+        EXPECT_TRUE(r["isError"].get<bool>());
+        const QString text = QString::fromStdString(r["texts"][0].get<std::string>());
+        EXPECT_TRUE(text.contains("Access refused: ")) << qPrintable(text);
+        EXPECT_TRUE(text.contains(agenttest::kMoved)) << qPrintable(text);
+        EXPECT_FALSE(text.contains("OUTSIDE"));
+    }
+    EXPECT_EQ(review->Calls, 0) << "nothing is shown for review";
+    EXPECT_EQ(testing_support::filesIn(outside), QStringList{"index.html"});
+    EXPECT_EQ(status.Count(agenttest::kMoved), 1) << qPrintable(status.Lines.join('\n'));
+}
+
+// A document the user opened outside the session's folder is reached beneath
+// the folder it was opened from, held since. Once that folder was replaced by
+// a link, openDiff + Accept overwrote the file behind the link (the file the
+// user had open untouched) and saveDocument answered "Saved".
+TEST_F(McpServers, ADocumentOpenedOutsideTheSessionWhoseFolderBecameALinkIsRefused)
+{
+    const QString notes = dir.filePath("other/notes.txt");
+    agenttest::putFile(notes, "user notes\n");
+    const QString target = dir.filePath("outside/othertarget/notes.txt");
+    agenttest::putFile(target, "OUTSIDE notes\n");
+    {
+        // The same time as the user's file: the editor sees no change to ask about.
+        QFile t(target);
+        ASSERT_TRUE(t.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(t.setFileTime(QFileInfo(notes).lastModified(),
+                                  QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(Hooks().Documents.OpenFile(notes, false));
+    documents::TChildForm *f = documents::FindDocumentByFileName(notes);
+    ASSERT_TRUE(f);
+    documents::ReloadDocumentText(f, "edited\r\n", true, true, true);
+    QString url, token;
+    ASSERT_TRUE(agents::StartCodexSession("codex1", project, "Tidy the notes", url, token));
+
+    agenttest::swapForRelativeLink(dir.filePath("other"), "outside/othertarget");
+    const json run = runClient(
+        "http", url, token,
+        json::array({{{"name", "openDiff"},
+                      {"arguments",
+                       {{"old_file_path", notes.toStdString()},
+                        {"new_file_path", notes.toStdString()},
+                        {"new_file_contents", "from the agent\n"},
+                        {"tab_name", "t"}}}},
+                     {{"name", "saveDocument"}, {"arguments", {{"filePath", notes.toStdString()}}}},
+                     {{"name", "readDocument"},
+                      {"arguments", {{"filePath", notes.toStdString()}}}}}));
+    for (const json &r :
+         {result(run, "openDiff"), result(run, "saveDocument"), result(run, "readDocument")}) {
+        SCOPED_TRACE(r.dump());
+        EXPECT_TRUE(r["isError"].get<bool>());
+        const QString text = QString::fromStdString(r["texts"][0].get<std::string>());
+        EXPECT_TRUE(text.contains("Access refused: ")) << qPrintable(text);
+        EXPECT_TRUE(text.contains(agenttest::kMoved)) << qPrintable(text);
+    }
+    EXPECT_EQ(review->Calls, 0);
+    QFile behind(target);
+    ASSERT_TRUE(behind.open(QIODevice::ReadOnly));
+    EXPECT_EQ(behind.readAll(), "OUTSIDE notes\n");
+    QFile user(dir.filePath("other-real/notes.txt"));
+    ASSERT_TRUE(user.open(QIODevice::ReadOnly));
+    EXPECT_EQ(user.readAll(), "user notes\n");
+    EXPECT_EQ(agents::DocumentFileText(*f), "edited") << "the editor keeps the user's text";
+}
+
+// A pipe in a file's place: the chat's tools refuse it, and so does
+// openDiff of a Codex session and of Claude Code, in the same words. The
+// session offered it for review as a new file, and then said the save failed.
+TEST_F(McpServers, OpenDiffRefusesAPipeAsTheChatDoes)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(project + "/pipe.css").constData(), 0600), 0);
+    const QString sentence = "The path names a device, pipe or socket, not a file.";
+    const agents::TToolOutput chat = agents::WriteEntireFileTool("pipe.css", "a{}\n");
+    EXPECT_TRUE(chat.Result.contains(sentence)) << qPrintable(chat.Result);
+
+    const json diff = {{"name", "openDiff"},
+                       {"arguments",
+                        {{"old_file_path", "pipe.css"},
+                         {"new_file_path", "pipe.css"},
+                         {"new_file_contents", "a{}\n"},
+                         {"tab_name", "t"}}}};
+    QString url, token;
+    ASSERT_TRUE(agents::StartCodexSession("codex1", project, "Style it", url, token));
+    const json codex = runClient("http", url, token, json::array({diff}));
+    agents::StartAgentBridges();
+    agents::TClaudeCodeMcpServer *server = agents::AgentBridge();
+    ASSERT_TRUE(server);
+    const json claude = runClient("ws", "ws://127.0.0.1:" + QString::number(server->Port()),
+                                  server->AuthToken(), json::array({diff}));
+    for (const json &r : {codex["results"][0], claude["results"][0]}) {
+        SCOPED_TRACE(r.dump());
+        EXPECT_TRUE(r["isError"].get<bool>());
+        const QString text = QString::fromStdString(r["texts"][0].get<std::string>());
+        EXPECT_TRUE(text.contains(sentence)) << qPrintable(text);
+    }
+    EXPECT_EQ(review->Calls, 0) << "a pipe was offered for review";
 }
 
 // --- What a well-behaved client never sends ----------------------------------------------

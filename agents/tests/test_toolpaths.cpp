@@ -4,6 +4,7 @@
 #include "AgentFixture.h"
 
 #include "agents/diffs/diffblocks.h"
+#include "agents/writes/frmFileReview.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,11 @@ protected:
         ASSERT_EQ(::symlink(qPrintable(root + QStringLiteral("/sub")),
                             qPrintable(root + QStringLiteral("/inner"))),
                   0);
+        // Relative links that stay inside: a resolution that only keeps a
+        // path beneath the root would follow these.
+        ASSERT_EQ(::symlink("sub", qPrintable(root + QStringLiteral("/near"))), 0);
+        ASSERT_EQ(::symlink("..", qPrintable(root + QStringLiteral("/sub/up"))), 0);
+        ASSERT_EQ(::symlink("b.css", qPrintable(root + QStringLiteral("/sub/same.css"))), 0);
     }
     QString outside;
 };
@@ -57,6 +63,9 @@ TEST_F(ToolPathTest, HostilePathsAreRefusedWithTheirReason)
         {".\\sub\\b.css", ""},
         {"sub/../a.css", ""},
         {"inner/b.css", "symbolic link"}, // a link that stays inside is no exception
+        {"near/b.css", "symbolic link"},
+        {"sub/up/a.css", "symbolic link"},
+        {"sub/same.css", "symbolic link"},
         {"new/folder/c.css", ""},         // does not exist yet
         {"../outside/secret.txt", "climbs out"},
         {"sub/../../outside/secret.txt", "climbs out"},
@@ -108,6 +117,37 @@ TEST_F(ToolPathTest, RefusedPathsAreNeitherReadNorWritten)
                                      "top secret\n=======\nx\n>>>>>>> REPLACE\n"));
     EXPECT_TRUE(d.Result.contains(QStringLiteral("Access refused"))) << qPrintable(d.Result);
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/../outside/new.css")));
+}
+
+// A name holding a line break or another control character (the model's,
+// or one on disk) is shown with the character's picture in status lines,
+// review titles and results: it cannot break a line of them.
+TEST_F(ToolPathTest, ControlCharactersInANameAreShownAsTheirPictures)
+{
+    const QString name = QStringLiteral("odd\nname\x1b[31m.css");
+    const QString shown = QStringLiteral("odd\u240Aname\u241B[31m.css");
+    const TToolOutput w = WriteEntireFileTool(name, QStringLiteral("a{}\n"));
+    EXPECT_EQ(review->LastDisplayName, shown);
+    EXPECT_TRUE(w.Status.contains(shown)) << qPrintable(w.Status);
+    EXPECT_FALSE(w.Status.contains(u'\n'));
+    EXPECT_TRUE(w.Result.contains(u'"' + shown + u'"')) << qPrintable(w.Result);
+    EXPECT_TRUE(QFileInfo::exists(root + u'/' + name)) << "the file has the name it was given";
+    const QString read = ReadFileTool(shown, 0, 0);
+    EXPECT_TRUE(read.contains(QStringLiteral("<path>") + shown + QStringLiteral("</path>")))
+        << qPrintable(read);
+    EXPECT_TRUE(read.contains(QStringLiteral("1 | a{}"))) << qPrintable(read);
+    const QString listing =
+        ListFilesTool(QString(), QStringLiteral("*.*"), QString(), 5, true, false, 200, 1, false);
+    EXPECT_TRUE(listing.contains(QStringLiteral("  ") + shown + QStringLiteral("\r\n")))
+        << qPrintable(listing);
+
+    TReviewRequest request;
+    request.DisplayName = name;
+    request.FullPath = root + u'/' + name;
+    request.Proposed = QStringLiteral("a{}\n");
+    const TfrmFileReview dialog(request);
+    EXPECT_FALSE(dialog.windowTitle().contains(u'\n'));
+    EXPECT_TRUE(dialog.windowTitle().contains(shown)) << qPrintable(dialog.windowTitle());
 }
 
 TEST_F(ToolPathTest, WithoutARootNothingResolves)

@@ -16,6 +16,9 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace agents;
 using agenttest::AgentTest;
 using agenttest::waitFor;
@@ -290,6 +293,61 @@ TEST_F(WorkerTest, GlobDoesNotFollowLinksOutOfTheProject)
     auto s = search(QStringLiteral("secret-token"), false);
     ASSERT_TRUE(waitFor([&] { return s->Calls == 1; }));
     EXPECT_FALSE(s->Text.contains(QStringLiteral("leak.css"))) << qPrintable(s->Text);
+}
+
+// A name that is no UTF-8 (a Latin-1 "é"), or that holds a line break, is
+// listed by glob as it is shown everywhere (U+FFFD for the stray byte, the
+// line break as its picture, so that it cannot break the listing's lines),
+// and the name as glob listed it leads read_file and search_content to the
+// file. The listing showed the line break raw, read_file did not find
+// either name, and search_content never read the first file.
+TEST_F(WorkerTest, NamesThatAreNoUtf8OrHoldALineBreakAreFoundAsGlobListsThem)
+{
+    struct Odd {
+        QByteArray Native;  // the name on disk
+        QString Shown;      // as listings show it
+        QByteArray Content; // found by its own needle
+    };
+    const Odd odd[] = {
+        {"caf\xE9.css", QStringLiteral("caf\uFFFD.css"), "a { content: 'needle-latin'; }\n"},
+        {"line\nbreak.css", QStringLiteral("line\u240Abreak.css"),
+         "b { content: 'needle-break'; }\n"},
+    };
+    const QByteArray folder = QFile::encodeName(root) + "/odd/";
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/odd")));
+    for (const Odd &o : odd) {
+        const int fd = ::open((folder + o.Native).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, o.Content.constData(), o.Content.size()), o.Content.size());
+        ::close(fd);
+    }
+    struct RemoveOdd { // Qt cannot name them to remove them with the test's folder
+        QByteArray Folder;
+        const Odd *Names;
+        ~RemoveOdd()
+        {
+            for (int i = 0; i < 2; ++i)
+                ::unlink((Folder + Names[i].Native).constData());
+        }
+    } removeOdd{folder, odd};
+
+    auto g = glob(QStringLiteral("odd/*.css"));
+    ASSERT_TRUE(waitFor([&] { return g->Calls == 1; }));
+    auto s = search(QStringLiteral("needle"), false);
+    ASSERT_TRUE(waitFor([&] { return s->Calls == 1; }));
+    for (const Odd &o : odd) {
+        SCOPED_TRACE(o.Shown.toStdString());
+        EXPECT_TRUE(g->Text.contains(QStringLiteral("\r\n  ") + o.Shown + QStringLiteral("\r\n")))
+            << qPrintable(g->Text);
+        const QString read = ReadFileTool(QStringLiteral("odd/") + o.Shown, 0, 0);
+        EXPECT_TRUE(read.contains(QString::fromUtf8(o.Content.trimmed()))) << qPrintable(read);
+        EXPECT_TRUE(s->Text.contains(QString::fromUtf8(o.Content.mid(4, 24))))
+            << qPrintable(s->Text);
+        EXPECT_TRUE(s->Text.contains(QStringLiteral("File: ") + root + QStringLiteral("/odd/") +
+                                     o.Shown + QStringLiteral("\r\n")))
+            << qPrintable(s->Text);
+    }
+    EXPECT_FALSE(g->Text.contains(u'\n' + QStringLiteral("break.css"))) << "a name broke a line";
 }
 
 TEST_F(WorkerTest, GlobTakesFilesInTheOrderOfTheirSortedPathsAndCountsUpToTheLimit)

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace agents {
@@ -130,6 +131,7 @@ public:
         TfrmFileReview dlg(Request, QApplication::activeWindow());
         if (Request.Observer)
             Request.Observer(&dlg);
+        QTimer::singleShot(0, &dlg, [&dlg] { ai::KeepWithinScreen(dlg); });
         dlg.exec();
         if (Request.Observer)
             Request.Observer(nullptr);

@@ -130,7 +130,12 @@ void KeepWithinScreen(QWidget &Window)
     if (!screen)
         return;
     const QRect free = screen->availableGeometry();
-    QRect r = Window.geometry();
+    // The window with its frame (known once it is shown) fits the free area.
+    const QRect inner = Window.geometry();
+    const QRect frame = Window.frameGeometry();
+    const int dx = inner.left() - frame.left(), dy = inner.top() - frame.top();
+    const int dw = frame.width() - inner.width(), dh = frame.height() - inner.height();
+    QRect r = frame;
     r.setWidth(std::min(r.width(), free.width()));
     r.setHeight(std::min(r.height(), free.height()));
     if (r.right() > free.right())
@@ -141,8 +146,9 @@ void KeepWithinScreen(QWidget &Window)
         r.moveLeft(free.left());
     if (r.top() < free.top())
         r.moveTop(free.top());
-    if (r != Window.geometry())
-        Window.setGeometry(r);
+    const QRect wanted(r.left() + dx, r.top() + dy, r.width() - dw, r.height() - dh);
+    if (wanted != inner)
+        Window.setGeometry(wanted);
 }
 
 TfmAIPreview::TfmAIPreview(QWidget *Parent) : QDialog(Parent), FLive(std::make_shared<bool>(true))
@@ -517,8 +523,10 @@ int execInPlace(TfmAIPreview &Dialog)
     foundation::TWindowRect &place = foundation::Options.AIPreview;
     shell::RestoreFormBounds(
         {place.Left, place.Top, place.Width, place.Height, place.Maximized, place.Known}, &Dialog);
-    // A size remembered from a larger screen, or saved too wide, fits again.
+    // A size remembered from a larger screen, or saved too wide, fits again,
+    // its frame included once it is shown.
     KeepWithinScreen(Dialog);
+    QTimer::singleShot(0, &Dialog, [&Dialog] { KeepWithinScreen(Dialog); });
     const int result = Dialog.exec();
     KeepWithinScreen(Dialog);
     shell::TFormBounds b;

@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 
 using ai::json;
@@ -382,6 +384,47 @@ TEST_F(ChatPanel, AFileAcceptedFromTheDiffKeepsItsFinalLineBreak)
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(changed, 1) << "only the added line differs";
     EXPECT_EQ(text, "a{}\nb { x: 1 }\n");
+}
+
+// The review of a file with a 251-character name deep in its folders: the
+// window grew wider than the screen (1,859 px on a 1,400 px screen, 32,767 px
+// for a deep path), Accept and Deny out of reach, and that width was
+// remembered for every later review. A width remembered too wide fits too.
+TEST_F(ChatPanel, TheFileReviewStaysWithinTheScreen)
+{
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    foundation::Options.AIPreview = {free.left(), free.top(), free.width() * 3,
+                                     free.height() / 2, false, true};
+    const QString name = QString(247, u'n') + QStringLiteral(".css");
+    QString folder;
+    for (int i = 0; i < 200; ++i)
+        folder += QStringLiteral("/folder%1").arg(i);
+    QRect shown, accept;
+    QString title;
+    QTimer driver;
+    driver.setInterval(50);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *preview = qobject_cast<ai::TfmAIPreview *>(QApplication::activeModalWidget());
+        if (!preview || !preview->isVisible() || shown.isValid())
+            return;
+        shown = preview->frameGeometry();
+        accept = QRect(preview->btnAcceptFile->mapToGlobal(QPoint(0, 0)),
+                       preview->btnAcceptFile->size());
+        title = preview->windowTitle();
+        preview->btnDenyFile->click();
+    });
+    driver.start();
+    QString text, message;
+    EXPECT_EQ(ai::ShowAIFilePreview(name, "a{}\n", "b{}\n", false, text, message, {}, false,
+                                    folder + u'/' + name),
+              1);
+    driver.stop();
+    ASSERT_TRUE(shown.isValid()) << "the review was not shown";
+    EXPECT_LE(shown.width(), free.width());
+    EXPECT_TRUE(free.contains(accept)) << "Accept lies out of reach";
+    EXPECT_EQ(title, QStringLiteral("Update File: ") + name);
+    EXPECT_LE(foundation::Options.AIPreview.Width, free.width()) << "a width wider than the screen "
+                                                                   "was remembered";
 }
 
 // "Deny with message" asks in the prompt window, which takes input while the
