@@ -119,6 +119,61 @@ TEST_F(FileWriteTest, TheReviewDialogHandsBackTheEditedText)
     EXPECT_EQ(read(QStringLiteral("d.css")), QByteArray("edited{}\n"));
 }
 
+// The review and the documents in use are replaced while they work: what a
+// review's modal loop runs (a test, a plug-in, the program's start-up) may
+// put another in place. The one at work lives until its call returns; it
+// was called through a reference into the slot, and died under its caller.
+TEST_F(FileWriteTest, AReviewOrDocumentsReplacedWhileTheyWorkLiveUntilTheirCallReturns)
+{
+    struct Lives {
+        bool Working = false;
+        bool DiedAtWork = false;
+    };
+    struct ReplacedReview : agenttest::ScriptedReview {
+        Lives *L = nullptr;
+        ~ReplacedReview() override { L->DiedAtWork = L->DiedAtWork || L->Working; }
+        TReviewResult Review(const TReviewRequest &Request) override
+        {
+            L->Working = true;
+            SetFileReview(std::make_shared<agenttest::ScriptedReview>());
+            TReviewResult r = ScriptedReview::Review(Request);
+            L->Working = false;
+            return r;
+        }
+    };
+    struct ReplacedDocuments : TAgentDocuments {
+        Lives *L = nullptr;
+        std::shared_ptr<TAgentDocuments> Disk = MakeDiskDocuments();
+        ~ReplacedDocuments() override { L->DiedAtWork = L->DiedAtWork || L->Working; }
+        bool DocumentText(const QString &P, QString &T) override { return Disk->DocumentText(P, T); }
+        void ViewLines(const QString &P, int &C, int &T) override { Disk->ViewLines(P, C, T); }
+        TDocumentWrite Write(const TAgentPath &Path, const QString &Text, bool Exists,
+                             bool &OpenedNow, QString &Error) override
+        {
+            L->Working = true;
+            SetAgentDocuments(MakeDiskDocuments());
+            const TDocumentWrite w = Disk->Write(Path, Text, Exists, OpenedNow, Error);
+            L->Working = false;
+            return w;
+        }
+        void PlaceCaret(const QString &, int, int, const TDiffRangeArray &, bool) override {}
+    };
+    Lives review, documents;
+    {
+        auto r = std::make_shared<ReplacedReview>();
+        r->L = &review;
+        auto d = std::make_shared<ReplacedDocuments>();
+        d->L = &documents;
+        SetFileReview(std::move(r));
+        SetAgentDocuments(std::move(d));
+    }
+    const TToolOutput out = WriteEntireFileTool(QStringLiteral("c.css"), QStringLiteral("c{}\n"));
+    EXPECT_TRUE(out.Saved) << qPrintable(out.Result);
+    EXPECT_EQ(read(QStringLiteral("c.css")), QByteArray("c{}\n"));
+    EXPECT_FALSE(review.DiedAtWork) << "the review was freed while it ran";
+    EXPECT_FALSE(documents.DiedAtWork) << "the documents were freed while they wrote";
+}
+
 TEST(SameTextLines, IgnoresTrailingBlanksAndTheFinalBreak)
 {
     EXPECT_TRUE(SameTextLines(QStringLiteral("a \r\nb"), QStringLiteral("a\nb\n")));
