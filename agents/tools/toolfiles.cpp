@@ -30,7 +30,7 @@ ConfinedResult noHeldFolder(const QString &FullPath)
 }
 
 // The user hears once of each held folder that its name moved.
-void tellOnce(const THeldFolder &Root, const QString &Message)
+void tellOnce(const THeldFolder &Root)
 {
     static std::mutex lock;
     static std::vector<std::weak_ptr<const ConfinedFolder>> told;
@@ -42,7 +42,10 @@ void tellOnce(const THeldFolder &Root, const QString &Message)
                 return;
         told.push_back(Root);
     }
-    const QString text = QStringLiteral("AI tools and agents: ") + Message;
+    const QString text =
+        QStringLiteral("AI tools and agents refuse the folder \"%1\": it was renamed, removed or "
+                       "replaced by a link since they opened it.")
+            .arg(ShownPath(QFileInfo(Root->root()).fileName()));
     const auto show = [text] {
         if (const auto &status = documents::ShellHooks().SetStatusMessage)
             status(text, true);
@@ -74,7 +77,7 @@ TFileAccess CheckHeldFolder(const THeldFolder &Root)
         return noHeldFolder(QString());
     ConfinedResult r = Root->checkName();
     if (r.refused())
-        tellOnce(Root, r.message);
+        tellOnce(Root);
     return r;
 }
 
