@@ -232,8 +232,10 @@ struct TPublishingHooks {
                                             const foundation::TEncoding *Encoding, bool Silent)>;
     std::function<void(const QString &RemotePath, TFtpFinished OnFinished, bool Silent)>
         FtpOpenText;
-    // Uploads a remote document (TMirovel.SaveFileFtp). Not set: remote saves fail.
-    std::function<void(const QString &Name, TChildForm *Form)> SaveFileFtp;
+    // Uploads a remote document (TMirovel.SaveFileFtp) from Copy, a private
+    // temporary file holding the bytes a local save writes, which the hook
+    // then owns. Not set: remote saves fail.
+    std::function<void(const QString &Name, TChildForm *Form, const QString &Copy)> SaveFileFtp;
     // Queues a saved file of the current project for re-indexing.
     std::function<void(const QString &FileName)> RescanProjectFile;
 };

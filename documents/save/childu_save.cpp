@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopedValueRollback>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -92,7 +93,17 @@ bool TChildForm::SaveFile(const QString &aFilename, int aFileage, bool WillClose
                 foundation::MessageKind::Error);
             return false;
         }
-        upload(aFilename, this);
+        // The server gets the bytes a local save of the same text writes: the
+        // copy is made here, by the local save's own writer, now (edits made
+        // while the upload waits its turn are not in it).
+        QString copy, why;
+        if (!writeRemoteCopy(copy, why)) {
+            if (!why.isEmpty())
+                foundation::ShowMessage(foundation::SaveError + QStringLiteral("\r\n\r\n") + why,
+                                        foundation::MessageKind::Error);
+            return false;
+        }
+        upload(aFilename, this, copy);
         if (WillCloseAfterSave)
             ShouldCloseAfterFtpSave = true;
         FireDocumentSignal(QStringLiteral("document_after_save"), this);
@@ -221,6 +232,50 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
         else if (const auto &status = ShellHooks().SetStatusMessage)
             status(backupError, true);
     }
+    QString why;
+    if (!writeSavedText(aFilename, why)) {
+        if (why.isEmpty())
+            return false; // the user kept the document unsaved
+        // A save for an agent (under its confinement) is told by the agent's
+        // road, a refusal as a refusal: no box that would hold up its answer.
+        if (!platform::ConfinedScope::noteFailure(aFilename, why))
+            foundation::ShowMessage(foundation::SaveError + QStringLiteral("\r\n\r\n") + why,
+                                    foundation::MessageKind::Error);
+        return false;
+    }
+    finishSave(aFilename, FName);
+    return true;
+}
+
+bool TChildForm::writeRemoteCopy(QString &Copy, QString &Why)
+{
+    QString folder;
+    try {
+        folder = foundation::GetTempDir();
+    } catch (const std::exception &e) {
+        Why = QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    {
+        // A name of its own in the private folder; the writer replaces the file.
+        QTemporaryFile name(folder + QStringLiteral("mzsaveXXXXXX.tmp"));
+        name.setAutoRemove(false);
+        if (!name.open()) {
+            Why = name.errorString();
+            return false;
+        }
+        Copy = name.fileName();
+    }
+    if (writeSavedText(Copy, Why))
+        return true;
+    QFile::remove(Copy);
+    Copy.clear();
+    return false;
+}
+
+bool TChildForm::writeSavedText(const QString &aFilename, QString &Why)
+{
+    Why.clear();
     // The text goes to the file a piece at a time, straight from the lines: a big document
     // is never held a second time, as one text or as its bytes.
     const editor::TEasyStrings &lines = EditSource().Strings();
@@ -259,7 +314,7 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
         // save rather than write characters the check did not see.
         version = lines.ChangeCount();
         if (!keepsEveryCharacter(text))
-            return false;
+            return false; // Why stays empty: the user chose not to save
         saved = foundation::SaveTextPiecesToFile(text, aFilename, TextEncoding, &why);
     }
     if (saved && lines.ChangeCount() != version)
@@ -267,16 +322,9 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
     if (!saved) {
         if (lines.ChangeCount() != version)
             why = QStringLiteral("The text was changed while it was being saved.");
-        // A save for an agent (under its confinement) is told by the agent's
-        // road, a refusal as a refusal: no box that would hold up its answer.
-        if (!platform::ConfinedScope::noteFailure(aFilename, why))
-            foundation::ShowMessage(why.isEmpty()
-                                        ? foundation::SaveError
-                                        : foundation::SaveError + QStringLiteral("\r\n\r\n") + why,
-                                    foundation::MessageKind::Error);
+        Why = why.isEmpty() ? QStringLiteral("The file could not be written.") : why;
         return false;
     }
-    finishSave(aFilename, FName);
     return true;
 }
 

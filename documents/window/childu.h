@@ -288,6 +288,13 @@ private:
     void applyColors(bool DynamicOff);
     bool dynamicHighlightingOff() const;
     bool saveLocalFile(const QString &aFilename);
+    // Writes the text to FileName as every save writes it: the lines with the
+    // TextFormat setting's breaks, none after the last, in the document's
+    // encoding (asking first when its code page cannot hold every character).
+    // False with Why empty when the user chose not to save, else with the reason.
+    bool writeSavedText(const QString &FileName, QString &Why);
+    // The same bytes in a private temporary file of their own, for an upload.
+    bool writeRemoteCopy(QString &Copy, QString &Why);
     // A save is writing the file (it serves the event loop between its pieces).
     bool FSaving = false;
     // The text holds a date, time or include block to rewrite before the save.

@@ -722,12 +722,14 @@ void OpenFtpDownloadedFiles(const QStringList &RemoteIds, const QStringList &Tem
         if (!QFileInfo::exists(temp))
             continue;
         const QString &path = RemoteIds[i];
+        // Read as a local open reads a file: a final line break stays the end
+        // of an empty last line, which a save writes back.
         const foundation::TEncoding *enc = nullptr;
-        bool detected = false;
-        QString text = foundation::DecodeFileText(temp, enc, detected, true, 0);
+        QString text;
+        const bool read = foundation::LoadDocumentText(temp, text, enc);
         QFile::remove(temp);
-        if (enc && enc == foundation::GetTextEncoding(0) && foundation::Options.Files.AnsiUtf8)
-            enc = foundation::GetTextEncoding(2);
+        if (!read)
+            continue;
         // Every window of that name (letter case aside) is asked about.
         bool matched = false;
         for (const QString &name : documents::GetOpenFileNames()) {

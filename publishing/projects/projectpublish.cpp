@@ -172,8 +172,10 @@ void ProjectFilesDownloaded(const QStringList &Results)
         documents::TChildForm *form = documents::FindDocumentByFileName(name);
         if (!form)
             continue;
-        const QString text = foundation::LoadTextFromFile(name);
-        if (QFileInfo(name).size() > 0 && text.isEmpty())
+        // Read as an open reads it, so the final line break stays.
+        QString text;
+        const foundation::TEncoding *encoding = nullptr;
+        if (!foundation::LoadDocumentText(name, text, encoding))
             continue;
         documents::ReloadDocumentText(form, text, false, false, true);
     }

@@ -266,6 +266,7 @@ TfrmTransfer *FtpOpenText(const QString &FtpId, TFtpOpenTextFinishedEvent OnOpen
     TfrmTransfer *w = singleFileWindow(FtpId, cmdDownload);
     QPointer<TfrmTransfer> guard(w);
     w->Silent = Silent;
+    w->AsDocument = true;
     w->OnOpenTextFinished = std::move(OnOpened);
     ConnectTransferWindow(w, FtpId, true);
     return guard;
@@ -278,6 +279,18 @@ TfrmTransfer *FtpSaveText(const QString &FtpId, const QString &Text,
     TfrmTransfer *w = singleFileWindow(FtpId, cmdUpload);
     QPointer<TfrmTransfer> guard(w);
     w->SetText(Text, Encoding);
+    w->OnSaveTextFinished = std::move(OnFinished);
+    w->OnTransferFailed = std::move(OnFailed);
+    ConnectTransferWindow(w, FtpId, true);
+    return guard;
+}
+
+TfrmTransfer *FtpSaveFile(const QString &FtpId, const QString &LocalCopy,
+                          TFtpSaveTextFinishedEvent OnFinished, TFtpTransferFailedEvent OnFailed)
+{
+    TfrmTransfer *w = singleFileWindow(FtpId, cmdUpload);
+    QPointer<TfrmTransfer> guard(w);
+    w->SetUploadFile(LocalCopy);
     w->OnSaveTextFinished = std::move(OnFinished);
     w->OnTransferFailed = std::move(OnFailed);
     ConnectTransferWindow(w, FtpId, true);
@@ -381,30 +394,20 @@ void InstallRemoteDocuments()
     documents::TPublishingHooks &h = documents::PublishingHooks();
     h.FtpOpenText = [](const QString &RemotePath, documents::TPublishingHooks::TFtpFinished Done,
                        bool Silent) {
+        // The transfer reads the download as a local open reads a file.
         FtpOpenText(
             RemotePath,
             [Done](const QString &Id, const QString &Text, bool IsSilent,
-                   const foundation::TEncoding *Encoding) {
-                // A document made from a text takes a final line break as the
-                // end of its last line, where one read from a file keeps it
-                // as an empty last line; the save writes that line back as
-                // the final break. The downloaded text is handed over as the
-                // file would be read, so a save keeps the file's last byte.
-                const bool finalBreak =
-                    Text.endsWith(QLatin1Char('\n')) || Text.endsWith(QLatin1Char('\r'));
-                Done(Id, finalBreak ? Text + QStringLiteral("\r\n") : Text, Encoding, IsSilent);
-            },
+                   const foundation::TEncoding *Encoding) { Done(Id, Text, Encoding, IsSilent); },
             Silent);
     };
-    h.SaveFileFtp = [](const QString &Name, documents::TChildForm *Form) {
+    h.SaveFileFtp = [](const QString &Name, documents::TChildForm *Form, const QString &Copy) {
         // The document stays modified until the server has the whole file:
         // a failed or cancelled upload leaves the edits where they are.
         QPointer<documents::TChildForm> form(Form);
         const quint64 edits = Form->EditCount;
-        const QString text = foundation::ApplyLineBreakStyle(Form->TextWithBreaks(),
-                                                             foundation::Options.Files.TextFormat);
-        FtpSaveText(
-            Name, text, Form->TextEncoding,
+        FtpSaveFile(
+            Name, Copy,
             [form, edits](const QString &) {
                 if (!form || form->FlagClosed)
                     return;

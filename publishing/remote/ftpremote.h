@@ -54,6 +54,10 @@ TfrmTransfer *FtpSaveText(const QString &FtpId, const QString &Text,
                           const foundation::TEncoding *Encoding,
                           TFtpSaveTextFinishedEvent OnFinished,
                           TFtpTransferFailedEvent OnFailed = {});
+// FtpSaveText for the bytes of LocalCopy (a private temporary file the
+// transfer then owns): what a document's save wrote.
+TfrmTransfer *FtpSaveFile(const QString &FtpId, const QString &LocalCopy,
+                          TFtpSaveTextFinishedEvent OnFinished, TFtpTransferFailedEvent OnFailed);
 TfrmTransfer *FtpUploadFiles(const QStringList &Files, const QStringList &LocalBaseDirs,
                              const QString &FtpTarget, const QString &TransferId,
                              TFtpPublishFinishedEvent OnFinished, void *Data);

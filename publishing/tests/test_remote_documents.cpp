@@ -5,6 +5,7 @@
 
 #include "documents/tests/DocFixture.h"
 
+#include "publishing/explorer/filexftp.h"
 #include "publishing/remote/ftpremote.h"
 #include "publishing/sites/ftp_lib.h"
 #include "publishing/transfer/fmtransfer.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 using namespace publishing;
 using namespace publishing_tests;
@@ -279,6 +281,78 @@ TEST_F(RemoteDocumentTest, ARemoteSaveWritesTheBytesOfALocalSave)
         f->CloseWindow();
         vsftpd.Stop();
     }
+}
+
+// A remote file keeps its last line break through an edit and a save, opened
+// either way the program opens one: by its name (a transfer window, as File >
+// Reopen does) or from the FTP window's and File Explorer's downloads.
+TEST_F(RemoteDocumentTest, AnEditedRemoteFileKeepsItsFinalLineBreak)
+{
+    TVsftpdTestServer vsftpd;
+    QString error;
+    ASSERT_TRUE(vsftpd.Start(TVsftpdTestServer::None, &error)) << error.toStdString();
+    FtpSettings.FtpSites = {VsftpdSiteOf(vsftpd, fstFTP, QStringLiteral("vs"))};
+    const struct {
+        bool ByName;
+        QByteArray Bytes;
+    } cases[] = {{true, "line1\nline2\n"},
+                 {false, "line1\nline2\n"},
+                 {true, "body {\n  margin: 0;\n}\n\n"},
+                 {false, "no break at the end"}};
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.ByName ? "by name: " : "downloaded: ") + c.Bytes.constData());
+        const QString name = QStringLiteral("f%1.css").arg(++n);
+        vsftpd.Put(name, c.Bytes);
+        const QString docId = QStringLiteral("FTP::vs\\%1|%2").arg(vsftpd.Root(), name);
+        documents::TChildForm *f = nullptr;
+        if (c.ByName) {
+            f = openRemote(docId);
+        } else {
+            // What the FTP window's Edit File and the explorer's Open hand over.
+            const QString copy = MakeFtpTempFileName();
+            testing_support::writeFile(copy, c.Bytes);
+            OpenFtpDownloadedFiles({docId}, {copy});
+            f = documents::FindDocumentByFileName(docId);
+        }
+        ASSERT_TRUE(f);
+        f->Editor->setFocus();
+        f->Editor->SetSelStart(2);
+        QTest::keyClick(f->Editor, Qt::Key_X);
+        QTest::keyClick(f->Editor, Qt::Key_Backspace);
+        ASSERT_TRUE(f->IsModified());
+        EXPECT_TRUE(f->SaveFile(f->FName, 0, false));
+        ASSERT_TRUE(WaitUntil([&] { return TfrmTransfer::Windows().isEmpty(); }))
+            << messages.join('\n').toStdString();
+        EXPECT_FALSE(f->IsModified()) << messages.join('\n').toStdString();
+        EXPECT_EQ(testing_support::readFile(vsftpd.Root() + "/" + name), c.Bytes);
+        // A local save of the same text writes the same bytes.
+        const QString local = served.filePath(name);
+        ASSERT_TRUE(f->SaveFile(local, 0, false));
+        EXPECT_EQ(testing_support::readFile(local), c.Bytes);
+        f->CloseWindow();
+    }
+}
+
+// A character the document's code page cannot hold: a remote save asks, as
+// a local one does, rather than upload a question mark.
+TEST_F(RemoteDocumentTest, ARemoteSaveAsksAboutCharactersItsCodePageCannotHold)
+{
+    startServer();
+    testing_support::writeFile(root + "/www/style.css", "a {}\n");
+    documents::TChildForm *f = openRemote(id);
+    ASSERT_TRUE(f);
+    f->TextEncoding = foundation::GetTextEncoding(0); // Windows-1252
+    f->Editor->SetSelText(QStringLiteral("/* \u2192 */"));
+    answers = {foundation::PromptAnswer::Cancel};
+    EXPECT_FALSE(f->SaveFile(f->FName, 0, false));
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(TfrmTransfer::Windows().isEmpty());
+    EXPECT_TRUE(f->IsModified());
+    answers = {foundation::PromptAnswer::Yes}; // UTF-8 instead
+    EXPECT_TRUE(f->SaveFile(f->FName, 0, false));
+    ASSERT_TRUE(WaitUntil([&] { return TfrmTransfer::Windows().isEmpty(); }));
+    EXPECT_EQ(remoteBytes("style.css"), "/* \xE2\x86\x92 */a {}\n");
 }
 
 // vsftpd answers a missing file with "Delete operation failed.", not with

@@ -148,6 +148,14 @@ void TfrmTransfer::SetText(const QString &Text, const foundation::TEncoding *Enc
     FEncoding = Encoding;
 }
 
+void TfrmTransfer::SetUploadFile(const QString &LocalCopy)
+{
+    if (!TempFtpFileName.isEmpty() && TempFtpFileName != LocalCopy)
+        QFile::remove(TempFtpFileName);
+    TempFtpFileName = LocalCopy;
+    FUploadFileReady = true;
+}
+
 void TfrmTransfer::QuickConnect()
 {
     foundation::ShowMessage(foundation::FormatText(shell::strFtpUnknownSite, {TransferID}),
@@ -250,7 +258,8 @@ void TfrmTransfer::startCommand()
         // The upload goes from a checked local copy: a full disk stops it
         // here, before the server is touched.
         QString error;
-        if (!foundation::SaveTextToFile(FText, TempFtpFileName, FEncoding, &error)) {
+        if (!FUploadFileReady &&
+            !foundation::SaveTextToFile(FText, TempFtpFileName, FEncoding, &error)) {
             FtpOnError(feUnknown, QStringLiteral("Local copy: ") + error);
             return;
         }
@@ -425,13 +434,18 @@ void TfrmTransfer::FtpOnFileReceived()
     completeReloadResults();
     MyFtp->Disconnect();
     if (Command == cmdDownload) {
-        try {
-            const foundation::TEncoding *encoding = nullptr;
-            FText = foundation::LoadTextFromFileWithEncoding(TempFtpFileName, encoding, true);
+        const foundation::TEncoding *encoding = nullptr;
+        if (AsDocument) {
+            MyModalResult = foundation::LoadDocumentText(TempFtpFileName, FText, encoding) ? 1 : 2;
             FEncoding = encoding;
-            MyModalResult = 1;
-        } catch (...) {
-            MyModalResult = 2;
+        } else {
+            try {
+                FText = foundation::LoadTextFromFileWithEncoding(TempFtpFileName, encoding, true);
+                FEncoding = encoding;
+                MyModalResult = 1;
+            } catch (...) {
+                MyModalResult = 2;
+            }
         }
     } else {
         MyModalResult = 1;

@@ -85,6 +85,12 @@ public:
 
     void SetText(const QString &Text, const foundation::TEncoding *Encoding);
     QString Text() const { return FText; }
+    // Uploads the bytes of LocalCopy, a private temporary file made for this
+    // transfer (which the window then owns and deletes), instead of a text.
+    void SetUploadFile(const QString &LocalCopy);
+    // The download is a document to open: its copy is read as a local open
+    // reads a file (a final line break stays the end of an empty last line).
+    bool AsDocument = false;
     // A transfer for a site nobody knows: no connect dialog is offered here,
     // so the transfer ends as failed and says why.
     void QuickConnect();
@@ -134,6 +140,7 @@ private:
 
     QString FText;
     const foundation::TEncoding *FEncoding = nullptr;
+    bool FUploadFileReady = false;
     bool FHoldsTurn = false;
     bool FShownOnce = false;
     bool FEnded = false;
