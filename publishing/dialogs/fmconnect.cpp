@@ -253,10 +253,23 @@ void ForgetQuickConnect()
     quickMemory() = TQuickMemory();
 }
 
-bool ShowQuickConnect(QWidget *Owner, TFtpSiteFormValues &Values)
+bool ShowQuickConnect(QWidget *Owner, TFtpSiteFormValues &Values, const QString &Connection)
 {
     TfrmConnect form(Owner);
     form.SetQuick();
+    const int colon = Connection.lastIndexOf(QLatin1Char(':'));
+    bool isPort = false;
+    const int port = colon > 0 ? Connection.mid(colon + 1).toInt(&isPort) : 0;
+    if (isPort && port > 0) {
+        const QString host = Connection.left(colon);
+        if (form.edHost->text().trimmed() != host || form.edPort->text().toInt() != port) {
+            // The run's memory is of another server: its user name is not this one's.
+            const QScopedValueRollback<bool> filling(form.Updating, true);
+            form.edHost->setText(host);
+            form.edPort->setText(QString::number(port));
+            form.edUser->clear();
+        }
+    }
     if (form.exec() != QDialog::Accepted)
         return false;
     Values = form.Values();

@@ -46,7 +46,11 @@ private:
 // The quick-connect memory (for tests: forget it).
 void ForgetQuickConnect();
 // Shows the form in quick mode; true with the values when the user connects.
-bool ShowQuickConnect(QWidget *Owner, TFtpSiteFormValues &Values);
+// Connection is the name a quick connection gave its documents (server +
+// ":" + port): the form proposes that server and port when the run's
+// memory holds another.
+bool ShowQuickConnect(QWidget *Owner, TFtpSiteFormValues &Values,
+                      const QString &Connection = QString());
 // The site and options dialogs become the program's.
 void InstallFtpDialogs();
 

@@ -218,20 +218,20 @@ void ConnectTransferWindow(TfrmTransfer *Transfer, const QString &FtpId, bool As
 {
     const int index = FindFtpSite(FtpIdSiteName(FtpId));
     if (index < 0 || FtpSettings.FtpSites[index].Host.isEmpty()) {
-        Transfer->QuickConnect();
-        Transfer->show();
-        return;
+        if (!Transfer->QuickConnect())
+            return;
+    } else {
+        TFtpConnectionData data;
+        bool cancelled = false;
+        GetSiteConnectionData(index, Transfer, Transfer->MyFtp, cancelled, data);
+        if (cancelled) {
+            Transfer->Aborted = true;
+            Transfer->MyModalResult = 2;
+            Transfer->Cancel();
+            return;
+        }
+        Transfer->MyFtp->SetConnection(data);
     }
-    TFtpConnectionData data;
-    bool cancelled = false;
-    GetSiteConnectionData(index, Transfer, Transfer->MyFtp, cancelled, data);
-    if (cancelled) {
-        Transfer->Aborted = true;
-        Transfer->MyModalResult = 2;
-        Transfer->Cancel();
-        return;
-    }
-    Transfer->MyFtp->SetConnection(data);
     if (AsciiMode) {
         Transfer->MyFtp->SetAsciiExts(QString());
         Transfer->MyFtp->SetTransferMode(fmodeAscii);

@@ -5,6 +5,7 @@
 
 #include "documents/tests/DocFixture.h"
 
+#include "publishing/dialogs/fmconnect.h"
 #include "publishing/explorer/filexftp.h"
 #include "publishing/remote/ftpremote.h"
 #include "publishing/sites/ftp_lib.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 
 using namespace publishing;
 using namespace publishing_tests;
@@ -65,6 +67,23 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 
+    // Answers the next quick-connect forms with Answer, one call each.
+    void answerQuickConnect(std::function<void(TfrmConnect *)> Answer)
+    {
+        quickAnswer = std::move(Answer);
+        if (!quickWatch.isActive()) {
+            QObject::connect(&quickWatch, &QTimer::timeout, [this] {
+                auto *form = dynamic_cast<TfrmConnect *>(QApplication::activeModalWidget());
+                if (form && quickAnswer && form->isVisible() &&
+                    !form->property("answered").toBool()) {
+                    form->setProperty("answered", true);
+                    quickAnswer(form);
+                }
+            });
+            quickWatch.start(20);
+        }
+    }
+
     documents::TChildForm *openRemote(const QString &Id)
     {
         documents::OpenFile(Id, false);
@@ -76,6 +95,8 @@ protected:
     QTemporaryDir served;
     QString root;
     TFtpTestServer server;
+    QTimer quickWatch;
+    std::function<void(TfrmConnect *)> quickAnswer;
     const QString id = QStringLiteral("FTP::loop\\/www|style.css");
 };
 
@@ -190,11 +211,19 @@ TEST_F(RemoteDocumentTest, SecondTransferWaitsForTheTurnThenRuns)
 TEST_F(RemoteDocumentTest, UnknownSiteAndMissingFileFailWithoutOpening)
 {
     startServer();
+    // No site of that name: the connection's details are asked for, and
+    // Cancel there ends the transfer without a word.
+    QStringList asked;
+    answerQuickConnect([&](TfrmConnect *Form) {
+        asked << Form->windowTitle();
+        Form->reject();
+    });
     documents::OpenFile(QStringLiteral("FTP::nosuch\\/www|x.css"), false);
     ASSERT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }));
+    EXPECT_EQ(asked, QStringList{"Quick Connect"});
     EXPECT_EQ(count(), 0);
-    ASSERT_FALSE(messages.isEmpty());
-    EXPECT_TRUE(messages.last().contains("nosuch"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(FtpTransferBusy);
 
     bool opened = false;
     FtpOpenText(
@@ -332,6 +361,53 @@ TEST_F(RemoteDocumentTest, AnEditedRemoteFileKeepsItsFinalLineBreak)
         EXPECT_EQ(testing_support::readFile(local), c.Bytes);
         f->CloseWindow();
     }
+}
+
+// A file opened through Quick Connect is named after the server and port, a
+// connection no stored site knows: reopening and saving it ask for the
+// connection's details, proposing that server, and then go through.
+TEST_F(RemoteDocumentTest, QuickConnectDocumentsReopenAndSave)
+{
+    TVsftpdTestServer vsftpd;
+    QString error;
+    ASSERT_TRUE(vsftpd.Start(TVsftpdTestServer::None, &error)) << error.toStdString();
+    ForgetQuickConnect();
+    vsftpd.Put("style.css", "p { margin: 0; }\n");
+    const QString docId =
+        QStringLiteral("FTP::127.0.0.1:%1\\%2|style.css").arg(vsftpd.Port()).arg(vsftpd.Root());
+    QStringList proposed;
+    const auto connectAs = [&](TfrmConnect *Form) {
+        proposed << Form->edHost->text() + ':' + Form->edPort->text() + ' ' + Form->edUser->text() +
+                        '/' + Form->edPassword->text();
+        Form->edUser->setText(vsftpd.User());
+        Form->edPassword->setText(vsftpd.Password());
+        Form->ConfirmAndAccept();
+    };
+    answerQuickConnect(connectAs);
+    documents::TChildForm *f = openRemote(docId); // as File > Reopen opens it
+    ASSERT_TRUE(f) << messages.join('\n').toStdString();
+    EXPECT_EQ(proposed, QStringList{QStringLiteral("127.0.0.1:%1 /").arg(vsftpd.Port())});
+
+    f->Editor->SetSelText(QStringLiteral("a {}\r\n"));
+    EXPECT_TRUE(f->SaveFile(f->FName, 0, false));
+    ASSERT_TRUE(WaitUntil([&] { return TfrmTransfer::Windows().isEmpty(); }))
+        << messages.join('\n').toStdString();
+    EXPECT_FALSE(f->IsModified()) << messages.join('\n').toStdString();
+    EXPECT_EQ(testing_support::readFile(vsftpd.Root() + "/style.css"), "a {}\np { margin: 0; }\n");
+    // The second time the run's memory proposes the user too; never the password.
+    ASSERT_EQ(proposed.size(), 2);
+    EXPECT_EQ(proposed[1],
+              QStringLiteral("127.0.0.1:%1 %2/").arg(vsftpd.Port()).arg(vsftpd.User()));
+
+    // Cancel leaves the edit unsaved, and says nothing.
+    answerQuickConnect([](TfrmConnect *Form) { Form->reject(); });
+    f->Editor->SetSelText(QStringLiteral("b {}\r\n"));
+    f->SaveFile(f->FName, 0, false);
+    ASSERT_TRUE(WaitUntil([&] { return TfrmTransfer::Windows().isEmpty(); }));
+    EXPECT_TRUE(f->IsModified());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(FtpTransferBusy);
+    f->CloseWindow();
 }
 
 // A character the document's code page cannot hold: a remote save asks, as

@@ -1,8 +1,10 @@
 #include "publishing/transfer/fmtransfer.h"
 
+#include "publishing/dialogs/fmconnect.h"
 #include "publishing/ftp/ftpthread.h"
 #include "publishing/remote/ftpremote.h"
 #include "publishing/remote/remotecmds.h"
+#include "publishing/sftp/sshkeys.h"
 #include "publishing/sites/ftp_lib.h"
 
 #include "foundation/myunicode.h"
@@ -156,13 +158,26 @@ void TfrmTransfer::SetUploadFile(const QString &LocalCopy)
     FUploadFileReady = true;
 }
 
-void TfrmTransfer::QuickConnect()
+bool TfrmTransfer::QuickConnect()
 {
-    foundation::ShowMessage(foundation::FormatText(shell::strFtpUnknownSite, {TransferID}),
-                            foundation::MessageKind::Error);
-    Aborted = true;
-    MyModalResult = 2;
-    endWorker();
+    TFtpSiteFormValues v;
+    if (!ShowQuickConnect(this, v, FtpIdSiteName(TransferID))) {
+        Aborted = true;
+        MyModalResult = 2;
+        endWorker();
+        return false;
+    }
+    TFtpConnectionData data;
+    data.Server = v.Host.trimmed();
+    data.Port = v.Port;
+    data.ServerType = v.ServerType;
+    data.Username = v.User;
+    data.Password = v.Password;
+    data.Passive = v.Passive;
+    data.KeyFile = v.KeyFile;
+    data.KeyPassPhrase = ResolveKeyPassPhrase(v.KeyFile, v.KeyPassPhrase);
+    MyFtp->SetConnection(data);
+    return true;
 }
 
 QString TfrmTransfer::StatusText() const

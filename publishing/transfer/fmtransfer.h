@@ -91,9 +91,11 @@ public:
     // The download is a document to open: its copy is read as a local open
     // reads a file (a final line break stays the end of an empty last line).
     bool AsDocument = false;
-    // A transfer for a site nobody knows: no connect dialog is offered here,
-    // so the transfer ends as failed and says why.
-    void QuickConnect();
+    // A transfer for a connection no stored site names (a document opened
+    // through Quick Connect, or of a site since removed): the connection's
+    // details are asked for in the quick-connect form. False when the user
+    // cancelled; the transfer then ends without a word.
+    bool QuickConnect();
     // Takes the turn, or waits for it.
     void CheckForMyTurn();
     // The Cancel button.
