@@ -204,10 +204,19 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
         if (connected && A.LocalNames.size() == A.RemoteNames.size())
             uploadBatch(A.LocalNames, A.RemoteNames, A.SafeMode);
         break;
-    case fcGetAndPutFile:
-        if (doGetFile(A.LocalName, A.RemoteName))
+    case fcGetAndPutFile: {
+        // The copy comes down into the program's own temporary file, which
+        // the user never named: nothing is asked about it. Only the upload
+        // onto a target that exists asks.
+        FOverwriteAction = foaOverwrite;
+        FForAll = true;
+        const bool got = doGetFile(A.LocalName, A.RemoteName);
+        FOverwriteAction = foaNone;
+        FForAll = false;
+        if (got)
             doPutFile(A.LocalName, A.RemoteTarget, A.SafeMode);
         break;
+    }
     case fcChmod:
         doChmod(A.RemoteName, A.ChmodValue, A.ChmodRecursively);
         break;

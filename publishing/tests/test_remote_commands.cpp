@@ -344,6 +344,13 @@ TEST_F(RemoteCommandsTest, DuplicateAndMoveLandWhereTyped)
     EXPECT_EQ(shownProposal.last(), "Duplicate:/www/copy of a.css");
     EXPECT_EQ(testing_support::readFile(root + "/www/dup.css"), QByteArray("a {}\n"));
     EXPECT_TRUE(FtpDuplicateHistory().contains("dup.css"));
+    // Nothing is asked about the program's own temporary copy; a target
+    // that exists is asked about, by its name.
+    EXPECT_TRUE(R.OverwriteNames.isEmpty()) << R.OverwriteNames.join(' ').toStdString();
+    selectNames(view, {"a.css"});
+    inputs = {"dup.css"};
+    run([&] { FtpDuplicateSelected(T.get(), &view, MakeFtpTempFileName()); });
+    EXPECT_EQ(R.OverwriteNames, QStringList{"/www/dup.css"});
 
     selectNames(view, {"dup.css", "b.css"});
     inputs = {"/www/full"};
