@@ -586,6 +586,8 @@ TfrmMain::TfrmMain(QWidget *Parent) : QDialog(Parent, Qt::Window)
             a->setToolTip(QString::fromLatin1(c.Short));
             a->setStatusTip(QString::fromLatin1(c.Hint));
         }
+    Remote->ShowSitePropertiesOnBar(QStringLiteral("FTP Site Properties"),
+                                    QStringLiteral("Site Properties"));
 
     // --- the bottom panel of the dialog operations
     BottomPanel = new QWidget(this);
@@ -1287,6 +1289,7 @@ void TfrmMain::remoteBusy()
     edFileName->setEnabled(false);
     enableTransferCommands(false);
     RemotePathBar->hide();
+    Remote->StatusLabel->setText(QStringLiteral("Busy..."));
     // A busy indicator until a transfer reports its bytes.
     Remote->ProgressBar->setRange(0, 0);
 }

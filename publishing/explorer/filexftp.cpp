@@ -1,4 +1,5 @@
 #include "publishing/explorer/filexftp.h"
+#include "publishing/explorer/panFilex.h"
 
 #include "foundation/stringsu.h"
 #include "foundation/sysprocs.h"
@@ -415,6 +416,9 @@ TFilexFtpPage::TFilexFtpPage(QWidget *Parent) : QWidget(Parent)
     MyFtp->SetAutoList(true);
     MyListHelper = std::make_unique<TFileListViewHelper>(RemoteFileList, RemoteFolderTree);
     SetListView(foundation::Options.General.FTPViewDetails ? rlvDetails : rlvList);
+    // The site menu, the site's Edit command and the list's keys, wherever
+    // the page shows (the explorer, the FTP window).
+    InstallFtpPageExtras(this);
     onDisconnected();
 }
 
@@ -462,6 +466,23 @@ void TFilexFtpPage::ApplyFilter(const QString &Text)
     }
     lvConnections->hide();
     lvFilteredConnections->show();
+}
+
+void TFilexFtpPage::ShowSitePropertiesOnBar(const QString &Caption, const QString &Short)
+{
+    QAction *props = findChild<QAction *>(QStringLiteral("CmdSiteProperties"));
+    if (!props || FSiteProps)
+        return;
+    FSiteProps = props;
+    props->setText(Caption);
+    props->setIconText(Short);
+    props->setToolTip(Short);
+    props->setStatusTip(Caption);
+    props->setIcon(QIcon::fromTheme(QStringLiteral("document-properties")));
+    const QList<QAction *> bar = FBar->actions();
+    const qsizetype at = bar.indexOf(FSiteRemove);
+    FBar->insertAction(at >= 0 && at + 1 < bar.size() ? bar[at + 1] : nullptr, props);
+    props->setVisible(FSiteRemove->isVisible());
 }
 
 bool TFilexFtpPage::Connect()
@@ -583,6 +604,8 @@ void TFilexFtpPage::onConnected()
         a->setVisible(true);
     FSiteAdd->setVisible(false);
     FSiteRemove->setVisible(false);
+    if (FSiteProps)
+        FSiteProps->setVisible(false);
     EnableFtpActions(true);
     FDisconnect->setEnabled(true);
     FConnect->setEnabled(false);
@@ -601,6 +624,8 @@ void TFilexFtpPage::onDisconnected()
         a->setVisible(false);
     FSiteAdd->setVisible(true);
     FSiteRemove->setVisible(true);
+    if (FSiteProps)
+        FSiteProps->setVisible(true);
     EnableFtpActions(false);
     FDisconnect->setEnabled(false);
     FConnect->setEnabled(true);
@@ -619,13 +644,21 @@ void TFilexFtpPage::onBusy()
 void TFilexFtpPage::onReady()
 {
     const bool stopped = std::exchange(FStopAsked, false);
+    // The listing a stopped transfer asks for afterwards keeps the word: only
+    // a command posted after it (the user's next step) replaces it.
+    if (stopped)
+        FStoppedUntil = MyFtp->LastPosted();
+    const bool keepStopped = !stopped && FStoppedUntil != 0 && MyFtp->LastPosted() == FStoppedUntil;
+    if (!stopped && !keepStopped)
+        FStoppedUntil = 0;
     setAcceptDrops(true);
     ProgressBar->hide();
     if (MyFtp->Connected()) {
         RemoteFileList->setToolTip(QStringLiteral("ftp://") + MyFtp->Connection().Server +
                                    MyFtp->CurrentDirectory());
-        StatusLabel->setText(stopped ? QStringLiteral("Stopped.")
-                                     : MyFtp->Connection().Server + MyFtp->CurrentDirectory());
+        StatusLabel->setText(stopped || keepStopped
+                                 ? QStringLiteral("Stopped.")
+                                 : MyFtp->Connection().Server + MyFtp->CurrentDirectory());
         EnableFtpActions(true);
         FDisconnect->setEnabled(true);
     }

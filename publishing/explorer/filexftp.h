@@ -66,6 +66,9 @@ public:
     ~TFilexFtpPage() override;
 
     void RefreshFtpSiteList();
+    // The toolbar shows the site's properties beside Add and Remove (the
+    // FTP window's; the explorer's page has them in the site menu only).
+    void ShowSitePropertiesOnBar(const QString &Caption, const QString &Short);
     // Connects to the site tree's selected node; false when nothing was started.
     bool Connect();
     // A command of the page's worker runs (Stop would end it).
@@ -183,12 +186,14 @@ private:
     QToolBar *FBar = nullptr;
     QList<QAction *> FTagged; // enabled with the connection
     QAction *FConnect = nullptr, *FDisconnect = nullptr, *FStop = nullptr;
-    QAction *FSiteAdd = nullptr, *FSiteRemove = nullptr;
+    QAction *FSiteAdd = nullptr, *FSiteRemove = nullptr, *FSiteProps = nullptr;
     QTimer *FDisconnectTimer = nullptr;
     QPoint FPressPos;
     bool FPressed = false;
     bool FTreePressed = false;
     bool FStopAsked = false;
+    // The last command posted when "Stopped." was shown.
+    quint64 FStoppedUntil = 0;
 };
 
 } // namespace publishing

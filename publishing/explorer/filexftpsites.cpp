@@ -74,7 +74,9 @@ private:
 };
 
 // Backspace goes up a level, Delete deletes, F2 renames, while connected
-// and idle.
+// and idle. The list claims these keys before any shortcut sees them: the
+// main window's F2 (the preview) and every command of the program answer
+// in all its windows.
 class TRemoteListKeys : public QObject {
 public:
     TRemoteListKeys(TFilexFtpPage *Page) : QObject(Page), FPage(Page) {}
@@ -82,14 +84,19 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *Event) override
     {
-        if (Event->type() != QEvent::KeyPress)
+        const bool claim = Event->type() == QEvent::ShortcutOverride;
+        if (!claim && Event->type() != QEvent::KeyPress)
             return false;
-        const auto *key = static_cast<QKeyEvent *>(Event);
+        auto *key = static_cast<QKeyEvent *>(Event);
         if (key->modifiers() != Qt::NoModifier)
             return false;
         const int k = key->key();
         if (k != Qt::Key_Backspace && k != Qt::Key_Delete && k != Qt::Key_F2)
             return false;
+        if (claim) {
+            key->accept();
+            return true;
+        }
         if (!FPage->MyFtp->Connected() || FPage->Busy())
             return true;
         if (k == Qt::Key_Backspace)

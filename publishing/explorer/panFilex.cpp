@@ -264,7 +264,6 @@ TpnFilex::TpnFilex(QWidget *Parent) : QWidget(Parent)
     buildLocalPage(local);
     FPages->addWidget(local);
     FFtpPage = new TFilexFtpPage(FPages);
-    InstallFtpPageExtras(FFtpPage);
     FPages->addWidget(FFtpPage);
     layout->addWidget(FPages, 1);
 

@@ -541,7 +541,7 @@ void TFtpThread::ShutdownAll(int TimeoutMs)
 
 bool TFtpThread::cancelled() const
 {
-    return FAbort.load() || FStop.load();
+    return !FCleaningUp && (FAbort.load() || FStop.load());
 }
 
 // --- events ----------------------------------------------------------------------

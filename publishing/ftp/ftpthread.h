@@ -297,6 +297,11 @@ private:
     std::atomic<quint64> FPosted{0}, FDoneSerial{0};
     quint64 FSlotSerial = 0; // under FLock
     bool FLockProgress = false;
+    // Removing what a stopped transfer left: the stop does not apply to it.
+    bool FCleaningUp = false;
+    // Removes the temporary copy of a safe upload that did not complete,
+    // while the connection allows.
+    void removePartialUpload(const QString &Temp);
     bool FSkipEqualErrors = false;
     bool FBatchFailed = false;
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <unistd.h>
@@ -99,8 +100,8 @@ void TFtpThread::execute(TFtpCommand Command, TArgs &A)
     // server dropped it, or a stopped SFTP transfer closed it), logs in
     // again; one the user never opened, or closed, says so rather than
     // doing nothing.
-    const bool needsServer = Command != fcNone && Command != fcConnect &&
-                             Command != fcDisconnect && Command != fcKeepAlive;
+    const bool needsServer = Command != fcNone && Command != fcConnect && Command != fcDisconnect &&
+                             Command != fcKeepAlive;
     if (needsServer && !FClient->IsConnected()) {
         if (!FHadConnection) {
             reportText(feUnknown, QStringLiteral("Not connected to the server: connect first."));
@@ -1038,6 +1039,9 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
     FWorkTotal = size;
     if (!FVeryBusy)
         FItemName = RemoteName;
+    // The temporary copy holds part of the file: a stop or a failure now
+    // leaves it behind unless it is removed.
+    bool tempIncomplete = false;
     try {
         QFile source(LocalName);
         if (!source.open(QIODevice::ReadOnly))
@@ -1082,7 +1086,9 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
         if (FOverwriteAction == foaResume) {
             lookUp();
             if (partial) {
+                tempIncomplete = true;
                 FClient->Upload(source, size, temp, partial->Size, ascii, progress);
+                tempIncomplete = false;
                 FClient->ReplaceFile(temp, remote);
             } else {
                 const qint64 offset =
@@ -1092,7 +1098,9 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
         } else if (SafeMode) {
             lookUp();
             try {
+                tempIncomplete = true;
                 FClient->Upload(source, size, temp, 0, ascii, progress);
+                tempIncomplete = false;
                 // Whose a file is, is judged against the owner of the copy
                 // we just made: a login's home folder may well be root's
                 // (a chroot), so it tells nothing of us.
@@ -1136,6 +1144,7 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
                     FClient->DeleteFile(temp);
                 } catch (const EFtpFailure &) {
                 }
+                tempIncomplete = false;
                 source.seek(0);
                 FClient->Upload(source, size, remote, 0, ascii, progress);
             }
@@ -1153,11 +1162,29 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
         }
         return true;
     } catch (const EFtpFailure &e) {
+        if (tempIncomplete)
+            removePartialUpload(temp);
         report(e, QStringLiteral("Failed to upload file."));
         if (FVeryBusy)
             FAbort = true;
         return false;
     }
+}
+
+void TFtpThread::removePartialUpload(const QString &Temp)
+{
+    // A lost connection keeps it: nothing can reach it now, and a later
+    // upload of the file offers to continue it. The program's end does not
+    // wait for the server either.
+    if (!FClient->IsConnected() || FCancelWaits)
+        return;
+    const QScopedValueRollback<bool> cleaning(FCleaningUp, true);
+    const QScopedValueRollback<bool> quiet(FLockProgress, true);
+    try {
+        FClient->DeleteFile(Temp);
+    } catch (const EFtpFailure &) {
+    }
+    forgetCached(Temp);
 }
 
 void TFtpThread::doPutFilesAndDirs(TArgs &A)

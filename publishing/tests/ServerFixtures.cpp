@@ -497,6 +497,10 @@ bool TFtpTestServer::Start(const QString &Root, const TOptions &Options, QString
         args << QStringLiteral("--fallback-list");
     if (Options.Throttle > 0)
         args << QStringLiteral("--throttle") << QString::number(Options.Throttle);
+    if (Options.CutUploads > 0)
+        args << QStringLiteral("--cut-uploads") << QString::number(Options.CutUploads);
+    if (Options.DropUnresumed > 0)
+        args << QStringLiteral("--drop-unresumed") << QString::number(Options.DropUnresumed);
     if (Options.Log)
         args << QStringLiteral("--log");
     FProcess = std::make_unique<QProcess>();

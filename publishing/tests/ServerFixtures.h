@@ -44,6 +44,12 @@ public:
         bool NoRename = false;
         bool FallbackList = false;
         int Throttle = 0; // bytes a second on the data channel
+        // An upload's data channel is closed after this many bytes (a
+        // failure that leaves the control connection alive).
+        int CutUploads = 0;
+        // The first protected data channels that cannot resume the
+        // client's TLS session, dropped without a "522".
+        int DropUnresumed = 0;
         bool Log = false; // commands to ServerLog()
     };
 

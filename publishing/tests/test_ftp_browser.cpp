@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -937,16 +939,79 @@ TEST_F(FtpBrowserTest, SiteCommandsCarryTheWindowsCaptions)
         const char *Name, *Caption, *Short;
     } cases[] = {{"CmdDisconnect", "D&isconnect", "Disconnect"},
                  {"CmdSiteAdd", "Add FTP Site", "Add Site"},
-                 {"CmdSiteDelete", "Remove FTP Site", "Remove Site"}};
+                 {"CmdSiteDelete", "Remove FTP Site", "Remove Site"},
+                 {"CmdSiteProperties", "FTP Site Properties", "Site Properties"}};
+    const auto onBar = [](QWidget *Page, QAction *A) {
+        for (QToolBar *bar : Page->findChildren<QToolBar *>())
+            if (bar->actions().contains(A))
+                return true;
+        return false;
+    };
     for (const auto &c : cases) {
         QAction *a = w.Remote->findChild<QAction *>(c.Name);
         ASSERT_NE(a, nullptr) << c.Name;
         EXPECT_EQ(a->text(), c.Caption);
         EXPECT_EQ(a->iconText(), c.Short);
+        EXPECT_TRUE(onBar(w.Remote, a)) << c.Name;
     }
-    // The explorer's own page keeps its captions.
+    // Site Properties edits the site chosen in the tree.
+    FtpSettings.FtpSites = {LoopSite(server, "/www")};
+    w.Remote->RefreshFtpSiteList();
+    QTreeWidget *sites = w.Remote->lvConnections;
+    QAction *props = w.Remote->findChild<QAction *>("CmdSiteProperties");
+    EXPECT_FALSE(props->isEnabled()) << "no site chosen";
+    sites->setCurrentItem(sites->topLevelItem(sites->topLevelItemCount() - 1)->child(0));
+    ASSERT_TRUE(props->isEnabled());
+    QStringList edited;
+    SetFtpSiteDialog([&](QWidget *, TFtpSiteFormValues &V, bool Editing) {
+        edited << V.Label + (Editing ? " edited" : " added");
+        return false;
+    });
+    props->trigger();
+    EXPECT_EQ(edited, QStringList{"loop edited"});
+    // The explorer's own page keeps its captions, and the site's properties
+    // in its menu only.
     TFilexFtpPage page(nullptr);
     EXPECT_EQ(page.findChild<QAction *>("CmdDisconnect")->text(), "&Disconnect");
+    EXPECT_FALSE(onBar(&page, page.findChild<QAction *>("CmdSiteProperties")));
+}
+
+// Esc stops an upload: the server keeps the file as it was and no copy of
+// it, and the status line says "Stopped.", also after the listing that
+// follows. While the upload runs it says "Busy...".
+TEST_F(FtpBrowserTest, EscStopsAnUploadWithoutLeavingItsCopyAndSaysSo)
+{
+    server.Stop();
+    TFtpTestServer::TOptions slow;
+    slow.Throttle = 256 * 1024;
+    QString error;
+    ASSERT_TRUE(server.Start(served, slow, &error)) << error.toStdString();
+    FtpSettings.FtpSites = {LoopSite(server, "/www")};
+    FtpSettings.OverwritePrompt = false;
+    testing_support::writeFile(served + "/www/big.bin", "the old file");
+    const QString local = testing_support::writeFile(site + "/big.bin", QByteArray(3 << 20, 'x'));
+    TfrmMain *w = open(fdoManage);
+    QLabel *status = w->Remote->StatusLabel;
+    w->Remote->UploadFiles({local});
+    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(served + "/www/big.bin.tmp").size() > 0; }));
+    EXPECT_EQ(status->text(), "Busy...");
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible()) << "Esc stops first";
+    ASSERT_TRUE(WaitUntil([&] {
+        return !w->Remote->Busy() && w->Remote->MyFtp->Finished(w->Remote->MyFtp->LastPosted());
+    }));
+    QTest::qWait(300); // a listing asked for afterwards has come and gone
+    ASSERT_TRUE(WaitUntil([&] { return !w->Remote->Busy(); }));
+    EXPECT_EQ(status->text(), "Stopped.");
+    EXPECT_FALSE(QFileInfo::exists(served + "/www/big.bin.tmp"));
+    EXPECT_EQ(servedBytes("big.bin"), "the old file");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    // The next step the user takes says where it went.
+    w->Remote->Refresh();
+    ASSERT_TRUE(WaitUntil([&] {
+        return !w->Remote->Busy() && w->Remote->MyFtp->Finished(w->Remote->MyFtp->LastPosted());
+    }));
+    EXPECT_TRUE(status->text().endsWith("/www")) << status->text().toStdString();
 }
 
 // A file the user renamed or made on the server is selected and takes the

@@ -617,6 +617,75 @@ TEST_F(FtpServerTest, ImplicitTlsAndTheClearListingFallback)
     }
 }
 
+// A data channel that could not resume the control connection's TLS session
+// and that the server drops without saying why (no "522") is tried once
+// more on a new login, whose fresh session serves it.
+TEST_F(FtpServerTest, AnUnresumedDataChannelDroppedWithoutAReasonIsTriedOnANewLogin)
+{
+    writeFile(root + "/down.txt", "from the server");
+    writeFile(local + "/up.txt", "to the server");
+    const struct {
+        const char *Name;
+        std::function<void(TFtpThread *)> Command;
+    } cases[] = {
+        {"listing", [](TFtpThread *T) { T->List(); }},
+        {"download", [&](TFtpThread *T) { T->GetFile(local + "/down.txt", "down.txt"); }},
+        {"upload", [&](TFtpThread *T) { T->PutFile(local + "/up.txt", "up.txt", true); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFtpTestServer::TOptions options;
+        options.Tls = QStringLiteral("explicit");
+        options.DropUnresumed = 1;
+        options.Log = true;
+        startServer(options);
+        TThreadHolder t;
+        TThreadRecorder r;
+        r.Trust = true;
+        connect(t, r, fstFTPSExplicit);
+        const auto logins = [&] { return server.ServerLog().count("USER 'tester' logged in"); };
+        const qsizetype before = logins();
+        ASSERT_TRUE(r.Run(t.get(), [&] { c.Command(t.get()); }));
+        EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+        EXPECT_EQ(logins(), before + 1) << server.ServerLog().right(3000).toStdString();
+        server.Stop();
+    }
+    EXPECT_EQ(readFile(local + "/down.txt"), "from the server");
+    EXPECT_EQ(readFile(root + "/up.txt"), "to the server");
+}
+
+// An upload that stops half-way, by the user or by the server, leaves no
+// temporary copy on the server, and the file itself as it was.
+TEST_F(FtpServerTest, AStoppedOrFailedUploadLeavesNoTemporaryFile)
+{
+    const QByteArray payload = randomBytes(1024 * 1024);
+    writeFile(local + "/page.bin", payload);
+    for (const bool byUser : {true, false}) {
+        SCOPED_TRACE(byUser ? "stopped" : "cut by the server");
+        TFtpTestServer::TOptions options;
+        options.Throttle = 256 * 1024;
+        if (!byUser)
+            options.CutUploads = 300 * 1024;
+        startServer(options);
+        writeFile(root + "/page.bin", "the old page");
+        TThreadHolder t;
+        TThreadRecorder r;
+        connect(t, r);
+        r.OnProgress = [&](qint64 Done) {
+            if (byUser && Done > 200 * 1024)
+                t->Abort();
+        };
+        ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFile(local + "/page.bin", "page.bin", true); }));
+        r.OnProgress = nullptr;
+        EXPECT_EQ(r.Count("FileSent"), 0);
+        EXPECT_EQ(r.Count("Error"), 1) << r.Errors.join('\n').toStdString();
+        EXPECT_TRUE(t->Connected());
+        EXPECT_FALSE(QFileInfo::exists(root + "/page.bin.tmp"));
+        EXPECT_EQ(readFile(root + "/page.bin"), "the old page");
+        server.Stop();
+    }
+}
+
 TEST_F(FtpServerTest, WrongPasswordAndNoServerAreReported)
 {
     startServer();

@@ -9,6 +9,13 @@ change what the server offers so the client's fallbacks can be seen:
   --no-rename                    RNFR/RNTO refused
   --fallback-list                protected listings refused with "Fallback to [C]"
   --throttle N                   data channel limited to N bytes a second
+  --cut-uploads N                an upload's data channel is closed after N
+                                 bytes ("426"), the control connection lives
+                                 on (plain FTP)
+  --drop-unresumed N             the first N protected data channels cannot
+                                 resume the client's TLS session and are
+                                 closed after their handshake with "425",
+                                 never the "522" that would say why
 
 With --make-cert FILE it only writes a self-signed certificate and its key
 to FILE, valid from --not-before to --not-after (YYYY-MM-DD), and ends:
@@ -75,6 +82,8 @@ def main():
     p.add_argument("--no-rename", action="store_true")
     p.add_argument("--fallback-list", action="store_true")
     p.add_argument("--throttle", type=int, default=0)
+    p.add_argument("--cut-uploads", type=int, default=0)
+    p.add_argument("--drop-unresumed", type=int, default=0)
     p.add_argument("--log", action="store_true")
     a = p.parse_args()
 
@@ -161,6 +170,48 @@ def main():
         Throttled.read_limit = a.throttle
         Throttled.write_limit = a.throttle
         Handler.dtp_handler = Throttled
+
+    if a.cut_uploads:
+        class CutUploads(Handler.dtp_handler):
+            def handle_read(self):
+                super().handle_read()
+                if self.receive and self.tot_bytes_received > a.cut_uploads and not self._closed:
+                    self._resp = ("426 Cut by the test server; transfer aborted.", logging.info)
+                    self.close()
+
+            if a.tls == "none":
+                # The base class names its reader once more (TLS wraps it).
+                handle_read_event = handle_read
+
+        Handler.dtp_handler = CutUploads
+
+    if a.drop_unresumed and a.tls != "none":
+        from OpenSSL import SSL
+
+        # A context of its own has its own ticket keys and session id: what
+        # the client offers from the control channel cannot be resumed here.
+        other = SSL.Context(SSL.TLS_SERVER_METHOD)
+        other.use_certificate_chain_file(a.cert)
+        other.use_privatekey_file(a.cert)
+        other.set_session_id(b"corvane-tests-other")
+        dropped = [0]
+
+        class DropUnresumed(Handler.dtp_handler):
+            def secure_connection(self, ssl_context):
+                self._drop = dropped[0] < a.drop_unresumed
+                if self._drop:
+                    dropped[0] += 1
+                    ssl_context = other
+                super().secure_connection(ssl_context)
+
+            def handle_ssl_established(self):
+                if getattr(self, "_drop", False):
+                    self._resp = ("425 Can't open data connection.", logging.info)
+                    self.close()
+                    return
+                super().handle_ssl_established()
+
+        Handler.dtp_handler = DropUnresumed
 
     if a.log:
         # Every command, keep-alives included, so tests can see them.
