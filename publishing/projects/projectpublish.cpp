@@ -10,6 +10,7 @@
 #include "publishing/remote/ftpremote.h"
 #include "publishing/transfer/fmtransfer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -152,10 +153,24 @@ void ReloadProjectFileFromFtp(const QString &FileName, const TProjectFolder &Pro
     const QString sub = remoteSubfolder(rel);
     // The transfer adds the subfolder to the root itself, as it does to the
     // remote folder.
+    const QString root = Project.RootFolder;
     FtpReloadFiles(
         {QFileInfo(rel).fileName()}, Project.RootFolder + u'/', Project.FtpFolder, sub,
         CurrentProjectName(),
-        [](const QString &, const QStringList &Results, void *) {
+        [root](const QString &Id, const QStringList &Results, void *) {
+            // What came down is what the server holds: published as it is,
+            // so the next publish does not send it back unchanged.
+            QStringList published;
+            const QString now = QString::number(DateTimeToDos(QDateTime::currentDateTime()));
+            for (const QString &line : Results) {
+                const QString name = RelativeToRoot(QDir::cleanPath(line.trimmed()), root);
+                if (!name.isEmpty())
+                    published << name + u'=' + now;
+            }
+            try {
+                RecordProjectUploads(Id, published, QString());
+            } catch (const std::exception &) {
+            }
             ProjectFilesDownloaded(Results);
         },
         nullptr);

@@ -769,11 +769,28 @@ TEST_F(ProjectPublishTest, ReloadBringsAFileOrAWholeFolderBackIntoOpenDocuments)
     EXPECT_EQ(script->TextWithBreaks().trimmed(), "remote();");
     EXPECT_FALSE(QFileInfo::exists(site + "/js/js")) << "the subfolder is not added twice";
     EXPECT_FALSE(script->IsModified());
+    // It is what the server holds: the next publish does not count it as
+    // unpublished, and does not send it back.
+    TPublishScan scan;
+    scan.ProjectName = "Shop";
+    scan.ProjectFolder = site;
+    scan.DateFilter = pdfUnpublished;
+    bool cancel = false;
+    const auto unpublished = [&] {
+        QStringList names;
+        for (const TMyFileRec &r : ListPublishFiles(scan, cancel))
+            names << r.FileName;
+        return names;
+    };
+    EXPECT_FALSE(unpublished().contains("js/app.js")) << unpublished().join(' ').toStdString();
+    EXPECT_TRUE(unpublished().contains("css/site.css"));
     // A folder comes down whole; each open document of it follows.
     ASSERT_TRUE(reload(site + "/css"));
     EXPECT_EQ(testing_support::readFile(site + "/css/print.css"), "print{}");
     EXPECT_EQ(sheet->TextWithBreaks().trimmed(), "remote{}");
     EXPECT_FALSE(sheet->IsModified());
+    EXPECT_FALSE(unpublished().contains("css/site.css"));
+    EXPECT_FALSE(unpublished().contains("css/print.css"));
     // Outside the project: refused with the project message.
     messages.clear();
     ReloadProjectFileFromFtp(work.path() + "/elsewhere.css", project);
@@ -833,7 +850,7 @@ TEST_F(ProjectTest, MissingRemoteFoldersAreMadeOverSftp)
     EXPECT_EQ(sheet.readAll(), "content");
     const auto uploads = ReadProjectUploads("Shop");
     EXPECT_TRUE(uploads.contains("index.html"));
-    EXPECT_TRUE(uploads.contains("css\\site.css"));
+    EXPECT_TRUE(uploads.contains("css/site.css"));
     ResetFtpSettings();
 }
 
