@@ -413,6 +413,11 @@ TFilexFtpPage::TFilexFtpPage(QWidget *Parent) : QWidget(Parent)
         // program starts never takes them).
         RemoteFileList->setFocus(Qt::OtherFocusReason);
     };
+    MyFtp->FOnNotice = [this](const QString &Text) {
+        FStickyStatus = Text;
+        FNoticeFresh = true;
+        StatusLabel->setText(Text);
+    };
     MyFtp->SetAutoList(true);
     MyListHelper = std::make_unique<TFileListViewHelper>(RemoteFileList, RemoteFolderTree);
     SetListView(foundation::Options.General.FTPViewDetails ? rlvDetails : rlvList);
@@ -644,21 +649,24 @@ void TFilexFtpPage::onBusy()
 void TFilexFtpPage::onReady()
 {
     const bool stopped = std::exchange(FStopAsked, false);
-    // The listing a stopped transfer asks for afterwards keeps the word: only
-    // a command posted after it (the user's next step) replaces it.
+    // "Stopped." and a notice of the command that ends here stay through the
+    // listing it asks for afterwards: only a command posted after it (the
+    // user's next step) replaces them.
     if (stopped)
-        FStoppedUntil = MyFtp->LastPosted();
-    const bool keepStopped = !stopped && FStoppedUntil != 0 && MyFtp->LastPosted() == FStoppedUntil;
-    if (!stopped && !keepStopped)
-        FStoppedUntil = 0;
+        FStickyStatus = QStringLiteral("Stopped.");
+    const bool fresh = stopped || std::exchange(FNoticeFresh, false);
+    if (fresh)
+        FStickyUntil = MyFtp->LastPosted();
+    const bool keep = !FStickyStatus.isEmpty() && (fresh || MyFtp->LastPosted() == FStickyUntil);
+    if (!keep)
+        FStickyStatus.clear();
     setAcceptDrops(true);
     ProgressBar->hide();
     if (MyFtp->Connected()) {
         RemoteFileList->setToolTip(QStringLiteral("ftp://") + MyFtp->Connection().Server +
                                    MyFtp->CurrentDirectory());
-        StatusLabel->setText(stopped || keepStopped
-                                 ? QStringLiteral("Stopped.")
-                                 : MyFtp->Connection().Server + MyFtp->CurrentDirectory());
+        StatusLabel->setText(keep ? FStickyStatus
+                                  : MyFtp->Connection().Server + MyFtp->CurrentDirectory());
         EnableFtpActions(true);
         FDisconnect->setEnabled(true);
     }

@@ -192,8 +192,11 @@ private:
     bool FPressed = false;
     bool FTreePressed = false;
     bool FStopAsked = false;
-    // The last command posted when "Stopped." was shown.
-    quint64 FStoppedUntil = 0;
+    // A status that outlasts the listing after its command ("Stopped.", a
+    // connection made again), and the last command posted when it showed.
+    QString FStickyStatus;
+    quint64 FStickyUntil = 0;
+    bool FNoticeFresh = false;
 };
 
 } // namespace publishing

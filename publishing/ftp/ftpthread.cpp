@@ -734,8 +734,28 @@ void TFtpThread::reportText(TFtpError Type, const QString &Message)
     raiseError(Type, Message);
 }
 
+bool TFtpThread::connectionLost(const EFtpFailure &Failure)
+{
+    switch (Failure.Cause) {
+    case EFtpFailure::ConnectionLost:
+    case EFtpFailure::NotConnected:
+    case EFtpFailure::Socket:
+        return true;
+    case EFtpFailure::Reply:
+        return Failure.Code == 421; // the server is closing the connection
+    default:
+        return false;
+    }
+}
+
 void TFtpThread::report(const EFtpFailure &Failure, const QString &Context)
 {
+    if (FBatchItem > 0 && !FRetryingItem && !cancelled() && connectionLost(Failure)) {
+        // The batch logs in again and goes on with this item.
+        if (!FLostInItem)
+            FLostInItem = std::make_unique<EFtpFailure>(Failure);
+        return;
+    }
     const bool lost =
         Failure.Cause == EFtpFailure::ConnectionLost || Failure.Cause == EFtpFailure::NotConnected;
     if (FServerType == fstSFTP) {

@@ -78,6 +78,10 @@ public:
     TFtpFileAlteredEvent FOnFileAltered;
     TNotifyEvent FOnFileDeleted;
     TFtpVerifyHostEvent FOnVerifyHost;
+    // Something the user should read that is not a failure (a connection
+    // lost in the middle of a batch and made again); owners show it where
+    // they show their status.
+    std::function<void(const QString &Text)> FOnNotice;
     TFtpWriteInPlaceEvent FOnWriteInPlace;
     // A deletion batch ended: the names asked for, those that failed, and
     // everything that went (the contents of a folder that stayed too),
@@ -250,8 +254,15 @@ private:
     bool handshake(const QString &ItemName, const QDateTime &Local, const QDateTime &Remote);
     QString absolute(const QString &Name) const;
 
-    // Errors.
+    // Errors. Inside an item of a batch a lost connection is not reported:
+    // the batch makes the connection again and tries the item once more.
     void report(const EFtpFailure &Failure, const QString &Context = QString());
+    static bool connectionLost(const EFtpFailure &Failure);
+    bool reconnectInBatch(const EFtpFailure &Lost);
+    int FBatchItem = 0;         // depth of batch items running
+    bool FRetryingItem = false; // the item runs again after a new login
+    bool FItemAsked = false;    // the item's overwrite question was answered
+    std::unique_ptr<EFtpFailure> FLostInItem;
     void reportText(TFtpError Type, const QString &Message);
     bool cancelled() const;
 

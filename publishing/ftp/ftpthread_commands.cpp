@@ -70,6 +70,10 @@ QString TFtpThread::absolute(const QString &Name) const
 
 bool TFtpThread::handshake(const QString &ItemName, const QDateTime &Local, const QDateTime &Remote)
 {
+    // An item tried again after a lost connection keeps the answer given.
+    if (FRetryingItem && FItemAsked)
+        return FOverwriteAction != foaCancel;
+    FItemAsked = true;
     FOverwriteAction = foaNone;
     const QString localDate = formatDate(Local), remoteDate = formatDate(Remote);
     runOnMain([&] {
@@ -263,7 +267,28 @@ bool TFtpThread::batch(int Count, const std::function<QString(int)> &ItemName,
     for (int i = 0; i < Count; ++i) {
         FItemsDone = i;
         FItemName = ItemName(i);
-        if (!Item(i)) {
+        FItemAsked = false;
+        ++FBatchItem;
+        bool ok = Item(i);
+        --FBatchItem;
+        if (!ok && FLostInItem) {
+            // The connection went while the batch ran (the server's idle
+            // time passed while a question stood open, the session was
+            // killed): logged in again, the item is tried once more.
+            const std::unique_ptr<EFtpFailure> lost = std::move(FLostInItem);
+            if (reconnectInBatch(*lost)) {
+                FItemName = ItemName(i);
+                FRetryingItem = true;
+                ++FBatchItem;
+                ok = Item(i);
+                --FBatchItem;
+                FRetryingItem = false;
+            } else {
+                FAbort = true;
+            }
+        }
+        FLostInItem.reset();
+        if (!ok) {
             allOk = false;
             QMutexLocker guard(&FLock);
             FFailedItems << FItemName;
@@ -400,6 +425,29 @@ bool TFtpThread::reconnect()
     FConnectedFlag = true;
     raise(&TFtpThread::FOnConnected);
     raise(&TFtpThread::FOnBusy);
+    return true;
+}
+
+bool TFtpThread::reconnectInBatch(const EFtpFailure &Lost)
+{
+    QString server;
+    {
+        QMutexLocker guard(&FLock);
+        server = FConnection.Server;
+    }
+    logLine(QStringLiteral("Connection lost during a batch: ") + Lost.Message);
+    if (!reconnect())
+        return false;
+    const QString notice =
+        QStringLiteral("The connection to %1 was lost (%2); connected again, going on.")
+            .arg(server, Lost.Message);
+    logLine(notice);
+    runOnMain([this, notice] {
+        if (FDoEvents && FOnNotice) {
+            const auto handler = FOnNotice;
+            handler(notice);
+        }
+    });
     return true;
 }
 
@@ -877,7 +925,7 @@ bool TFtpThread::doGetFile(const QString &LocalName, const QString &RemoteName)
         if (!openedPart.isEmpty() && QFileInfo(openedPart).size() == 0)
             QFile::remove(openedPart);
         report(e, QStringLiteral("Failed to download file."));
-        if (FVeryBusy)
+        if (FVeryBusy && !FLostInItem)
             FAbort = true;
         return false;
     }
@@ -1165,7 +1213,7 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
         if (tempIncomplete)
             removePartialUpload(temp);
         report(e, QStringLiteral("Failed to upload file."));
-        if (FVeryBusy)
+        if (FVeryBusy && !FLostInItem)
             FAbort = true;
         return false;
     }

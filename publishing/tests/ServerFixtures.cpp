@@ -664,6 +664,8 @@ bool TVsftpdTestServer::Start(TTls Tls, QString *Error)
             QStringLiteral("ssl_enable=YES\nrsa_cert_file=%1\nrsa_private_key_file=%1\n").arg(cert);
     if (Tls == Implicit)
         config += QStringLiteral("implicit_ssl=YES\n");
+    if (IdleTimeout > 0)
+        config += QStringLiteral("idle_session_timeout=%1\n").arg(IdleTimeout);
     const QString configFile = FDir.filePath(QStringLiteral("vsftpd.conf"));
     FProcess = std::make_unique<QProcess>();
     if (!startWithPrivatePam(*FProcess, FCpuGroup, FDir.path(), configFile, config,
@@ -672,6 +674,20 @@ bool TVsftpdTestServer::Start(TTls Tls, QString *Error)
         return false;
     }
     return true;
+}
+
+void TVsftpdTestServer::KillSessions()
+{
+    if (!FProcess)
+        return;
+    // The listener is the program unshare started; every session is a
+    // process it forked (with its own helpers below it).
+    qint64 listener = FProcess->processId();
+    for (const qint64 kid : childrenOf(listener))
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(kid)).symLinkTarget().endsWith("vsftpd"))
+            listener = kid;
+    for (const qint64 session : childrenOf(listener))
+        KillTree(session);
 }
 
 void TVsftpdTestServer::Stop()

@@ -139,6 +139,12 @@ public:
 
     bool Start(TTls Tls, QString *Error);
     void Stop();
+    // Seconds a session may stay idle before vsftpd ends it ("421
+    // Timeout."); 0 keeps vsftpd's default. Taken by the next Start.
+    int IdleTimeout = 0;
+    // Ends every session the server runs at once, as a crash or a killed
+    // process would; the server itself goes on listening.
+    void KillSessions();
 
     int Port() const { return FPort; }
     qint64 Pid() const { return FProcess ? FProcess->processId() : 0; }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -235,4 +236,65 @@ TEST_F(VsftpdTest, TestServersLeaveTheMachinesAccountFilesAlone)
     c.Password = ssh.Password();
     c.ServerType = fstSFTP;
     ConnectThread(s, rs, c, QString(), true);
+}
+
+// The connection goes in the middle of a batch: the server's idle time ran
+// out while an overwrite question stood open, or its session was killed.
+// The batch logs in again and goes on, and says so; it never ends with the
+// TLS library's own words.
+TEST_F(VsftpdTest, AConnectionLostInTheMiddleOfABatchIsMadeAgain)
+{
+    const struct {
+        const char *Name;
+        TVsftpdTestServer::TTls Tls;
+        TFtpServerType Type;
+        bool Kill;
+    } cases[] = {
+        {"FTPS, idle time out", TVsftpdTestServer::Explicit, fstFTPSExplicit, false},
+        {"FTPS, session killed", TVsftpdTestServer::Explicit, fstFTPSExplicit, true},
+        {"FTP, session killed", TVsftpdTestServer::None, fstFTP, true},
+    };
+    int row = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        server.IdleTimeout = 2;
+        start(c.Tls);
+        QStringList locals, remotes;
+        ++row;
+        for (int i = 0; i < 3; ++i) {
+            remotes << QStringLiteral("r%1/f%2.css").arg(row).arg(i);
+            locals << local + QLatin1Char('/') + remotes.last();
+            writeFile(locals.last(), "new " + QByteArray::number(i));
+        }
+        server.Put(remotes[1], "old");
+        TThreadHolder t;
+        TThreadRecorder r;
+        connect(t, r, c.Type);
+        QStringList notices;
+        t->FOnNotice = [&](const QString &Text) { notices << Text; };
+        // The question about f1.css stands open past the server's idle time.
+        QStringList asked;
+        t->FOnOverwrite = [&](const QString &Name, TFtpOverwriteAction &Action, bool &,
+                              const QString &, const QString &) {
+            asked << Name;
+            if (c.Kill)
+                server.KillSessions();
+            QTest::qWait(c.Kill ? 300 : 3500);
+            Action = foaOverwrite;
+        };
+        ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFilesAndDirs(locals, remotes, true); }));
+        EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+        EXPECT_EQ(asked, QStringList{remotes[1]}) << "asked once, the answer kept";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(readFile(server.Root() + "/" + remotes[i]), "new " + QByteArray::number(i));
+        ASSERT_EQ(notices.size(), 1) << notices.join("\n").toStdString();
+        EXPECT_TRUE(notices[0].startsWith("The connection to 127.0.0.1 was lost"))
+            << notices[0].toStdString();
+        EXPECT_TRUE(notices[0].endsWith("connected again, going on.")) << notices[0].toStdString();
+        EXPECT_TRUE(t->Connected());
+        EXPECT_TRUE(QDir(server.Root() + QStringLiteral("/r%1").arg(row))
+                        .entryList({"*.tmp"}, QDir::Files)
+                        .isEmpty());
+        server.Stop();
+    }
 }

@@ -107,6 +107,7 @@ TfrmTransfer::TfrmTransfer()
     MyFtp->FOnFileReceived = [this](TFtpThread *) { FtpOnFileReceived(); };
     MyFtp->FOnFileNotReceived = [this](TFtpThread *) { FtpOnFileNotReceived(); };
     MyFtp->FOnFileDeleted = [this](TFtpThread *) { FtpOnFileDeleted(); };
+    MyFtp->FOnNotice = [this](const QString &Text) { lbStatus->setText(Text); };
     MyFtp->FOnOverwrite = [this](const QString &F, TFtpOverwriteAction &A, bool &All,
                                  const QString &L,
                                  const QString &R) { FtpOnOverwrite(F, A, All, L, R); };
