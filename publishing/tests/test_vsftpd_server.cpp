@@ -3,6 +3,7 @@
 // ASCII-mode upload exactly as the client sent it.
 
 #include "ServerFixtures.h"
+#include "TestProxies.h"
 #include "ThreadRecorder.h"
 
 #include "testing/TestSupport.h"
@@ -295,6 +296,65 @@ TEST_F(VsftpdTest, AConnectionLostInTheMiddleOfABatchIsMadeAgain)
         EXPECT_TRUE(QDir(server.Root() + QStringLiteral("/r%1").arg(row))
                         .entryList({"*.tmp"}, QDir::Files)
                         .isEmpty());
+        server.Stop();
+    }
+}
+
+// A site's SOCKS proxy carries plain FTP, control and data connections
+// alike, with or without a login; FTPS goes to the server directly, as the
+// TLS connection cannot be handed a SOCKS one.
+TEST_F(VsftpdTest, ASocksProxyCarriesPlainFtpAndFtpsGoesDirectly)
+{
+    const struct {
+        const char *Name;
+        TVsftpdTestServer::TTls Tls;
+        TFtpServerType Type;
+        bool Login;
+        bool ThroughProxy;
+    } cases[] = {
+        {"FTP", TVsftpdTestServer::None, fstFTP, false, true},
+        {"FTP, SOCKS login", TVsftpdTestServer::None, fstFTP, true, true},
+        {"FTPS", TVsftpdTestServer::Explicit, fstFTPSExplicit, false, false},
+    };
+    int row = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        start(c.Tls);
+        TSocksTestProxy proxy;
+        if (c.Login) {
+            proxy.User = QStringLiteral("socksuser");
+            proxy.Password = QStringLiteral("socks-pass");
+        }
+        QString error;
+        ASSERT_TRUE(proxy.Start(&error)) << error.toStdString();
+        TFtpConnectionSettings s;
+        s.ProxyType = proxSocks5;
+        s.ProxyServer = QStringLiteral("127.0.0.1");
+        s.ProxyPort = proxy.Port();
+        s.ProxyAuth = c.Login;
+        s.ProxyUsername = proxy.User;
+        s.ProxyPassword = proxy.Password;
+        s.ListFilter = QStringLiteral("-al");
+        TThreadHolder t;
+        TThreadRecorder r;
+        t->SetConnectionSettings(s);
+        connect(t, r, c.Type);
+        const QString name = QStringLiteral("p%1.css").arg(++row);
+        writeFile(local + "/" + name, "through " + QByteArray(c.Name));
+        ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFile(local + "/" + name, name, true); }));
+        ASSERT_TRUE(r.Run(t.get(), [&] { t->GetFile(local + "/back-" + name, name); }));
+        EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+        EXPECT_EQ(readFile(server.Root() + "/" + name), "through " + QByteArray(c.Name));
+        EXPECT_EQ(readFile(local + "/back-" + name), "through " + QByteArray(c.Name));
+        if (c.ThroughProxy) {
+            // The control connection and a data connection for each transfer.
+            EXPECT_TRUE(proxy.Targets.contains(QStringLiteral("127.0.0.1:%1").arg(server.Port())))
+                << proxy.Targets.join(' ').toStdString();
+            EXPECT_GE(proxy.Targets.size(), 3) << proxy.Targets.join(' ').toStdString();
+        } else {
+            EXPECT_TRUE(proxy.Targets.isEmpty()) << proxy.Targets.join(' ').toStdString();
+        }
+        EXPECT_EQ(proxy.Refused, 0);
         server.Stop();
     }
 }
