@@ -18,6 +18,7 @@
 
 #include "foundation/stringsu.h"
 #include "publishing/ftp/ftplisting.h"
+#include "publishing/ftp/ftpproxylogin.h"
 #include "publishing/ftp/remoteclient.h"
 #include "publishing/ftp/remotepaths.h"
 #include "publishing/sites/knownhosts.h"
@@ -203,6 +204,13 @@ private:
     TFtpTransferMode FMode = fmodeBinary;
     QString FHostForUrl;
     int FPort = 21;
+    // An FTP proxy that wants its own commands first (SITE, OPEN, a
+    // transparent one's login): the control connection goes to it, through
+    // a relay of ours, while the URL keeps naming the server.
+    bool FProxyRelay = false;
+    TFtpProxyLogin FProxyLogin;
+    QString FProxyError;
+    std::unique_ptr<TFtpProxyRelays> FRelays;
     QString FLoginUser, FLoginPassword;
     QStringList FFeatures;
     bool FMlsd = false, FMlst = false;
@@ -339,6 +347,13 @@ curl_socket_t TCurlFtpClient::onOpenSocket(void *Self, curlsocktype Purpose, cur
             port = ntohs(reinterpret_cast<const sockaddr_in6 *>(&Address->addr)->sin6_port);
         else if (Address->family == AF_INET)
             port = ntohs(reinterpret_cast<const sockaddr_in *>(&Address->addr)->sin_port);
+        if (c->FProxyRelay && c->FRelays && port == c->FRelays->Port()) {
+            // A control connection: to the proxy, logged in there first.
+            c->FNextIsControl = true;
+            const int socket = c->FRelays->Open(c->FProxyLogin, int(kTimeoutSeconds * 1000),
+                                                c->FCancelled, c->FProxyError);
+            return socket < 0 ? CURL_SOCKET_BAD : curl_socket_t(socket);
+        }
         c->FNextIsControl = port == c->FPort;
     }
     return ::socket(Address->family, Address->socktype | SOCK_CLOEXEC, Address->protocol);
@@ -614,6 +629,26 @@ CURLcode TCurlFtpClient::performOnce(const TRequest &R)
         curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, this);
     }
 
+    // An FTP proxy of our own relay: the server's name stays in the URL
+    // (certificates are checked against it), the connection goes to the proxy.
+    curl_slist *connectTo = nullptr;
+    FProxyError.clear();
+    if (FProxyRelay && FRelays) {
+        const QByteArray rule = (FHostForUrl + QLatin1Char(':') + QString::number(FPort) +
+                                 QStringLiteral(":127.0.0.1:") + QString::number(FRelays->Port()))
+                                    .toUtf8();
+        connectTo = curl_slist_append(nullptr, rule.constData());
+        curl_easy_setopt(h, CURLOPT_CONNECT_TO, connectTo);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &TCurlFtpClient::onOpenSocket);
+        curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, this);
+        // The control connection's own address is the relay's: data goes
+        // where the proxy's PASV reply says (proxies name themselves), and
+        // only passively, as through any proxy.
+        curl_easy_setopt(h, CURLOPT_FTP_SKIP_PASV_IP, 0L);
+        curl_easy_setopt(h, CURLOPT_FTP_USE_EPSV, 0L);
+        curl_easy_setopt(h, CURLOPT_FTPPORT, static_cast<const char *>(nullptr));
+    }
+
     // SOCKS applies to plain FTP only; the TLS variants connect directly.
     QByteArray proxy, proxyUser, proxyPass;
     if (FData.ServerType == fstFTP &&
@@ -664,6 +699,8 @@ CURLcode TCurlFtpClient::performOnce(const TRequest &R)
     const CURLcode rc = run(h);
     if (quotes)
         curl_slist_free_all(quotes);
+    if (connectTo)
+        curl_slist_free_all(connectTo);
     long connects = 0;
     curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &connects);
     if (connects > 0 && !R.Fresh && !FOpts.isEmpty())
@@ -720,6 +757,18 @@ bool TCurlFtpClient::lastReplyStarts(const char *Prefix) const
                                              : QString::fromUtf8(curl_easy_strerror(Code));
     const QByteArray reply = lastReply();
     const int code = replyCode(reply);
+    if (!FProxyError.isEmpty() &&
+        (Code == CURLE_COULDNT_CONNECT || Code == CURLE_ABORTED_BY_CALLBACK ||
+         Code == CURLE_COULDNT_RESOLVE_HOST)) {
+        const QString why = std::exchange(FProxyError, QString());
+        if (why == QLatin1String("Operation aborted."))
+            throw EFtpFailure(EFtpFailure::Aborted, why, Code);
+        if (FConnected) {
+            FConnected = false;
+            throw EFtpFailure(EFtpFailure::ConnectionLost, why, Code);
+        }
+        throw EFtpFailure(EFtpFailure::Other, why, Code);
+    }
     // The network failed: the connection is lost when libcurl let go of it
     // (it would reconnect on the next request, but the user should know).
     const auto network = [&]() -> EFtpFailure {
@@ -952,11 +1001,11 @@ QString TCurlFtpClient::Connect(const TFtpConnectionData &Data,
         throw EFtpFailure(EFtpFailure::Other,
                           QStringLiteral("The user name or password holds a line break."));
 
-    // FTP proxies that take the whole login in USER and PASS; the others
-    // need commands before the login that the transfer library cannot send.
+    // FTP proxies that take the whole login in USER and PASS.
+    FProxyRelay = false;
+    const QString site =
+        host + (FPort != 21 ? QLatin1Char(':') + QString::number(FPort) : QString());
     if (Data.ServerType == fstFTP && !Settings.ProxyServer.isEmpty()) {
-        const QString site =
-            host + (FPort != 21 ? QLatin1Char(':') + QString::number(FPort) : QString());
         switch (Settings.ProxyType) {
         case proxUserSite:
             FLoginUser = FLoginUser + QLatin1Char('@') + site;
@@ -966,22 +1015,41 @@ QString TCurlFtpClient::Connect(const TFtpConnectionData &Data,
                 FLoginUser + QLatin1Char('@') + Settings.ProxyUsername + QLatin1Char('@') + site;
             FLoginPassword = FLoginPassword + QLatin1Char('@') + Settings.ProxyPassword;
             break;
-        case proxSite:
-        case proxOpen:
-        case proxTransparent:
-            throw EFtpFailure(EFtpFailure::Other,
-                              QStringLiteral("This FTP proxy login type is not supported; "
-                                             "choose \"USER user@site\" or "
-                                             "\"USER user@proxyuser@site\"."));
         default:
             break;
         }
-        if (Settings.ProxyType >= proxUserSite && Settings.ProxyType <= proxUserPass) {
+        if (Settings.ProxyType == proxUserSite || Settings.ProxyType == proxUserPass) {
             FHostForUrl = IsIPv6Literal(Settings.ProxyServer)
                               ? QLatin1Char('[') + Settings.ProxyServer + QLatin1Char(']')
                               : Settings.ProxyServer;
             FPort = Settings.ProxyPort > 0 ? Settings.ProxyPort : 21;
         }
+    }
+
+    // The proxies that want commands of their own before the login: we
+    // speak to them, and the library logs in to the server through them.
+    // Explicit TLS starts after that, between the library and the server;
+    // implicit TLS starts with the first byte, which leaves no room for
+    // them, so such a site is reached directly.
+    if ((Data.ServerType == fstFTP || Data.ServerType == fstFTPSExplicit) &&
+        !Settings.ProxyServer.isEmpty() &&
+        (Settings.ProxyType == proxSite || Settings.ProxyType == proxOpen ||
+         Settings.ProxyType == proxTransparent)) {
+        FProxyRelay = true;
+        FProxyLogin.Type = Settings.ProxyType;
+        FProxyLogin.User = Settings.ProxyUsername;
+        FProxyLogin.Password = Settings.ProxyPassword;
+        FProxyLogin.Site = site;
+        FProxyLogin.ProxyHost = Settings.ProxyServer.trimmed();
+        if (FProxyLogin.ProxyHost.startsWith(QLatin1Char('[')) &&
+            FProxyLogin.ProxyHost.endsWith(QLatin1Char(']')))
+            FProxyLogin.ProxyHost = FProxyLogin.ProxyHost.mid(1, FProxyLogin.ProxyHost.size() - 2);
+        FProxyLogin.ProxyPort = Settings.ProxyPort > 0 ? Settings.ProxyPort : 21;
+        if (!FRelays)
+            FRelays = std::make_unique<TFtpProxyRelays>();
+        if (FRelays->Port() == 0)
+            throw EFtpFailure(EFtpFailure::Other,
+                              QStringLiteral("The FTP proxy's connection cannot be set up."));
     }
 
     // A certificate the user accepted earlier is pinned.

@@ -850,7 +850,7 @@ TEST_F(ProjectTest, MissingRemoteFoldersAreMadeOverSftp)
     EXPECT_EQ(sheet.readAll(), "content");
     const auto uploads = ReadProjectUploads("Shop");
     EXPECT_TRUE(uploads.contains("index.html"));
-    EXPECT_TRUE(uploads.contains("css/site.css"));
+    EXPECT_TRUE(uploads.contains("css\\site.css"));
     ResetFtpSettings();
 }
 

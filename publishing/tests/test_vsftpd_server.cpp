@@ -358,3 +358,81 @@ TEST_F(VsftpdTest, ASocksProxyCarriesPlainFtpAndFtpsGoesDirectly)
         server.Stop();
     }
 }
+
+// FTP proxies that want commands of their own before the server's login:
+// the program logs in to the proxy, names the site ("SITE", "OPEN") or not
+// (transparent), and then logs in to the server through the proxy, on
+// plain FTP and explicit FTPS alike. A wrong proxy password is the proxy's
+// own refusal.
+TEST_F(VsftpdTest, FtpProxiesThatWantTheirOwnCommandsFirst)
+{
+    const struct {
+        const char *Name;
+        TFtpTestProxy::TMode Mode;
+        TFtpProxyType Type;
+        TVsftpdTestServer::TTls Tls;
+        TFtpServerType Server;
+    } cases[] = {
+        {"SITE site", TFtpTestProxy::Site, proxSite, TVsftpdTestServer::None, fstFTP},
+        {"OPEN site", TFtpTestProxy::Open, proxOpen, TVsftpdTestServer::None, fstFTP},
+        {"Transparent", TFtpTestProxy::Transparent, proxTransparent, TVsftpdTestServer::None,
+         fstFTP},
+        {"SITE site, FTPS", TFtpTestProxy::Site, proxSite, TVsftpdTestServer::Explicit,
+         fstFTPSExplicit},
+    };
+    int row = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        start(c.Tls);
+        TFtpTestProxy proxy;
+        proxy.Mode = c.Mode;
+        proxy.TargetPort = server.Port();
+        QString error;
+        ASSERT_TRUE(proxy.Start(&error)) << error.toStdString();
+        TFtpConnectionSettings s;
+        s.ProxyType = c.Type;
+        s.ProxyServer = QStringLiteral("127.0.0.1");
+        s.ProxyPort = proxy.Port();
+        s.ProxyUsername = proxy.User;
+        s.ProxyPassword = proxy.Password;
+        s.ListFilter = QStringLiteral("-al");
+        TThreadHolder t;
+        TThreadRecorder r;
+        t->SetConnectionSettings(s);
+        connect(t, r, c.Server);
+        const QString name = QStringLiteral("x%1.css").arg(++row);
+        writeFile(local + "/" + name, "via " + QByteArray(c.Name));
+        ASSERT_TRUE(r.Run(t.get(), [&] { t->PutFile(local + "/" + name, name, true); }));
+        ASSERT_TRUE(r.Run(t.get(), [&] { t->List(); }));
+        ASSERT_TRUE(r.Run(t.get(), [&] { t->GetFile(local + "/back-" + name, name); }));
+        EXPECT_TRUE(r.Errors.isEmpty()) << r.Errors.join('\n').toStdString();
+        EXPECT_EQ(readFile(server.Root() + "/" + name), "via " + QByteArray(c.Name));
+        EXPECT_EQ(readFile(local + "/back-" + name), "via " + QByteArray(c.Name));
+        // The proxy's login, then the site, then the server's own login.
+        const QString site = QStringLiteral("127.0.0.1:%1").arg(server.Port());
+        QStringList expected{"USER proxyuser", "PASS ****"};
+        if (c.Mode == TFtpTestProxy::Site)
+            expected << "SITE " + site;
+        else if (c.Mode == TFtpTestProxy::Open)
+            expected << "OPEN " + site;
+        EXPECT_EQ(proxy.Commands.mid(0, expected.size()), expected)
+            << proxy.Commands.join(" | ").toStdString();
+        ASSERT_FALSE(proxy.FirstRelayed.isEmpty());
+        EXPECT_EQ(proxy.FirstRelayed.first(),
+                  c.Server == fstFTP ? "USER " + server.User() : QStringLiteral("AUTH SSL"));
+
+        // A wrong password for the proxy: its refusal, and no login.
+        s.ProxyPassword = QStringLiteral("wrong");
+        TThreadHolder refused;
+        TThreadRecorder rr;
+        rr.Attach(refused.get());
+        refused->SetConnectionSettings(s);
+        TFtpConnectionData data = t->Connection();
+        refused->SetConnection(data);
+        ASSERT_TRUE(rr.Run(refused.get(), [&] { refused->Connect(); }));
+        EXPECT_FALSE(refused->Connected());
+        ASSERT_EQ(rr.Errors.size(), 1);
+        EXPECT_TRUE(rr.Errors[0].contains("Proxy login incorrect")) << rr.Errors[0].toStdString();
+        server.Stop();
+    }
+}
