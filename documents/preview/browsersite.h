@@ -15,7 +15,7 @@
 // card, so a desktop with a GPU is no different: there the site's window composes the page
 // through the card and the editor's window goes on drawing its rows in memory as before.
 // (Keys after a preview once looked slower: the measurement typed them on a line the earlier
-// views had lengthened past the right edge, see docs/developing.md, "Live preview".)
+// views had lengthened past the right edge, bench/RESULTS.md, KeysBesidePreview rows.)
 //
 // The site's own window takes the keyboard when its page is clicked and gives
 // it back when a widget outside takes the focus; drags over it reach the page.
