@@ -190,6 +190,22 @@ function(_corvane_unity_batches target)
   endif()
 endfunction()
 
+# What the unity batches ask of the libraries' code, checked by CTest: a
+# using-directive at namespace scope would reach every later unit of its batch
+# (tools/check-using-namespace.py names each offender); the second test runs
+# the checker on small cases of its own.
+function(corvane_house_checks)
+  find_program(CORVANE_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  find_program(CORVANE_PYTHON3 python3)
+  if(NOT CORVANE_PYTHON3)
+    message(FATAL_ERROR "python3 is needed by the house checks: run tools/setup.sh")
+  endif()
+  set(script ${CMAKE_SOURCE_DIR}/tools/check-using-namespace.py)
+  add_test(NAME house/using-namespace COMMAND ${CORVANE_PYTHON3} ${script} ${CMAKE_SOURCE_DIR})
+  add_test(NAME house/using-namespace-cases COMMAND ${CORVANE_PYTHON3} ${script} --self-test)
+  set_tests_properties(house/using-namespace house/using-namespace-cases PROPERTIES TIMEOUT 60)
+endfunction()
+
 # One static library per subsystem folder, built from every source file in the
 # folder and its concern subfolders, and one GoogleTest executable from every
 # source file under its tests/. Globbing keeps parallel work on one subsystem

@@ -15,7 +15,6 @@
 namespace ai {
 
 using json = nlohmann::ordered_json;
-using namespace toolargs;
 using foundation::FormatText;
 
 namespace {
@@ -40,7 +39,7 @@ int line(const json &Args, const char *Key)
     if (it->is_number())
         return int(it->get<double>());
     if (it->is_string())
-        return q(it->get<std::string>()).trimmed().toInt();
+        return toolargs::q(it->get<std::string>()).trimmed().toInt();
     return 0;
 }
 
@@ -96,7 +95,7 @@ bool GetJsonArrayParam(json &Args, const std::string &Name, json &Array)
     }
     if (!it->is_string())
         return false;
-    QString text = q(it->get<std::string>()).trimmed();
+    QString text = toolargs::q(it->get<std::string>()).trimmed();
     if (text.endsWith(QLatin1String("</invoke>"))) {
         text.chop(9);
         text = text.trimmed();
@@ -118,9 +117,9 @@ bool GetJsonArrayParam(json &Args, const std::string &Name, json &Array)
         // of the crash reports that quote it); other arrays hold names.
         qCDebug(lcTools).noquote()
             << QStringLiteral("Warning: Could not parse %1 parameter as JSON array: %2")
-                   .arg(q(Name), Name == "diff_blocks"
-                                     ? QStringLiteral("(%1 characters)").arg(text.size())
-                                     : text);
+                   .arg(toolargs::q(Name), Name == "diff_blocks"
+                                               ? QStringLiteral("(%1 characters)").arg(text.size())
+                                               : text);
         return false;
     }
 }
@@ -135,10 +134,11 @@ void classifyTexts(const QString &Name, json &Args, TToolRoundSlot &Slot, bool &
     if (Name == QLatin1String("ide_info")) {
         both(foundation::strGetIDEInfo);
     } else if (Name == QLatin1String("status_update")) {
-        QString m = str(Args, "message").trimmed();
+        QString m = toolargs::str(Args, "message").trimmed();
         both(m.isEmpty() ? QStringLiteral("Reporting progress...") : m);
     } else if (Name == QLatin1String("search_php_symbols")) {
-        const QString symbol = Args.is_object() ? str(Args, "symbol") : QStringLiteral("(invalid)");
+        const QString symbol =
+            Args.is_object() ? toolargs::str(Args, "symbol") : QStringLiteral("(invalid)");
         title = FormatText(foundation::strSearchPHPSymbol, {symbol});
         if (symbol.isEmpty() || !Args.is_object()) {
             Invalid = true;
@@ -147,15 +147,16 @@ void classifyTexts(const QString &Name, json &Args, TToolRoundSlot &Slot, bool &
             message = FormatText(foundation::strAIWantsToSearchPHPSymbol, {symbol});
         }
     } else if (Name == QLatin1String("search_content")) {
-        const QString text = str(Args, "text");
+        const QString text = toolargs::str(Args, "text");
         if (text.isEmpty()) {
             Invalid = true;
             message = foundation::strAIWantsToSearchContentInvalidParams;
             return;
         }
-        const QString word = boolean(Args, "is_regex", false) ? QStringLiteral("regex pattern")
-                                                              : QStringLiteral("text");
-        const QStringList files = stringArray(Args, "files");
+        const QString word = toolargs::boolean(Args, "is_regex", false)
+                                 ? QStringLiteral("regex pattern")
+                                 : QStringLiteral("text");
+        const QStringList files = toolargs::stringArray(Args, "files");
         if (files.size() == 1) {
             title = FormatText(foundation::strSearchForInFile, {word, text, fileLink(files[0])});
             message = FormatText(foundation::strAIWantsToSearchForInFile,
@@ -166,10 +167,10 @@ void classifyTexts(const QString &Name, json &Args, TToolRoundSlot &Slot, bool &
             message =
                 FormatText(foundation::strAIWantsToSearchForInSpecificFiles, {word, text, count});
         } else {
-            QStringList dirs = stringArray(Args, "directories");
+            QStringList dirs = toolargs::stringArray(Args, "directories");
             if (dirs.size() == 1 && IsCurrentFolderPath(dirs[0]))
                 dirs.clear();
-            const QStringList patterns = stringArray(Args, "filename_patterns");
+            const QStringList patterns = toolargs::stringArray(Args, "filename_patterns");
             QString suffix;
             if (dirs.size() == 1)
                 suffix += u' ' + FormatText(foundation::strInDirectory, {dirs[0]});
@@ -182,7 +183,7 @@ void classifyTexts(const QString &Name, json &Args, TToolRoundSlot &Slot, bool &
             message = FormatText(foundation::strAIWantsToSearchForInFiles, {word, text}) + suffix;
         }
     } else if (Name == QLatin1String("read_file")) {
-        const QString file = str(Args, "filename");
+        const QString file = toolargs::str(Args, "filename");
         if (file.isEmpty()) {
             Invalid = true;
             message = foundation::strAIWantsToReadFileInvalidParams;
@@ -212,13 +213,13 @@ void classifyTexts(const QString &Name, json &Args, TToolRoundSlot &Slot, bool &
                 {link, QString::number(from), QString::number(to), QString::number(to - from + 1)});
         }
     } else if (Name == QLatin1String("glob")) {
-        const QString pattern = str(Args, "pattern");
+        const QString pattern = toolargs::str(Args, "pattern");
         if (pattern.isEmpty()) {
             Invalid = true;
             message = foundation::strAIWantsToFindFilesGlobInvalidParams;
             return;
         }
-        const QString cwd = str(Args, "cwd");
+        const QString cwd = toolargs::str(Args, "cwd");
         if (!IsCurrentFolderPath(cwd)) {
             title = FormatText(foundation::strGlobInDirectory, {pattern, cwd});
             message = FormatText(foundation::strAIWantsToFindFilesGlobInDirectory, {pattern, cwd});
@@ -227,14 +228,15 @@ void classifyTexts(const QString &Name, json &Args, TToolRoundSlot &Slot, bool &
             message = FormatText(foundation::strAIWantsToFindFilesGlobInRoot, {pattern});
         }
     } else if (Name == QLatin1String("list_files")) {
-        const QString all = boolean(Args, "recursive", true) ? QStringLiteral("all ") : QString();
-        QString pattern = str(Args, "pattern");
+        const QString all =
+            toolargs::boolean(Args, "recursive", true) ? QStringLiteral("all ") : QString();
+        QString pattern = toolargs::str(Args, "pattern");
         if (pattern.isEmpty())
             pattern = QStringLiteral("*.*");
-        QString path = str(Args, "path");
+        QString path = toolargs::str(Args, "path");
         if (IsCurrentFolderPath(path))
             path.clear();
-        const QString regex = str(Args, "filename_regex");
+        const QString regex = toolargs::str(Args, "filename_regex");
         if (!path.isEmpty() && !regex.isEmpty()) {
             title = FormatText(foundation::strListFilesWithRegexInDirectory,
                                {all, pattern, regex, path});
@@ -253,7 +255,7 @@ void classifyTexts(const QString &Name, json &Args, TToolRoundSlot &Slot, bool &
             message = FormatText(foundation::strAIWantsToListFilesInRoot, {all, pattern});
         }
     } else if (Name == QLatin1String("write_entire_file") || Name == QLatin1String("apply_diff")) {
-        const QString file = str(Args, "filename");
+        const QString file = toolargs::str(Args, "filename");
         if (file.isEmpty()) {
             Invalid = true;
             message = foundation::strAIWantsToWriteFileInvalidParams + Slot.Arguments;
@@ -273,7 +275,7 @@ void ClassifyToolCall(const json &Call, TToolRoundSlot &Slot)
 {
     bool invalid = false;
     try {
-        const QString type = str(Call, "type");
+        const QString type = toolargs::str(Call, "type");
         if (type != QLatin1String("function")) {
             invalid = true;
             Slot.Message = QStringLiteral("Unsupported tool request type \"%1\"").arg(type);
@@ -282,13 +284,14 @@ void ClassifyToolCall(const json &Call, TToolRoundSlot &Slot)
             Slot.Message = QStringLiteral("Tool request without a function object");
         } else {
             const json &fn = Call["function"];
-            const QString name = str(fn, "name");
+            const QString name = toolargs::str(fn, "name");
             if (name.isEmpty()) {
                 invalid = true;
                 Slot.Message = QStringLiteral("Tool request without a function name");
             } else {
                 Slot.FunctionName = name;
-                Slot.Arguments = has(fn, "arguments") ? str(fn, "arguments") : QStringLiteral("{}");
+                Slot.Arguments =
+                    has(fn, "arguments") ? toolargs::str(fn, "arguments") : QStringLiteral("{}");
                 Slot.CanStop =
                     name == QLatin1String("search_content") || name == QLatin1String("glob");
                 json args;
@@ -301,8 +304,8 @@ void ClassifyToolCall(const json &Call, TToolRoundSlot &Slot)
                     args = json::object();
                 classifyTexts(name, args, Slot, invalid);
                 if (name == QLatin1String("user_choice") && !invalid && args.is_object()) {
-                    Slot.Options = stringArray(args, "options");
-                    const QString question = str(args, "question");
+                    Slot.Options = toolargs::stringArray(args, "options");
+                    const QString question = toolargs::str(args, "question");
                     if (!question.isEmpty())
                         Slot.Message = question;
                     Slot.Title = Slot.Message;

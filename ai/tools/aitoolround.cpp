@@ -19,8 +19,6 @@
 namespace ai {
 
 using json = nlohmann::ordered_json;
-using namespace toolargs;
-
 namespace {
 
 Q_LOGGING_CATEGORY(lcRound, "corvane.ai.round")
@@ -70,7 +68,7 @@ int integer(const json &Args, const char *Key, int Default)
         return int(it->get<double>());
     if (it->is_string()) {
         bool ok = false;
-        const int v = q(it->get<std::string>()).trimmed().toInt(&ok);
+        const int v = toolargs::q(it->get<std::string>()).trimmed().toInt(&ok);
         return ok ? v : Default;
     }
     return Default;
@@ -199,14 +197,14 @@ void TToolRoundHost::startToolRound(json &Calls)
     for (json &element : Calls) {
         if (!element.is_object())
             continue;
-        QString id = str(element, "id");
+        QString id = toolargs::str(element, "id");
         if (id.isEmpty()) {
-            id = GenerateToolCallId(q(element.dump()));
+            id = GenerateToolCallId(toolargs::q(element.dump()));
             element["id"] = id.toStdString();
         }
         TToolRoundSlot slot;
         slot.ToolCallId = id;
-        slot.RequestJson = q(element.dump());
+        slot.RequestJson = toolargs::q(element.dump());
         ClassifyToolCall(element, slot);
         FRound->Slots.push_back(std::move(slot));
     }
@@ -340,9 +338,9 @@ void TToolRoundHost::SendRoundShow(bool Immediate)
         list.append(slotToJson(s, true));
     SendToPage(QStringLiteral("round_show"),
                roundJsonText({{QStringLiteral("id"), FRound->Id},
-                         {QStringLiteral("phase"), roundPhase()},
-                         {QStringLiteral("reply_queued"), FRound->HasReply},
-                         {QStringLiteral("slots"), list}}),
+                              {QStringLiteral("phase"), roundPhase()},
+                              {QStringLiteral("reply_queued"), FRound->HasReply},
+                              {QStringLiteral("slots"), list}}),
                Immediate);
 }
 
@@ -367,8 +365,8 @@ void TToolRoundHost::sendRoundClose(const QString &Reason)
         list.append(slotToJson(s, false));
     SendToPage(QStringLiteral("round_close"),
                roundJsonText({{QStringLiteral("id"), FRound->Id},
-                         {QStringLiteral("reason"), Reason},
-                         {QStringLiteral("slots"), list}}),
+                              {QStringLiteral("reason"), Reason},
+                              {QStringLiteral("slots"), list}}),
                false);
 }
 
@@ -642,7 +640,7 @@ void TToolRoundHost::ExecuteToolAction(const QString &Action, const QString &Com
     }
     if (!call.is_object())
         return;
-    const QString id = str(call, "id");
+    const QString id = toolargs::str(call, "id");
     const int gen = FRoundGeneration;
     if (!FRound || FRound->IndexOf(id) < 0) {
         qCDebug(lcRound).noquote() << "ExecuteToolAction: no round slot for " + id + ", ignored";
@@ -656,7 +654,7 @@ void TToolRoundHost::ExecuteToolAction(const QString &Action, const QString &Com
             return;
         }
         const json &fn = call["function"];
-        name = str(fn, "name");
+        name = toolargs::str(fn, "name");
         json args = json::object();
         try {
             if (fn.contains("arguments") && fn["arguments"].is_string())
@@ -680,8 +678,8 @@ void TToolRoundHost::ExecuteToolAction(const QString &Action, const QString &Com
             if (!ok || n < 0 || n >= int(options.size()))
                 return fail(QStringLiteral("Error: invalid option index."));
             const QString option = options[size_t(n)].is_string()
-                                       ? q(options[size_t(n)].get<std::string>())
-                                       : q(options[size_t(n)].dump());
+                                       ? toolargs::q(options[size_t(n)].get<std::string>())
+                                       : toolargs::q(options[size_t(n)].dump());
             FinishSlot(gen, id, name, QStringLiteral("User selected option: ") + option, false,
                        foundation::strRoundSelected + u' ' + option);
             return;
@@ -716,7 +714,7 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
         FinishSlot(Gen, Id, Name, Text, true, Status);
     };
     auto required = [&](const char *Key, QString &Value) {
-        Value = str(Args, Key);
+        Value = toolargs::str(Args, Key);
         if (Value.isEmpty() || InvalidRequest) {
             error(invalidParameter(QString::fromLatin1(Key), Name));
             return false;
@@ -754,7 +752,7 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
     if (Name == QLatin1String("ide_info")) {
         if (!b.GetIDEInfo)
             return missing();
-        done(b.GetIDEInfo(str(Args, "keywords").trimmed()));
+        done(b.GetIDEInfo(toolargs::str(Args, "keywords").trimmed()));
     } else if (Name == QLatin1String("status_update")) {
         done(QStringLiteral("Continue"));
     } else if (Name == QLatin1String("search_php_symbols")) {
@@ -776,21 +774,23 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
             return;
         if (!b.SearchContentAsync)
             return missing();
-        b.SearchContentAsync(
-            text, boolean(Args, "is_regex", false), boolean(Args, "case_sensitive", true), Id,
-            limited(integer(Args, "max_line_length", 1000), 1000, 10000),
-            stringArray(Args, "files"), 10, 300, limited(integer(Args, "max_results", 20), 20, 100),
-            stringArray(Args, "filename_patterns"), stringArray(Args, "directories"),
-            later(foundation::strNoTextMatchesFoundFor, text));
+        b.SearchContentAsync(text, toolargs::boolean(Args, "is_regex", false),
+                             toolargs::boolean(Args, "case_sensitive", true), Id,
+                             limited(integer(Args, "max_line_length", 1000), 1000, 10000),
+                             toolargs::stringArray(Args, "files"), 10, 300,
+                             limited(integer(Args, "max_results", 20), 20, 100),
+                             toolargs::stringArray(Args, "filename_patterns"),
+                             toolargs::stringArray(Args, "directories"),
+                             later(foundation::strNoTextMatchesFoundFor, text));
     } else if (Name == QLatin1String("glob")) {
         QString pattern;
         if (!required("pattern", pattern))
             return;
         if (!b.GlobAsync)
             return missing();
-        b.GlobAsync(pattern, str(Args, "cwd"), stringArray(Args, "ignore"), Id, 30,
-                    later(foundation::strNoFilesFoundMatchingPattern, pattern),
-                    boolean(Args, "case_sensitive", false),
+        b.GlobAsync(pattern, toolargs::str(Args, "cwd"), toolargs::stringArray(Args, "ignore"), Id,
+                    30, later(foundation::strNoFilesFoundMatchingPattern, pattern),
+                    toolargs::boolean(Args, "case_sensitive", false),
                     limited(integer(Args, "max_results", 100), 100, 500));
     } else if (Name == QLatin1String("read_file")) {
         QString file;
@@ -824,16 +824,17 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
     } else if (Name == QLatin1String("list_files")) {
         if (!b.ListFiles)
             return missing();
-        QString pattern = str(Args, "pattern");
+        QString pattern = toolargs::str(Args, "pattern");
         if (pattern.isEmpty())
             pattern = QStringLiteral("*.*");
-        QString path = str(Args, "path");
+        QString path = toolargs::str(Args, "path");
         if (IsCurrentFolderPath(path))
             path.clear();
-        const QString text = b.ListFiles(
-            path, pattern, str(Args, "filename_regex"), 60, boolean(Args, "include_hidden", false),
-            limited(integer(Args, "max_files", 200), 200, 1000),
-            limited(integer(Args, "max_depth", 5), 5, 20), boolean(Args, "recursive", true));
+        const QString text = b.ListFiles(path, pattern, toolargs::str(Args, "filename_regex"), 60,
+                                         toolargs::boolean(Args, "include_hidden", false),
+                                         limited(integer(Args, "max_files", 200), 200, 1000),
+                                         limited(integer(Args, "max_depth", 5), 5, 20),
+                                         toolargs::boolean(Args, "recursive", true));
         if (!text.isEmpty())
             done(text);
         else if (!path.isEmpty())
@@ -852,8 +853,8 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
             if (!Args.contains("content") || Args["content"].is_null())
                 return error(
                     QStringLiteral("Error: Missing content for write_entire_file function."));
-            content = str(Args, "content");
-            if (!boolean(Args, "ends_without_newline", false)) {
+            content = toolargs::str(Args, "content");
+            if (!toolargs::boolean(Args, "ends_without_newline", false)) {
                 if (!content.endsWith(u'\n') && !content.endsWith(u'\r'))
                     content += kCrLf;
             } else {
@@ -885,7 +886,8 @@ void TToolRoundHost::runTool(int Gen, const QString &Id, const QString &Name, js
         TAIToolOutput out;
         try {
             out = write ? b.WriteEntireFile(file, content)
-                        : b.ApplyDiff(file, q(blocks.dump()), str(Args, "reason"));
+                        : b.ApplyDiff(file, toolargs::q(blocks.dump()),
+                                      toolargs::str(Args, "reason"));
         } catch (...) {
             if (SetFileReviewActive)
                 SetFileReviewActive(false);

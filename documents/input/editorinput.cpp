@@ -61,7 +61,6 @@ namespace {
 
 using editor::TCustomEasyEdit;
 using editor::TShiftState;
-using namespace platform;
 
 const QString kInputCrLf = QStringLiteral("\r\n");
 
@@ -182,17 +181,17 @@ void TEditorInput::keyDown(std::uint16_t &Key, TShiftState Shift)
     }
 
     const foundation::TSettingsOptions &s = foundation::Options.Settings;
-    if (Key == VK_HOME && s.SmartHome && !(Shift & editor::ssCtrl) && smartHome(Shift)) {
+    if (Key == platform::VK_HOME && s.SmartHome && !(Shift & editor::ssCtrl) && smartHome(Shift)) {
         Key = 0;
         return;
     }
-    if (Key == VK_ESCAPE) {
+    if (Key == platform::VK_ESCAPE) {
         if (editor::TEasyHint *hint = E.PopupHint(); hint && hint->Visible())
             E.HidePopupHint();
         else if (const auto &clear = ShellHooks().ClearInvalidSyntaxLine)
             clear(F.FName);
     }
-    if (Key == VK_TAB && !(Shift & (editor::ssCtrl | editor::ssAlt))) {
+    if (Key == platform::VK_TAB && !(Shift & (editor::ssCtrl | editor::ssAlt))) {
         if (s.TabIndent && tabIndent(Shift)) {
             Key = 0;
             return;
@@ -211,7 +210,7 @@ void TEditorInput::keyDown(std::uint16_t &Key, TShiftState Shift)
             return;
         }
     }
-    if (Key == VK_RETURN && !(Shift & editor::ssCtrl) && !E.PopupWindowVisible()) {
+    if (Key == platform::VK_RETURN && !(Shift & editor::ssCtrl) && !E.PopupWindowVisible()) {
         if (s.CurlyBracketAutoIndent && SplitBracesOnEnter(F)) {
             Key = 0;
             smart(TSmartButtonType::sbtCurlyBracketIndent);
@@ -220,8 +219,8 @@ void TEditorInput::keyDown(std::uint16_t &Key, TShiftState Shift)
             smart(TSmartButtonType::sbtTagAutoIndent);
         }
     }
-    if ((Key == VK_RETURN || Key == VK_SPACE) && !(Shift & (editor::ssCtrl | editor::ssAlt)) &&
-        s.AutoReplace)
+    if ((Key == platform::VK_RETURN || Key == platform::VK_SPACE) &&
+        !(Shift & (editor::ssCtrl | editor::ssAlt)) && s.AutoReplace)
         autoReplace(Key);
 }
 
@@ -320,7 +319,7 @@ bool TEditorInput::autoReplace(std::uint16_t &Key)
         return false;
     bool multiline = false, caretMark = false;
     insertReplacement(match, multiline, caretMark);
-    if (Key == VK_SPACE || caretMark || !multiline)
+    if (Key == platform::VK_SPACE || caretMark || !multiline)
         Key = 0;
     const QString plain = QString(match.Replacement).remove(u'|');
     if (!caretMark && plain.endsWith(u' '))
@@ -445,11 +444,12 @@ void TEditorInput::keyUp(std::uint16_t Key, TShiftState Shift)
         return;
     // Released with the key in the same batch of events: the features wait for the
     // paint of the move.
-    if (Key == VK_LEFT || Key == VK_UP || Key == VK_RIGHT || Key == VK_DOWN)
+    if (Key == platform::VK_LEFT || Key == platform::VK_UP || Key == platform::VK_RIGHT ||
+        Key == platform::VK_DOWN)
         F.InvokeCodeFeaturesLater(175);
     if (editor::TEasyHint *hint = E.PopupHint(); hint && hint->Visible())
         RefreshParameterHint(F);
-    const bool slash = Key == VK_DIVIDE || FSlashTyped;
+    const bool slash = Key == platform::VK_DIVIDE || FSlashTyped;
     FSlashTyped = false;
     if (slash && !(Shift & editor::ssCtrl) && foundation::Options.HTML.AutoIndent &&
         ReindentClosingTag(F)) {

@@ -56,8 +56,6 @@
 
 namespace shell {
 
-using namespace prefui;
-
 int TfmPreferences::MemLastPrefPage = 0;
 
 namespace {
@@ -103,11 +101,11 @@ TfmPreferences::TfmPreferences(QWidget *Owner) : QDialog(Owner)
     CaptionBar->setFont(bold);
     CaptionBar->setMargin(6);
 
-    for (const auto &[group, items] : navigatorTree()) {
+    for (const auto &[group, items] : prefui::navigatorTree()) {
         if (items.isEmpty())
             Notebook->addWidget(buildPage(group));
         for (const QString &item : items)
-            Notebook->addWidget(buildPage(group + kSep + item));
+            Notebook->addWidget(buildPage(group + prefui::kSep + item));
     }
     buildNavigator();
 
@@ -233,10 +231,10 @@ void TfmPreferences::fillListPages()
     }
     if (auto *standard = child<QTreeWidget>("lvBrowsers")) {
         standard->clear();
-        const QStringList names = standardBrowserNames();
+        const QStringList names = prefui::standardBrowserNames();
         for (int i = 0; i < names.size(); ++i)
-            new QTreeWidgetItem(standard,
-                                {names[i], *standardBrowserPath(foundation::Options.Tools, i)});
+            new QTreeWidgetItem(
+                standard, {names[i], *prefui::standardBrowserPath(foundation::Options.Tools, i)});
     }
     if (auto *combo = child<QComboBox>("cbxDefPreview")) {
         combo->clear();
@@ -255,7 +253,7 @@ void TfmPreferences::RefillDefaultBrowsers()
     const int keep = combo->currentIndex();
     QStringList items = {QStringLiteral("Associated")};
     // The standard rows are what the numbers mean: the names follow them.
-    items << standardBrowserNames();
+    items << prefui::standardBrowserNames();
     for (int i = 0; i < extra->topLevelItemCount(); ++i)
         items << extra->topLevelItem(i)->text(0);
     combo->clear();
@@ -356,11 +354,12 @@ QTreeWidgetItem *TfmPreferences::GetItemByName(const QString &Name) const
     for (; *it; ++it) {
         QTreeWidgetItem *item = *it;
         const QString full =
-            item->parent() ? item->parent()->data(0, Qt::UserRole).toString() + kSep +
-                                 (item->data(0, Qt::UserRole + 1).toString().isEmpty()
-                                      ? item->data(0, Qt::UserRole).toString().section(kSep, 1)
-                                      : item->data(0, Qt::UserRole + 1).toString())
-                           : item->data(0, Qt::UserRole).toString();
+            item->parent()
+                ? item->parent()->data(0, Qt::UserRole).toString() + prefui::kSep +
+                      (item->data(0, Qt::UserRole + 1).toString().isEmpty()
+                           ? item->data(0, Qt::UserRole).toString().section(prefui::kSep, 1)
+                           : item->data(0, Qt::UserRole + 1).toString())
+                : item->data(0, Qt::UserRole).toString();
         if (full == Name)
             return item;
     }
@@ -424,12 +423,13 @@ void TfmPreferences::ShowPage(const QString &PageName, const QString &TypeName)
         }
     }
     Notebook->setCurrentWidget(page);
-    QString caption = QLatin1Char(' ') + translated(PageName);
-    caption.replace(kSep, QStringLiteral(" » "));
+    QString caption = QLatin1Char(' ') + prefui::translated(PageName);
+    caption.replace(prefui::kSep, QStringLiteral(" » "));
     if (PageName == QLatin1String("Document Types") && !TypeName.isEmpty()) {
         caption += QStringLiteral(" » ") + TypeName;
         child<QLabel>("lbExtensionsLabel")
-            ->setText(TypeName + QLatin1Char(' ') + translated(QStringLiteral("file extensions")));
+            ->setText(TypeName + QLatin1Char(' ') +
+                      prefui::translated(QStringLiteral("file extensions")));
         auto *list = child<QListWidget>("lbExtensions");
         list->clear();
         for (const QString &line : std::as_const(TempFileExts))
@@ -519,17 +519,17 @@ void TfmPreferences::SetAllAssociations(bool Checked)
 foundation::TEditorColors TfmPreferences::SwatchColors() const
 {
     foundation::TEditorColors c;
-    for (const TSwatchDef &d : swatchDefs())
+    for (const prefui::TSwatchDef &d : prefui::swatchDefs())
         if (auto *p = child<TSwatchPanel>(d.Panel))
-            c.*swatchField(d.Setting) = GetSwatchColor(p);
+            c.*prefui::swatchField(d.Setting) = GetSwatchColor(p);
     return c;
 }
 
 void TfmPreferences::SetSwatchColors(const foundation::TEditorColors &Colors)
 {
-    for (const TSwatchDef &d : swatchDefs())
+    for (const prefui::TSwatchDef &d : prefui::swatchDefs())
         if (auto *p = child<TSwatchPanel>(d.Panel))
-            SetColorSwatch(p, Colors.*swatchField(d.Setting));
+            SetColorSwatch(p, Colors.*prefui::swatchField(d.Setting));
 }
 
 void TfmPreferences::FillColors()
@@ -713,7 +713,7 @@ bool TfmPreferences::Apply()
         QStringList paths, extra;
         for (int i = 0; i < standard->topLevelItemCount(); ++i) {
             paths << standard->topLevelItem(i)->text(1);
-            *standardBrowserPath(o.Tools, i) = paths.last();
+            *prefui::standardBrowserPath(o.Tools, i) = paths.last();
         }
         auto *list = child<QTreeWidget>("BrowserList");
         for (int i = 0; i < list->topLevelItemCount(); ++i)

@@ -50,8 +50,6 @@
 
 namespace shell {
 
-using namespace prefui;
-
 namespace {
 
 // Where hunspell dictionaries of many languages are kept (the LibreOffice project's).
@@ -66,14 +64,14 @@ void TfmPreferences::buildNavigator()
 
 void FillPreferencesNavigator(QTreeWidget *Navigator)
 {
-    for (const auto &[group, items] : navigatorTree()) {
-        auto *top = new QTreeWidgetItem(Navigator, {translated(group)});
+    for (const auto &[group, items] : prefui::navigatorTree()) {
+        auto *top = new QTreeWidgetItem(Navigator, {prefui::translated(group)});
         top->setData(0, Qt::UserRole, group);
         for (const QString &item : items) {
             auto *child = new QTreeWidgetItem(top);
-            const QString t = translated(group + kSep + item);
-            child->setText(0, t.contains(kSep) ? t.section(kSep, 1) : item);
-            child->setData(0, Qt::UserRole, group + kSep + item);
+            const QString t = prefui::translated(group + prefui::kSep + item);
+            child->setText(0, t.contains(prefui::kSep) ? t.section(prefui::kSep, 1) : item);
+            child->setData(0, Qt::UserRole, group + prefui::kSep + item);
         }
         if (group == QLatin1String("Document Types"))
             for (const foundation::TSupportedFileType &t :
@@ -158,11 +156,11 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
 
     const auto swatchesOf = [&] {
         auto *grid = new QFormLayout;
-        for (const TSwatchDef &d : swatchDefs()) {
+        for (const prefui::TSwatchDef &d : prefui::swatchDefs()) {
             if (Name != QLatin1String(d.Page))
                 continue;
             auto *row = new QHBoxLayout;
-            row->addWidget(makeSwatch(page, d.Panel));
+            row->addWidget(prefui::makeSwatch(page, d.Panel));
             if (qstrcmp(d.Panel, "pnlGutterColor") == 0) {
                 auto *def = new QToolButton(page);
                 def->setObjectName(QStringLiteral("btnDefGutterColor"));
@@ -182,11 +180,11 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         auto *row = new QHBoxLayout;
         auto *languages = new QComboBox(page);
         languages->setObjectName(QStringLiteral("cbxLanguages"));
-        row->addWidget(buddyLabel(page, QStringLiteral("Interface &language:"), languages));
+        row->addWidget(prefui::buddyLabel(page, QStringLiteral("Interface &language:"), languages));
         row->addWidget(languages, 1);
         layout->addLayout(row);
-        auto *browse = button(page, foundation::strBrowse, "Browse1");
-        attachBrowse(child<QLineEdit>("edTemplate"), browse);
+        auto *browse = prefui::button(page, foundation::strBrowse, "Browse1");
+        prefui::attachBrowse(child<QLineEdit>("edTemplate"), browse);
         connect(browse, &QPushButton::clicked, this, [this] {
             const QString f = QFileDialog::getOpenFileName(this, QString(),
                                                            child<QLineEdit>("edTemplate")->text());
@@ -199,7 +197,8 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         panel->setObjectName(QStringLiteral("pnlFont"));
         panel->setFrameShape(QFrame::StyledPanel);
         panel->setMinimumHeight(32);
-        auto *choose = button(page, QStringLiteral("Choose Editor &Font..."), "btnChooseFont");
+        auto *choose =
+            prefui::button(page, QStringLiteral("Choose Editor &Font..."), "btnChooseFont");
         row->addWidget(panel, 1);
         row->addWidget(choose);
         layout->insertLayout(0, row);
@@ -220,8 +219,8 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         language->setObjectName(QStringLiteral("cbLanguage"));
         auto *elements = new QListWidget(page);
         elements->setObjectName(QStringLiteral("lbElement"));
-        auto *fg = makeSwatch(page, "pnlForeground");
-        auto *bg = makeSwatch(page, "pnlBackground");
+        auto *fg = prefui::makeSwatch(page, "pnlForeground");
+        auto *bg = prefui::makeSwatch(page, "pnlBackground");
         fg->disconnect(fg, &TSwatchPanel::clicked, nullptr, nullptr);
         bg->disconnect(bg, &TSwatchPanel::clicked, nullptr, nullptr);
         auto *attrs = new QGroupBox(QStringLiteral("Text Attributes"), page);
@@ -265,16 +264,16 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         side->addLayout(colours);
         side->addWidget(attrs);
         side->addWidget(preview);
-        auto *open = button(page, QStringLiteral("Open Color Scheme..."), "btnSchemeOpen");
-        auto *save = button(page, QStringLiteral("Save Color Scheme..."), "btnSchemeSave");
-        auto *advanced = button(page, QStringLiteral("Advanced &Tools"), "btnAdvanced");
+        auto *open = prefui::button(page, QStringLiteral("Open Color Scheme..."), "btnSchemeOpen");
+        auto *save = prefui::button(page, QStringLiteral("Save Color Scheme..."), "btnSchemeSave");
+        auto *advanced = prefui::button(page, QStringLiteral("Advanced &Tools"), "btnAdvanced");
         side->addWidget(open);
         side->addWidget(save);
         side->addWidget(advanced);
         side->addStretch(1);
         auto *row = new QHBoxLayout;
         auto *left = new QVBoxLayout;
-        left->addWidget(buddyLabel(page, QStringLiteral("&Language:"), language));
+        left->addWidget(prefui::buddyLabel(page, QStringLiteral("&Language:"), language));
         left->addWidget(language);
         left->addWidget(elements, 1);
         row->addLayout(left, 1);
@@ -336,10 +335,10 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
             menu->exec(advanced->mapToGlobal(QPoint(0, advanced->height())));
         });
     } else if (Name == QLatin1String("Text Editor - Auto Replace")) {
-        auto *view = makeListView(page, "lvAutoReplace",
-                                  {QStringLiteral("Replace"), QStringLiteral("With")});
-        TListPage list = listWithButtons(page, layout, view, false);
-        addEditButtons(
+        auto *view = prefui::makeListView(page, "lvAutoReplace",
+                                          {QStringLiteral("Replace"), QStringLiteral("With")});
+        prefui::TListPage list = prefui::listWithButtons(page, layout, view, false);
+        prefui::addEditButtons(
             list, QStringLiteral("&Edit..."), true, [this](QString &What, QString &With) {
                 return InputQuery2(this, foundation::StrReplaceRule, foundation::StrLbReplace, With,
                                    What, foundation::StrLbWith) &&
@@ -357,10 +356,10 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         auto *folder = new QRadioButton(QStringLiteral("Save &backups in this folder:"), page);
         folder->setObjectName(QStringLiteral("rbBackupToFolder"));
         auto *edit = child<QLineEdit>("edFileBackupDir");
-        auto *browse = button(page, foundation::strBrowse);
+        auto *browse = prefui::button(page, foundation::strBrowse);
         layout->insertWidget(1, same);
         layout->insertWidget(2, folder);
-        attachBrowse(edit, browse);
+        prefui::attachBrowse(edit, browse);
         connect(same, &QRadioButton::toggled, this, [edit](bool On) {
             if (On)
                 edit->clear();
@@ -378,10 +377,10 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         list->setObjectName(QStringLiteral("lvAssoc"));
         auto *edit = new QLineEdit(page);
         edit->setObjectName(QStringLiteral("edFileAssoc"));
-        auto *add = button(page, QStringLiteral("&Add"));
-        auto *remove = button(page, QStringLiteral("&Remove"));
-        auto *all = button(page, QStringLiteral("Select All"));
-        auto *none = button(page, QStringLiteral("Deselect All"));
+        auto *add = prefui::button(page, QStringLiteral("&Add"));
+        auto *remove = prefui::button(page, QStringLiteral("&Remove"));
+        auto *all = prefui::button(page, QStringLiteral("Select All"));
+        auto *none = prefui::button(page, QStringLiteral("Deselect All"));
         layout->addWidget(new QLabel(
             QStringLiteral("Checked file types open in this program from your file manager."),
             page));
@@ -402,23 +401,24 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
             delete list->currentItem();
             FlagNeedAssoc = true;
         });
-        onDeleteKey(list, [remove] { remove->click(); });
+        prefui::onDeleteKey(list, [remove] { remove->click(); });
         connect(all, &QPushButton::clicked, this, [this] { SetAllAssociations(true); });
         connect(none, &QPushButton::clicked, this, [this] { SetAllAssociations(false); });
         connect(list, &QListWidget::itemChanged, this, [this] { FlagNeedAssoc = true; });
     } else if (Name == QLatin1String("Files - Open Dialog") ||
                Name == QLatin1String("Files - Save Dialog")) {
         const bool open = Name.endsWith(QLatin1String("Open Dialog"));
-        auto *view = makeListView(page, open ? "OFList" : "SFList",
-                                  {QStringLiteral("Description"), QStringLiteral("Wild cards")});
+        auto *view =
+            prefui::makeListView(page, open ? "OFList" : "SFList",
+                                 {QStringLiteral("Description"), QStringLiteral("Wild cards")});
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        TListPage list = listWithButtons(page, layout, view, true);
+        prefui::TListPage list = prefui::listWithButtons(page, layout, view, true);
         auto *wild = new QLineEdit(page);
         wild->setObjectName(open ? QStringLiteral("edWCO") : QStringLiteral("edWCS"));
         layout->addWidget(new QLabel(QStringLiteral("Wild cards:"), page));
         layout->addWidget(wild);
-        auto *add = button(page, QStringLiteral("&Add"));
-        auto *edit = button(page, QStringLiteral("&Edit"));
+        auto *add = prefui::button(page, QStringLiteral("&Add"));
+        auto *edit = prefui::button(page, QStringLiteral("&Edit"));
         list.Buttons->insertWidget(0, add);
         list.Buttons->insertWidget(1, edit);
         connect(view, &QTreeWidget::currentItemChanged, this, [wild](QTreeWidgetItem *Item) {
@@ -429,8 +429,8 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                 item->setText(1, wild->text().trimmed());
         };
         connect(wild, &QLineEdit::editingFinished, this, store);
-        keepEnter(wild, store);
-        enableWithRow(view, edit);
+        prefui::keepEnter(wild, store);
+        prefui::enableWithRow(view, edit);
         connect(add, &QPushButton::clicked, this, [view] {
             QTreeWidgetItem *item =
                 AddListViewItem(view, QStringLiteral("New File Type"), QString(), false, -1);
@@ -451,8 +451,8 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         list->setObjectName(QStringLiteral("lbExtensions"));
         auto *edit = new QLineEdit(page);
         edit->setObjectName(QStringLiteral("edExtension"));
-        auto *add = button(page, QStringLiteral("&Add"));
-        auto *remove = button(page, QStringLiteral("&Remove"));
+        auto *add = prefui::button(page, QStringLiteral("&Add"));
+        auto *remove = prefui::button(page, QStringLiteral("&Remove"));
         layout->addWidget(label);
         auto *row = new QHBoxLayout;
         row->addWidget(list, 1);
@@ -468,7 +468,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                 edit->clear();
         });
         connect(remove, &QPushButton::clicked, this, [this] { RemoveExtension(); });
-        onDeleteKey(list, [remove] { remove->click(); });
+        prefui::onDeleteKey(list, [remove] { remove->click(); });
     } else if (Name == QLatin1String("Language Options - CSS")) {
         // Single line or multi lines; the brace choices belong to multi lines,
         // one of them always chosen.
@@ -510,11 +510,11 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         auto *row = new QHBoxLayout;
         auto *combo = new QComboBox(page);
         combo->setObjectName(QStringLiteral("cbxDefPreview"));
-        row->addWidget(buddyLabel(page, QStringLiteral("&Default Browser:"), combo));
+        row->addWidget(prefui::buddyLabel(page, QStringLiteral("&Default Browser:"), combo));
         row->addWidget(combo, 1);
         layout->addLayout(row);
-        auto *browse = button(page, foundation::strBrowse, "Browse4");
-        attachBrowse(child<QLineEdit>("edTempDir"), browse);
+        auto *browse = prefui::button(page, foundation::strBrowse, "Browse4");
+        prefui::attachBrowse(child<QLineEdit>("edTempDir"), browse);
         connect(browse, &QPushButton::clicked, this, [this] {
             auto *edit = child<QLineEdit>("edTempDir");
             const QString d =
@@ -523,27 +523,27 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                 edit->setText(d);
         });
     } else if (Name == QLatin1String("Preview - Browsers")) {
-        auto *standard =
-            makeListView(page, "lvBrowsers", {QStringLiteral("Name"), QStringLiteral("Path")});
-        layout->addWidget(buddyLabel(page, QStringLiteral("&Standard:"), standard));
+        auto *standard = prefui::makeListView(page, "lvBrowsers",
+                                              {QStringLiteral("Name"), QStringLiteral("Path")});
+        layout->addWidget(prefui::buddyLabel(page, QStringLiteral("&Standard:"), standard));
         auto *srow = new QHBoxLayout;
         srow->addWidget(standard, 1);
         auto *sbuttons = new QVBoxLayout;
-        auto *sEdit = button(page, QStringLiteral("&Edit..."));
-        auto *detect = button(page, QStringLiteral("A&uto Detect"));
-        auto *reset = button(page, QStringLiteral("&Reset"));
+        auto *sEdit = prefui::button(page, QStringLiteral("&Edit..."));
+        auto *detect = prefui::button(page, QStringLiteral("A&uto Detect"));
+        auto *reset = prefui::button(page, QStringLiteral("&Reset"));
         for (QPushButton *b : {sEdit, detect, reset})
             sbuttons->addWidget(b);
         sbuttons->addStretch(1);
         srow->addLayout(sbuttons);
         layout->addLayout(srow, 1);
-        enableWithRow(standard, sEdit);
+        prefui::enableWithRow(standard, sEdit);
         connect(sEdit, &QPushButton::clicked, this, [this, standard] {
             QTreeWidgetItem *item = standard->currentItem();
             if (!item)
                 return;
-            QString name = item->text(0), path = item->text(1), params = kFileParam;
-            if (editTool(this, name, path, params, true, true))
+            QString name = item->text(0), path = item->text(1), params = prefui::kFileParam;
+            if (prefui::editTool(this, name, path, params, true, true))
                 item->setText(1, path);
         });
         const auto detectPaths = [standard](bool Reset) {
@@ -556,15 +556,15 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         connect(detect, &QPushButton::clicked, this, [detectPaths] { detectPaths(false); });
         connect(reset, &QPushButton::clicked, this, [detectPaths] { detectPaths(true); });
 
-        auto *extra =
-            makeListView(page, "BrowserList", {QStringLiteral("Name"), QStringLiteral("Path")});
-        layout->addWidget(buddyLabel(page, QStringLiteral("Addi&tional:"), extra));
-        TListPage list = listWithButtons(page, layout, extra, true);
-        addEditButtons(
+        auto *extra = prefui::makeListView(page, "BrowserList",
+                                           {QStringLiteral("Name"), QStringLiteral("Path")});
+        layout->addWidget(prefui::buddyLabel(page, QStringLiteral("Addi&tional:"), extra));
+        prefui::TListPage list = prefui::listWithButtons(page, layout, extra, true);
+        prefui::addEditButtons(
             list, QStringLiteral("Ed&it..."), false,
             [this](QString &Name, QString &Path) {
-                QString params = kFileParam;
-                return editTool(this, Name, Path, params, false, true) && !Name.isEmpty();
+                QString params = prefui::kFileParam;
+                return prefui::editTool(this, Name, Path, params, false, true) && !Name.isEmpty();
             },
             [this] { RefillDefaultBrowsers(); });
         extra->model()->connect(extra->model(), &QAbstractItemModel::rowsRemoved, this,
@@ -575,19 +575,19 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                            "that you can <B>preview server-side scripting</B> such as PHP, ASP "
                            "and CGI."),
             page));
-        auto *view =
-            makeListView(page, "lvFolderMappings",
-                         {QStringLiteral("Filesystem Path"), QStringLiteral("Web Server Path")});
-        TListPage list = listWithButtons(page, layout, view, false);
-        addEditButtons(
+        auto *view = prefui::makeListView(
+            page, "lvFolderMappings",
+            {QStringLiteral("Filesystem Path"), QStringLiteral("Web Server Path")});
+        prefui::TListPage list = prefui::listWithButtons(page, layout, view, false);
+        prefui::addEditButtons(
             list, QStringLiteral("&Edit..."), true,
             [this](QString &Local, QString &Web) { return EditFolderMapping(this, Local, Web); });
     } else if (Name == QLatin1String("Preview - CSS Preview")) {
         auto *list = new QListWidget(page);
         list->setObjectName(QStringLiteral("lbPreviewFiles"));
-        layout->addWidget(buddyLabel(page, QStringLiteral("&Preview Files:"), list));
-        auto *add = button(page, QStringLiteral("&Add..."));
-        auto *remove = button(page, QStringLiteral("&Remove"));
+        layout->addWidget(prefui::buddyLabel(page, QStringLiteral("&Preview Files:"), list));
+        auto *add = prefui::button(page, QStringLiteral("&Add..."));
+        auto *remove = prefui::button(page, QStringLiteral("&Remove"));
         auto *row = new QHBoxLayout;
         row->addWidget(list, 1);
         auto *buttons = new QVBoxLayout;
@@ -608,12 +608,12 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
             list->setCurrentRow(0);
         });
         connect(remove, &QPushButton::clicked, this, [list] { delete list->currentItem(); });
-        onDeleteKey(list, [remove] { remove->click(); });
+        prefui::onDeleteKey(list, [remove] { remove->click(); });
     } else if (Name == QLatin1String("External Tools - External Programs")) {
-        auto *view = makeListView(page, "TooList",
-                                  {QStringLiteral("ID"), QStringLiteral("Name"),
-                                   QStringLiteral("Path"), QStringLiteral("Params")});
-        TListPage list = listWithButtons(page, layout, view, true);
+        auto *view = prefui::makeListView(page, "TooList",
+                                          {QStringLiteral("ID"), QStringLiteral("Name"),
+                                           QStringLiteral("Path"), QStringLiteral("Params")});
+        prefui::TListPage list = prefui::listWithButtons(page, layout, view, true);
         const auto edit = [this, view](bool Add) {
             QTreeWidgetItem *item = Add ? nullptr : view->currentItem();
             if (!Add && !item)
@@ -621,7 +621,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
             QString name = item ? item->text(1) : QString();
             QString path = item ? item->text(2) : QString();
             QString params = item ? item->text(3) : QString();
-            if (!editTool(this, name, path, params, false, false) || name.isEmpty())
+            if (!prefui::editTool(this, name, path, params, false, false) || name.isEmpty())
                 return;
             if (!item) {
                 QStringList ids;
@@ -634,16 +634,16 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
             item->setText(3, params);
             view->setCurrentItem(item);
         };
-        auto *add = button(page, QStringLiteral("&Add..."));
-        auto *editB = button(page, QStringLiteral("&Edit..."));
+        auto *add = prefui::button(page, QStringLiteral("&Add..."));
+        auto *editB = prefui::button(page, QStringLiteral("&Edit..."));
         list.Buttons->insertWidget(0, add);
         list.Buttons->insertWidget(1, editB);
         connect(add, &QPushButton::clicked, this, [edit] { edit(true); });
         connect(editB, &QPushButton::clicked, this, [edit] { edit(false); });
-        enableWithRow(view, editB);
+        prefui::enableWithRow(view, editB);
     } else if (Name == QLatin1String("External Tools - Integration")) {
-        auto *browse = button(page, foundation::strBrowse);
-        attachBrowse(child<QLineEdit>("edDiffPath"), browse);
+        auto *browse = prefui::button(page, foundation::strBrowse);
+        prefui::attachBrowse(child<QLineEdit>("edDiffPath"), browse);
         layout->addWidget(
             new QLabel(QStringLiteral("%file1 - current file\n%file2 - second file"), page));
         connect(browse, &QPushButton::clicked, this, [this] {
@@ -652,7 +652,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                 child<QLineEdit>("edDiffPath")
                     ->setText(f + QStringLiteral(" \"%file1\" \"%file2\""));
         });
-        for (const TExtraPrefField &field : std::as_const(ExtraPrefFields())) {
+        for (const prefui::TExtraPrefField &field : std::as_const(prefui::ExtraPrefFields())) {
             if (field.Page != Name)
                 continue;
             auto *edit = new QLineEdit(page);
@@ -663,7 +663,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
             auto *row = new QHBoxLayout;
             row->addWidget(edit, 1);
             if (field.BrowseFile) {
-                auto *pick = button(page, foundation::strBrowse);
+                auto *pick = prefui::button(page, foundation::strBrowse);
                 row->addWidget(pick);
                 connect(pick, &QPushButton::clicked, this, [this, edit] {
                     const QString f = QFileDialog::getOpenFileName(this, QString(), edit->text());
@@ -671,7 +671,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                         edit->setText(f);
                 });
             }
-            layout->addWidget(buddyLabel(page, field.Label, edit));
+            layout->addWidget(prefui::buddyLabel(page, field.Label, edit));
             layout->addLayout(row);
         }
     } else if (Name == QLatin1String("AI")) {
@@ -685,7 +685,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                 if (!e.endsWith(QLatin1String(" thinking")))
                     engine->addItem(e);
         engine->setCurrentIndex(0);
-        row->addWidget(buddyLabel(page, QStringLiteral("AI &Engine:"), engine));
+        row->addWidget(prefui::buddyLabel(page, QStringLiteral("AI &Engine:"), engine));
         row->addWidget(engine, 1);
         layout->insertLayout(0, row);
         layout->addWidget(new QLabel(QStringLiteral("Global instructions:"), page));
@@ -702,8 +702,8 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
         crow->addWidget(credits, 1);
         layout->addLayout(crow);
     } else if (Name == QLatin1String("Spelling")) {
-        auto *configure =
-            button(page, QStringLiteral("&Configure Spell Checker..."), "btnSpellConfigure");
+        auto *configure = prefui::button(page, QStringLiteral("&Configure Spell Checker..."),
+                                         "btnSpellConfigure");
         connect(configure, &QPushButton::clicked, this, [this] { ConfigureSpellChecker(this); });
         layout->addWidget(configure, 0, Qt::AlignLeft);
         // Dictionaries of other languages: the distribution's hunspell packages, or the
@@ -738,7 +738,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                                                       {"btnRegister", "Register"},
                                                       {"btnLogout", "Logout"},
                                                       {"btnManageAccount", "Manage Account..."}}) {
-            auto *b = button(group, QString::fromLatin1(c), n);
+            auto *b = prefui::button(group, QString::fromLatin1(c), n);
             buttons->addWidget(b);
         }
         buttons->addStretch(1);
