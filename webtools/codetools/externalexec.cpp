@@ -421,14 +421,16 @@ void ProcessHTMLBeautifyResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObj
 bool RunTerserTool(TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor, bool AsBlocks,
                    bool &Found)
 {
-    Found = false;
+    // A whole JavaScript file always counts as found, also without the
+    // tool's script: only in a page does the caller explain where to put
+    // the caret.
+    Found = !AsBlocks;
     if (!Handler)
         return false;
     const QString script = scriptsFolder() + QStringLiteral("terser/script.js");
     if (!QFileInfo(script).isFile())
         return true;
     if (!AsBlocks) {
-        Found = true;
         runStyleTool(
             kTerserChannel,
             [&](TChromiumJsExecuter &Exec, const QStringList &Lines, const QString &) {

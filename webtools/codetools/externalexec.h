@@ -111,13 +111,16 @@ bool RunHTMLBeautifyTool(int Kind, TJSExecuterResponseEvent Handler,
 void ProcessHTMLBeautifyResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject);
 // Terser on a script, or with AsBlocks on the one <script> element of a page
 // around the end of the selection (else the first one after its start).
-// Found is false when there was none, or the tool is not installed.
+// With AsBlocks, Found is false when there was none or the tool is not
+// installed; a whole script always counts as found (a missing tool then
+// does nothing, silently, as every code tool does).
 bool RunTerserTool(TJSExecuterResponseEvent Handler, editor::TCustomEasyEdit &Editor, bool AsBlocks,
                    bool &Found);
 void ProcessTerserResults(const TJsReply &Msg, const TJsExtraPtr &ExtraObject);
 // JSHint on a script, or with AsBlocks on the <script> element of a page
-// chosen as for Terser, with the options of "jshint/.jshintrc". Found as for
-// Terser. The findings go to the Output panel.
+// chosen as for Terser, with the options of "jshint/.jshintrc". Found is
+// false when there was no such element, or the tool is not installed. The
+// findings go to the Output panel.
 // No command runs JSHint: the program has no lint command, and nothing
 // listens on the JSHint reply channel. The run and its reading stay for a
 // lint command to choose its channel and result format.

@@ -12,10 +12,12 @@
 
 #include "editor/EasyEditor.h"
 #include "foundation/proclib.h"
+#include "foundation/stringsu.h"
 #include "testing/TestFolders.h"
 #include "testing/TestSupport.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,6 +105,30 @@ TEST_F(ProgramCodeTools, TidyWritesWhatTheTidyProgramWrites)
                                           "input-encoding: utf8\noutput-encoding: utf8\n"));
     f->Editor->Undo();
     EXPECT_EQ(saved(f), QString::fromUtf8(page));
+}
+
+// Without Terser's script (a broken installation), Minify JavaScript Code in
+// a script does nothing, as every code tool does without its script; in a
+// page it explains where the caret must be, as without a script block.
+TEST_F(ProgramCodeTools, MinifyJavaScriptWithoutTheToolScript)
+{
+    QTemporaryDir empty;
+    webtools::ToolScriptsFolder() = empty.path();
+    const auto restore = qScopeGuard([] { webtools::ToolScriptsFolder().clear(); });
+    const QByteArray script = "function f(a) {\n  return a + 1;\n}\n";
+    documents::TChildForm *js = open("app.js", script);
+    ASSERT_NE(js, nullptr);
+    const QString before = textOf(js);
+    action("ActJavascriptMinify")->trigger();
+    QTest::qWait(200);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(textOf(js), before);
+
+    documents::TChildForm *page =
+        openAt("page.html", "<body>\n<script>\nvar a = 1 |+ 2;\n</script>\n</body>\n");
+    ASSERT_NE(page, nullptr);
+    action("ActJavascriptMinify")->trigger();
+    EXPECT_EQ(messages, QStringList{foundation::strNoJavaScriptBlocks});
 }
 
 } // namespace program_codetools
