@@ -281,4 +281,30 @@ TEST_F(PromptWindowTest, APromptWithTwoAttachedFilesReachesTheService)
     EXPECT_TRUE(recent.contains(css) && recent.contains(js));
 }
 
+// A request without tools (Write Code) is analysed first. An analysis that
+// arrives unreadable is reported, and the request still goes out, as after
+// any failed analysis.
+TEST_F(PromptWindowTest, AnUnreadableAnalysisStillSendsTheRequest)
+{
+    service.Script("ai-meta-analysis",
+                   {aifixture::TStep::Answer(200, "<html>Service busy</html>")});
+    service.Script("ai-prompt",
+                   {aifixture::TStep::Answer(200, aitest::ServiceAnswer("Use flex."))});
+
+    ai::ShowAIPrompt(ai::aiWrite);
+    ai::TfmAIPrompt *w = ai::SharedPromptWindow();
+    ASSERT_TRUE(w && w->isVisible());
+    ASSERT_TRUE(w->tbWrite->isChecked());
+    QTest::keyClicks(w->edQuery, "A centred flex box");
+    // Write Code waits for its answer: Enter returns once both requests ended.
+    QTest::keyClick(w->edQuery, Qt::Key_Return);
+    EXPECT_EQ(service.Count("ai-meta-analysis"), 1);
+    ASSERT_EQ(service.Count("ai-prompt"), 1) << panel.Log.join(u'\n').toStdString();
+    const json body = json::parse(service.Requests("ai-prompt").first().Body.constData());
+    EXPECT_EQ(body["batch_items"][0]["prompt"], "A centred flex box");
+    EXPECT_EQ(body["batch_items"][0]["action"], "write");
+    EXPECT_TRUE(panel.Log.contains("error: Server response error."));
+    EXPECT_TRUE(panel.Log.contains("response: Use flex.")) << panel.Log.join(u'\n').toStdString();
+}
+
 } // namespace
