@@ -87,12 +87,14 @@ void RunAIChatCommand(QAction *Sender)
 
 const QStringList &AICommandNames()
 {
+    // Not "AI Tools..." and "Disable AI Tools": the tool permissions are
+    // settings of this computer, which the user may set before any service
+    // is configured.
     static const QStringList names = {
         QStringLiteral("ActAIAsk"),      QStringLiteral("ActAIWrite"),
         QStringLiteral("ActAIModify"),   QStringLiteral("ActAICheck"),
         QStringLiteral("ActAIExplain"),  QStringLiteral("ActAISimplify"),
         QStringLiteral("ActAIComments"), QStringLiteral("ActAILoadChat"),
-        QStringLiteral("ActAITools"),    QStringLiteral("ActAIToolsDisable"),
         QStringLiteral("ActAIChat")};
     return names;
 }

@@ -13,11 +13,11 @@ namespace ai {
 // Sets the shell's AI hooks.
 void InstallAI();
 // The commands of the AI assistant (menus, toolbar, chat panel) that need
-// the AI service.
+// the AI service; the tool permissions' two commands need none.
 const QStringList &AICommandNames();
-// While no usable AI service address is set, every AI command is disabled
-// and its status tip says why. Runs when the commands exist and after the
-// preferences were applied.
+// While no usable AI service address is set, every command that needs the
+// service is disabled and its status tip says why. Runs when the commands
+// exist and after the preferences were applied.
 void UpdateAICommands();
 // "AI Chat": starts the coding agent that is the chosen model (Codex or
 // Claude Code), else shows or hides the chat panel as Sender's check says.
