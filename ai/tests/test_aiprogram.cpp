@@ -1,13 +1,21 @@
 // The AI assistant in the running program, as a new user meets it: the tool
-// permissions before any service is set.
+// permissions before any service is set, and files added in the chat going
+// to the service.
 
 #include "AIProgram.h"
 
+#include "ai/filepicker/frmAIAddFile.h"
 #include "ai/permissions/frmAISettings.h"
+#include "ai/service/aiprotocol.h"
+#include "documents/open/mz_documents.h"
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItem>
+
+using ai::json;
 
 namespace {
 
@@ -49,6 +57,56 @@ TEST_F(AIProgram, ToolPermissionsNeedNoService)
     EXPECT_FALSE(foundation::Options.Tools.AIEnableTools);
     EXPECT_TRUE(disable->isChecked());
     EXPECT_EQ(service.Count(), 0) << "nothing is sent on its own";
+}
+
+// "Add files" under the chat's message box sends the picked files to the
+// service as context of the conversation: all of them in one request, and
+// the chat names each file once.
+TEST_F(AIProgram, FilesAddedInTheChatGoInOneRequestNamedOnce)
+{
+    useService();
+    const QString css = writeFile("site/style.css", ".box { color: red; } /* marker-style */\n");
+    const QString js = writeFile("site/app.js", "let marker = 'marker-script';\n");
+    ASSERT_TRUE(documents::OpenFile(css, false));
+    ASSERT_TRUE(documents::OpenFile(js, false));
+    ai::TpnAIChat *chat = showChat();
+    ASSERT_TRUE(chat) << "the chat page did not load";
+    const auto eval = [chat](const QString &Script) {
+        return page_waits::eval(chat->Browser(), Script);
+    };
+
+    // The picker: both open files checked, OK.
+    int picked = 0;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto *picker = qobject_cast<ai::TfmAIAddFile *>(QApplication::activeModalWidget());
+        if (!picker)
+            return;
+        for (QTreeWidgetItem *n : picker->FileNodes(ai::TFileCategory::fcOpen))
+            n->setCheckState(0, Qt::Checked);
+        ++picked;
+        picker->accept();
+    });
+    driver.start();
+    eval("document.getElementById('addFiles').click(); true");
+    ASSERT_TRUE(service.WaitForCount("ai-prompt", 1));
+    driver.stop();
+    EXPECT_EQ(picked, 1);
+    const json body = json::parse(service.Requests("ai-prompt").first().Body.constData());
+    ASSERT_EQ(body["batch_items"].size(), 1u) << body["batch_items"].dump();
+    EXPECT_EQ(body["batch_items"][0]["prompt"], "Sending file content to improve context:");
+    const std::string sent = body["messages"].dump() + body["batch_items"].dump();
+    EXPECT_NE(sent.find("marker-style"), std::string::npos) << "style.css is not in the request";
+    EXPECT_NE(sent.find("marker-script"), std::string::npos) << "app.js is not in the request";
+    ASSERT_TRUE(page_waits::waitUntil(
+        [&] { return eval("document.querySelectorAll('.response').length").toInt() == 1; },
+        20000));
+    QTest::qWait(200);
+    EXPECT_EQ(service.Count("ai-prompt"), 1) << "the files went out in more than one request";
+    const QString log = eval("document.getElementById('log').textContent").toString();
+    EXPECT_EQ(log.count("style.css"), 1) << log.toStdString();
+    EXPECT_EQ(log.count("app.js"), 1) << log.toStdString();
 }
 
 } // namespace

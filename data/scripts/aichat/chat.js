@@ -366,7 +366,8 @@
         add_sent_files: function (d) {
             append(el("div", "sent-files", d.split("|").filter(Boolean).join(", ")));
         },
-        file_sent: function (d) { append(el("div", "file-sent", d)); },
+        // Each file's name is in the list add_sent_files shows.
+        file_sent: function () {},
         add_response: function (d) { setResponse(d, true); },
         add_partial_response: function (d) { setResponse(d, false); },
         add_thought: function (d) { setThought(d, true); },
