@@ -503,7 +503,8 @@ void TfmAIPreview::btnDenyWithMessageClick()
             self->DenialMessage = Text;
             self->done(2);
         },
-        foundation::strDenyRequest, foundation::strEnterReasonForDenying, this);
+        foundation::strDenyRequest, foundation::strEnterReasonForDenying, this,
+        TPromptInput::TextOnly);
     if (!prompt) {
         enable(true);
         return;

@@ -276,7 +276,21 @@ void TfmAIPrompt::Reset()
     SubmitCallback = nullptr;
     CustomPlaceholderText.clear();
     edQuery->setPlaceholderText(DefaultPlaceholderText);
+    SetInput(TPromptInput::MessageWithFiles);
     FFinished = false;
+}
+
+void TfmAIPrompt::SetInput(TPromptInput Input)
+{
+    FInput = Input;
+    const bool message = Input == TPromptInput::MessageWithFiles;
+    cbxAIEngine->setVisible(message);
+    btnAddFiles->setVisible(message);
+    if (!message) {
+        FilesToSend.clear();
+        lbFilesAdded->hide();
+    }
+    setAcceptDrops(message);
 }
 
 void TfmAIPrompt::SelectPromptMode(QAction *Btn)
@@ -338,7 +352,8 @@ bool TfmAIPrompt::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == edQuery && Event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(Event);
-        if (key->matches(QKeySequence::Paste) && PasteImage())
+        if (key->matches(QKeySequence::Paste) && FInput == TPromptInput::MessageWithFiles &&
+            PasteImage())
             return true;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             if (key->modifiers() & Qt::ShiftModifier) {
@@ -367,7 +382,7 @@ void TfmAIPrompt::btnSubmitClick()
 {
     if (FFinished)
         return;
-    if (cbxAIEngine->currentIndex() >= 0)
+    if (FInput == TPromptInput::MessageWithFiles && cbxAIEngine->currentIndex() >= 0)
         foundation::Options.Tools.AIEngine = ModelWithThinking(cbxAIEngine->currentText());
     const QString text = edQuery->toPlainText();
     const QStringList files = FilesToSend;
@@ -568,14 +583,16 @@ void ShowAIPrompt(int PromptType)
 }
 
 TfmAIPrompt *ShowAIPromptWithCallback(const TSubmitCallback &Callback, const QString &Caption,
-                                      const QString &Placeholder, QWidget *Owner)
+                                      const QString &Placeholder, QWidget *Owner,
+                                      TPromptInput Input)
 {
     TGuard guard;
-    if (!guard.Entered || !loggedIn())
+    if (!guard.Entered || (Input == TPromptInput::MessageWithFiles && !loggedIn()))
         return nullptr;
     auto *w = new TfmAIPrompt(Owner ? Owner : shell::Mirovel());
     w->FreeOnClose = true;
     w->Reset();
+    w->SetInput(Input);
     w->SubmitCallback = Callback;
     if (!Placeholder.isEmpty()) {
         w->CustomPlaceholderText = Placeholder;

@@ -28,6 +28,12 @@ class TfmAIAddFile;
 
 using TSubmitCallback = std::function<void(const QString &Text, const QStringList &Files)>;
 
+// What a callback window asks for: a message to the model, which may carry
+// files and go to another model, or a text alone (the reason a change was
+// denied, which goes back with the denial, to a coding agent too), for which
+// the window shows no model box and takes no files.
+enum class TPromptInput { MessageWithFiles, TextOnly };
+
 class TfmAIPrompt : public QDialog {
     Q_OBJECT
 public:
@@ -47,6 +53,10 @@ public:
 
     TSubmitCallback SubmitCallback;
     bool FreeOnClose = false;
+    // Shows or hides what only a message to the model takes: the model box
+    // and the files.
+    void SetInput(TPromptInput Input);
+    TPromptInput Input() const { return FInput; }
     int DefaultAIPromptType = 0;
     QStringList FilesToSend;
     QString CustomPlaceholderText;
@@ -83,6 +93,7 @@ private:
     void freePicker();
 
     QString DefaultPlaceholderText;
+    TPromptInput FInput = TPromptInput::MessageWithFiles;
     TfmAIAddFile *fmAIAddFileLocal = nullptr;
     bool FFinished = false;
 };
@@ -92,11 +103,13 @@ private:
 void ShowAIPrompt(int PromptType);
 // A window of its own that hands the text and files to Callback; it frees
 // itself when closed. A modal dialog that asks passes itself as Owner, so
-// the window takes input while the dialog waits.
+// the window takes input while the dialog waits. A text alone goes nowhere
+// near the AI service, so it asks for no account.
 TfmAIPrompt *ShowAIPromptWithCallback(const TSubmitCallback &Callback,
                                       const QString &Caption = QString(),
                                       const QString &Placeholder = QString(),
-                                      QWidget *Owner = nullptr);
+                                      QWidget *Owner = nullptr,
+                                      TPromptInput Input = TPromptInput::MessageWithFiles);
 // The shared window, when it exists.
 TfmAIPrompt *SharedPromptWindow();
 // The recent prompts and the recently sent files learn of a sent prompt.

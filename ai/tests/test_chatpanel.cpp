@@ -31,6 +31,7 @@
 #include <QTextCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 using ai::json;
@@ -428,18 +429,33 @@ TEST_F(ChatPanel, TheFileReviewStaysWithinTheScreen)
 }
 
 // "Deny with message" asks in the prompt window, which takes input while the
-// preview waits; closing it unanswered gives the buttons back.
+// preview waits; closing it unanswered gives the buttons back. The reason is
+// a text alone: no model box, no files, and no account needed (a coding
+// agent's review asks for it too).
 TEST_F(ChatPanel, AFileDeniedWithAReasonAsksInThePromptWindow)
 {
-    foundation::Options.Tools.AccountToken = QStringLiteral("token");
-    int step = 0;
-    bool reenabled = false;
+    foundation::Options.Tools.AccountToken.clear();
+    foundation::Options.Tools.AIEngine = "OpenAI Codex";
+    QStringList asked;
+    foundation::ScopedPromptHandlers answers(
+        [&](const QString &Text, foundation::MessageKind, const QString &) { asked << Text; },
+        [&](const QString &Text, foundation::MessageKind, foundation::PromptButtons,
+            foundation::PromptAnswer, const QString &) {
+            asked << Text;
+            return foundation::PromptAnswer::Cancel;
+        });
+    int step = 0, ticks = 0;
+    bool reenabled = false, textOnly = false;
     QTimer driver;
     driver.setInterval(50);
     QObject::connect(&driver, &QTimer::timeout, [&] {
         auto *preview = qobject_cast<ai::TfmAIPreview *>(QApplication::activeModalWidget());
         if (!preview)
             return;
+        if (++ticks > 400) {
+            preview->reject();
+            return;
+        }
         auto *prompt = preview->findChild<ai::TfmAIPrompt *>();
         if (step == 0 || (step == 2 && preview->btnDenyWithMessage->isEnabled())) {
             reenabled = step == 2;
@@ -448,11 +464,13 @@ TEST_F(ChatPanel, AFileDeniedWithAReasonAsksInThePromptWindow)
         } else if (step == 1 && prompt && prompt->isVisible()) {
             EXPECT_EQ(prompt->windowTitle(), "Deny Request");
             EXPECT_FALSE(preview->btnAcceptFile->isEnabled());
+            textOnly = !prompt->cbxAIEngine->isVisible() && !prompt->btnAddFiles->isVisible() &&
+                       prompt->edQuery->isVisible() && prompt->btnSubmit->isVisible();
             prompt->close();
             ++step;
         } else if (step == 3 && prompt && prompt->isVisible()) {
-            prompt->edQuery->setPlainText("Keep the old colour");
-            prompt->btnSubmitClick();
+            QTest::keyClicks(prompt->edQuery, "Keep the old colour");
+            QTest::keyClick(prompt->edQuery, Qt::Key_Return);
             ++step;
         }
     });
@@ -461,9 +479,13 @@ TEST_F(ChatPanel, AFileDeniedWithAReasonAsksInThePromptWindow)
     const int result =
         ai::ShowAIFilePreview("a.css", "a{}\n", "a{color:red}\n", false, text, message);
     driver.stop();
+    EXPECT_EQ(step, 4);
+    EXPECT_TRUE(textOnly) << "the reason window offers a model choice or files";
     EXPECT_TRUE(reenabled);
     EXPECT_EQ(result, 2);
     EXPECT_EQ(message, "Keep the old colour");
+    EXPECT_EQ(foundation::Options.Tools.AIEngine, "OpenAI Codex");
+    EXPECT_TRUE(asked.isEmpty()) << asked.value(0).toStdString();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
