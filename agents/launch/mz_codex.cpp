@@ -74,6 +74,10 @@ bool launch(const QString &CliPath, const QString &PanelId, const QString &WorkD
     profile.EnvNames = {QLatin1String(kTokenVariable)};
     profile.EnvValues = {token};
     profile.Arguments = CodexArguments(CliPath, WorkDir, url, Attachments);
+    // The prompt on the command line is the same instructions for every
+    // session: an agent that titles its terminal after it would give every
+    // tab that one name, so the tab keeps its own.
+    profile.LaunchPrompt = instructions();
     AgentLog(QStringLiteral("codex launch [") + PanelId + QStringLiteral("] in ") + WorkDir);
     if (!RunAgentProfile(profile, &Error)) {
         RevokeCodexSessions(PanelId);

@@ -578,6 +578,8 @@ void TpnTerminal::StartSessionNow()
     // The folder the session works in is opened once, now: a link the
     // terminal shows is opened beneath it, wherever its name leads later.
     FHeldWorkDir = FProfile.WorkDir.isEmpty() ? nullptr : HoldSessionFolder(FProfile.WorkDir);
+    // A title the last session's program set does not name this one.
+    SetPanelTitle(QString());
     FExitPending = false;
     FOutBuf.clear();
     FAwaitingAck = false;
@@ -826,10 +828,33 @@ void TpnTerminal::AttachHeaderMenu(QDockWidget *Panel)
             [this, Panel](const QPoint &At) { showCopyPasteMenu(Panel->mapToGlobal(At)); });
 }
 
+namespace {
+
+// True when Title only repeats the start of Prompt: a status mark in front
+// ("⠋ ", "✳ ") and an ellipsis at the end do not count.
+bool titleRepeatsLaunchPrompt(QString Title, const QString &Prompt)
+{
+    const QString prompt = Prompt.simplified();
+    if (prompt.isEmpty())
+        return false;
+    Title = Title.simplified();
+    while (Title.endsWith(QLatin1String("...")) || Title.endsWith(QChar(0x2026))) {
+        Title.chop(Title.endsWith(QChar(0x2026)) ? 1 : 3);
+        Title = Title.trimmed();
+    }
+    while (!Title.isEmpty() && !Title.front().isLetterOrNumber())
+        Title.remove(0, 1);
+    const QString head = prompt.left(24);
+    return (Title.size() >= 8 && prompt.startsWith(Title)) ||
+           (head.size() >= 8 && Title.contains(head));
+}
+
+} // namespace
+
 void TpnTerminal::SetPanelTitle(const QString &Text)
 {
     QString t = Text.trimmed();
-    if (t.isEmpty())
+    if (t.isEmpty() || titleRepeatsLaunchPrompt(t, FProfile.LaunchPrompt))
         t = FProfile.Title;
     if (t.size() > 60)
         t = t.left(57) + QStringLiteral("...");

@@ -48,6 +48,10 @@ struct TTerminalProfile {
     QStringList EnvValues;
     bool ShiftEnterNewline = false;
     TTerminalThemeMode ThemeMode = ttmFollowIde;
+    // The prompt the program gets on its command line (an agent's standing
+    // instructions): a title the program sets from it names no session, and
+    // the panel keeps its own title instead.
+    QString LaunchPrompt;
 
     // The arguments as a shell would read them back, for messages.
     QString CommandLine() const;

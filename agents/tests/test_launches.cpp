@@ -5,6 +5,7 @@
 
 #include "AgentFixture.h"
 #include "FakeAgent.h"
+#include "TerminalPage.h"
 #include "testing/TestFolders.h"
 
 #include "agents/bridge/idetools.h"
@@ -25,6 +26,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <sys/stat.h>
 
@@ -386,6 +388,51 @@ TEST_F(AgentLaunch, CodexTerminalsAreReusedOnlyForTheSameFolderWithoutAPrompt)
     const pid_t pid = first->Session()->Pid();
     delete first;
     EXPECT_FALSE(QFile::exists(QStringLiteral("/proc/%1").arg(pid)));
+}
+
+// The tab of a Codex terminal is named "OpenAI Codex". An agent that titles
+// its terminal after its command-line prompt (the same instructions for
+// every session) leaves that name; a title of its own replaces it; and a new
+// session in the tab starts under the tab's name again.
+TEST_F(AgentLaunch, ACodexTabIsNamedForItsSessionNotForItsInstructions)
+{
+    // Titles its terminal with CORVANE_FAKE_TITLE, or with its last argument
+    // (the prompt) when that is empty, or not at all for "-"; then ends.
+    const QString fake = bin + QStringLiteral("/codex");
+    testing_support::writeFile(fake, "#!/bin/sh\n"
+                                     "for last; do :; done\n"
+                                     "title=\"${CORVANE_FAKE_TITLE:-$last}\"\n"
+                                     "[ \"$title\" = - ] || printf '\\033]0;%s\\007' \"$title\"\n"
+                                     "printf 'done %s\\n' \"$CORVANE_FAKE_MARK\"\n");
+    QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ExeOwner);
+    const struct {
+        const char *Title, *Mark, *Shown;
+    } runs[] = {
+        {"", "one", "OpenAI Codex"},
+        {"Fixing the header", "two", "Fixing the header"},
+        {"-", "three", "OpenAI Codex"},
+    };
+    for (const auto &r : runs) {
+        SCOPED_TRACE(r.Mark);
+        env.set("CORVANE_FAKE_TITLE", r.Title);
+        env.set("CORVANE_FAKE_MARK", r.Mark);
+        agents::StartCodex();
+        agents::TpnTerminal *tab = agents::FindTerminalByProfileId(QStringLiteral("codex1"));
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(agents::TerminalPanels().size(), 1) << "an ended session's tab is used again";
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return agenttest::terminalScreen(tab).contains(QStringLiteral("done ") +
+                                                               QLatin1String(r.Mark)) &&
+                       !tab->SessionBusy();
+            },
+            60000))
+            << agenttest::terminalScreen(tab).toStdString();
+        // The page has taken the title before the text after it.
+        QTest::qWait(100);
+        EXPECT_EQ(tab->windowTitle(), QLatin1String(r.Shown));
+    }
 }
 
 TEST_F(AgentLaunch, AMissingAgentIsOfferedForInstallationAndNothingStarts)
