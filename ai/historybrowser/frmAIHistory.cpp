@@ -94,6 +94,9 @@ TfmAIHistory::TfmAIHistory(QWidget *Parent) : QDialog(Parent)
     auto *label = new QLabel(QStringLiteral("Search:"), this);
     edtSearch = new QLineEdit(this);
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    // The list is kept from the conversations' titles alone; the text says so.
+    edtSearch->setPlaceholderText(QStringLiteral("Words of a conversation's title"));
+    edtSearch->setClearButtonEnabled(true);
     label->setBuddy(edtSearch);
     List = new QListWidget(this);
     List->setObjectName(QStringLiteral("List"));
