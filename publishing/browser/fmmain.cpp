@@ -218,6 +218,13 @@ QString TFolderHistory::Forward()
     return Items.value(Index);
 }
 
+QString PickedRemoteFolder(const QString &Shown, const QString &Typed)
+{
+    return QDir::cleanPath(Typed.startsWith(QLatin1Char('/')) || Shown.isEmpty()
+                               ? Typed
+                               : Shown + QLatin1Char('/') + Typed);
+}
+
 QString SynchroRelativePath(const QString &From, const QString &To)
 {
     QString s = withoutTrailingSlash(From);
@@ -887,10 +894,12 @@ void TfrmMain::CmdOpenExecute()
                     foundation::PromptButtons::YesNo, foundation::MessageKind::Warning,
                     foundation::PromptAnswer::No) != foundation::PromptAnswer::Yes)
                 return;
-        } else if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) {
-            folder += QLatin1Char('/');
+        } else {
+            // A full path is that folder; a name or a relative path lies
+            // below the folder shown.
+            folder = PickedRemoteFolder(folder, typed);
         }
-        FName = QStringLiteral("FTP::") + Remote->FConName + QLatin1Char('\\') + folder + typed +
+        FName = QStringLiteral("FTP::") + Remote->FConName + QLatin1Char('\\') + folder +
                 QLatin1Char('|');
         FStatusOk = true;
         accept();
@@ -1273,6 +1282,11 @@ void TfrmMain::hideEvent(QHideEvent *Event)
 void TfrmMain::remoteConnected()
 {
     setWindowTitle(kCaption + QStringLiteral(" - ") + Remote->MyFtp->Connection().Server);
+    // The site list the keys were in has gone. In a dialog they go on in
+    // the name field, where a typed name or path is meant to go; left in
+    // the folder tree, every letter would pick a folder and move there. The
+    // field is greyed until the first listing is in.
+    FNameFocusWhenReady = FOperation != fdoManage && FOperation != fdoManageProject;
     const int site = FindFtpSite(Remote->FConName);
     RemoteBookmarks =
         site >= 0 ? SplitBookmarks(FtpSettings.FtpSites[site].RemoteBookmarks) : QStringList();
@@ -1315,6 +1329,13 @@ void TfrmMain::remoteReady()
     updateOk();
     if (!ftp->Connected())
         return;
+    if (FNameFocusWhenReady && edFileName->isEnabled()) {
+        FNameFocusWhenReady = false;
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus == Remote->RemoteFolderTree || focus == Remote->lvConnections ||
+            focus == Remote->lvFilteredConnections)
+            edFileName->setFocus(Qt::OtherFocusReason);
+    }
     const QString server = ftp->Connection().Server;
     if (server != RemoteHistoryServer) {
         RemoteHistory.Clear();

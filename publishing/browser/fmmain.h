@@ -69,6 +69,11 @@ struct TFolderHistory {
 // down the other branch.
 QString SynchroRelativePath(const QString &From, const QString &To);
 
+// The folder Browse FTP's "Directory:" names: a path beginning with "/"
+// as it is, anything else below the folder shown (Shown); "//", "." and
+// ".." and a trailing "/" taken out.
+QString PickedRemoteFolder(const QString &Shown, const QString &Typed);
+
 // One button of a path bar: what it shows and the folder it goes to.
 struct TPathBarItem {
     QString Caption;
@@ -254,6 +259,8 @@ private:
     QAction *FLocalBack = nullptr, *FLocalForward = nullptr;
     QMenu *FRemoteBookmarks = nullptr;
     bool FHistoryMove = false;
+    // A dialog just connected: the keys go on in the name field.
+    bool FNameFocusWhenReady = false;
     bool FLocalHistoryMove = false;
     bool FIsSynchroBrowsing = false;
     bool WaitingForFolderChange = false;

@@ -109,6 +109,26 @@ TEST(FtpBrowserPaths, PathBarButtons)
     EXPECT_TRUE(PathBarItems("", "s").isEmpty());
 }
 
+// "Directory:" of the folder pick: a full path is that folder, anything
+// else lies below the folder shown.
+TEST(FtpBrowserPaths, TheTypedDirectoryIsTakenAsTyped)
+{
+    const struct {
+        const char *shown, *typed, *folder;
+    } cases[] = {
+        {"/tmp/site", "/tmp/site/www", "/tmp/site/www"}, // once "/tmp/site//tmp/site/www"
+        {"/tmp/site", "www", "/tmp/site/www"},
+        {"/tmp/site", "www/css/", "/tmp/site/www/css"},
+        {"/", "www", "/www"},
+        {"/www", "../cgi", "/cgi"},
+        {"/www", "//srv//www/", "/srv/www"},
+        {"", "www", "www"}, // a server that told no folder: below the login folder
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PickedRemoteFolder(c.shown, c.typed), QString(c.folder))
+            << c.shown << " + " << c.typed;
+}
+
 TEST(FtpBrowserPaths, ProgressInPercentFromSixtyFourKilobytes)
 {
     const struct {

@@ -172,7 +172,8 @@ TfmProjectEditor::TfmProjectEditor(QWidget *Parent) : QDialog(Parent)
     auto *ftpLabel = new QLabel(QStringLiteral("FTP &Directory:"));
     edFtpFolder = new QLineEdit;
     edFtpFolder->setObjectName(QStringLiteral("edFtpFolder"));
-    edFtpFolder->setReadOnly(true);
+    // Select... fills it; a wrong folder can be put right here by hand.
+    edFtpFolder->setPlaceholderText(QStringLiteral("FTP::site\\/folder|"));
     ftpLabel->setBuddy(edFtpFolder);
     auto *selectFtp = new QPushButton(QStringLiteral("Select..."));
     selectFtp->setToolTip(QStringLiteral("Select FTP Folder"));
@@ -363,6 +364,28 @@ void TfmProjectEditor::RefreshLibraryData()
                                SplitProjectList(joined), root + u'/', true);
 }
 
+bool RemoteFolderValue(const QString &Typed, QString &Folder)
+{
+    QString t = Typed.trimmed();
+    Folder.clear();
+    if (t.isEmpty())
+        return true;
+    if (!t.startsWith(QLatin1String("FTP::"), Qt::CaseInsensitive))
+        return false;
+    if (!t.endsWith(u'|'))
+        t += u'|';
+    const QString site = FtpIdSiteName(t);
+    const QString dir = FtpIdRemoteDir(t);
+    // One folder: no file part, and a site name before it.
+    if (site.isEmpty() || t.indexOf(u'|') != t.size() - 1)
+        return false;
+    QString clean = dir.isEmpty() ? dir : QDir::cleanPath(dir);
+    if (clean == QLatin1String("."))
+        clean.clear();
+    Folder = QStringLiteral("FTP::") + site + u'\\' + clean + u'|';
+    return true;
+}
+
 bool TfmProjectEditor::CheckAccept()
 {
     const QString name = edName->text();
@@ -391,6 +414,18 @@ bool TfmProjectEditor::CheckAccept()
         edRoot->setFocus();
         return false;
     }
+    QString folder;
+    if (!RemoteFolderValue(edFtpFolder->text(), folder)) {
+        foundation::ShowMessage(
+            QStringLiteral("Please enter the remote folder as FTP::site\\/folder| (the name of "
+                           "an FTP site, a backslash, the folder and a bar), or choose it with "
+                           "Select..."),
+            foundation::MessageKind::Information, windowTitle());
+        Pages->setCurrentIndex(2);
+        edFtpFolder->setFocus();
+        return false;
+    }
+    edFtpFolder->setText(folder);
     if (PrevName.isEmpty())
         PrevName = name;
     if (FlagNeedRefreshLibs)

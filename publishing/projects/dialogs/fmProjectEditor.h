@@ -85,6 +85,11 @@ private:
     QString FRoot;
 };
 
+// The remote folder of "FTP Directory:" as stored: empty, or
+// "FTP::" + site + "\\" + folder + "|" with the folder's "//", "." and ".."
+// taken out and a missing final "|" added. False for text of another form.
+bool RemoteFolderValue(const QString &Typed, QString &Folder);
+
 // The dialog for a new project (the active document's folder proposed as
 // root); Name is the entered name on OK.
 bool NewProject(QWidget *Owner, QString &Name);
