@@ -425,10 +425,40 @@ TFilexFtpPage::TFilexFtpPage(QWidget *Parent) : QWidget(Parent)
     // the page shows (the explorer, the FTP window).
     InstallFtpPageExtras(this);
     onDisconnected();
+    // A site added, edited or removed in another window shows here too.
+    FSitesListener = AddFtpSitesListener([this](QTreeWidget *Changed) {
+        if (Changed != lvConnections)
+            RefreshFtpSiteList();
+    });
+    // A transfer window saved, published or deleted in the folder shown (or,
+    // for a publish, below it): the list shows what is there now.
+    FFolderListener = TfrmTransfer::AddFolderListener(
+        [this](const TFtpConnectionData &Server, const QString &Folder, bool Below) {
+            if (!MyFtp->Connected() || MyFtp->VeryBusy() || FWaiting)
+                return;
+            const TFtpConnectionData mine = MyFtp->Connection();
+            if (mine.Server.compare(Server.Server, Qt::CaseInsensitive) != 0 ||
+                mine.Port != Server.Port || mine.Username != Server.Username)
+                return;
+            const auto trimmed = [](QString D) {
+                while (D.size() > 1 && D.endsWith(QLatin1Char('/')))
+                    D.chop(1);
+                return D;
+            };
+            const QString shown = trimmed(MyFtp->CurrentDirectory());
+            const QString changed = trimmed(Folder);
+            if (shown == changed ||
+                (Below && shown.startsWith(changed == QLatin1String("/")
+                                               ? changed
+                                               : changed + QLatin1Char('/'))))
+                Refresh();
+        });
 }
 
 TFilexFtpPage::~TFilexFtpPage()
 {
+    RemoveFtpSitesListener(FSitesListener);
+    TfrmTransfer::RemoveFolderListener(FFolderListener);
     if (MyFtp) {
         MyFtp->Detach();
         MyFtp->Terminate();
@@ -438,6 +468,9 @@ TFilexFtpPage::~TFilexFtpPage()
 
 void TFilexFtpPage::RefreshFtpSiteList()
 {
+    // The site chosen stays chosen.
+    const QTreeWidgetItem *chosen = lvConnections->currentItem();
+    const QString chosenSite = chosen && chosen->parent() ? chosen->text(0) : QString();
     // The project node is offered only when the project names a folder.
     FillFtpSiteTree(lvConnections, FtpSettings,
                     currentProjectFtpFolder().isEmpty()
@@ -447,6 +480,14 @@ void TFilexFtpPage::RefreshFtpSiteList()
     for (QTreeWidgetItemIterator it(lvConnections); *it; ++it)
         ++nodes;
     edFilter->setVisible(nodes > 10);
+    if (!chosenSite.isEmpty()) {
+        QTreeWidgetItem *sites = lvConnections->topLevelItem(lvConnections->topLevelItemCount() - 1);
+        for (int i = 0; sites && i < sites->childCount(); ++i)
+            if (sites->child(i)->text(0) == chosenSite) {
+                lvConnections->setCurrentItem(sites->child(i));
+                break;
+            }
+    }
     if (!edFilter->text().isEmpty())
         ApplyFilter(edFilter->text());
 }

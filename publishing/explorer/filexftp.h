@@ -197,6 +197,8 @@ private:
     QString FStickyStatus;
     quint64 FStickyUntil = 0;
     bool FNoticeFresh = false;
+    int FSitesListener = 0;
+    int FFolderListener = 0;
 };
 
 } // namespace publishing

@@ -9,11 +9,13 @@
 #include "publishing/projects/publishscan.h"
 #include "publishing/remote/ftpremote.h"
 #include "publishing/transfer/fmtransfer.h"
+#include "shell/mainwindow/mz_status.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <memory>
 
@@ -45,34 +47,66 @@ QString listText(const QStringList &Names)
 
 } // namespace
 
-void ProjectUploadFinished(const QString &ProjectName, const QStringList &Requested,
-                           const QStringList &Results)
+QString PublishedText(int Published, int Requested, const QString &FtpFolder)
 {
-    SubfolderUploadFinished(ProjectName, Requested, Results, QString());
+    const QString site = FtpIdSiteName(FtpFolder);
+    QString folder = FtpIdRemoteDir(FtpFolder);
+    if (folder.isEmpty())
+        folder = QStringLiteral("the login folder");
+    const QString where = site.isEmpty() ? folder : site + QStringLiteral(", ") + folder;
+    return Requested == 1 ? QStringLiteral("Published %1 of 1 file to %2.").arg(Published).arg(where)
+                          : QStringLiteral("Published %1 of %2 files to %3.")
+                                .arg(Published)
+                                .arg(Requested)
+                                .arg(where);
+}
+
+void ProjectUploadFinished(const QString &ProjectName, const QStringList &Requested,
+                           const QStringList &Results, const QString &Destination,
+                           TPublishReport Report)
+{
+    SubfolderUploadFinished(ProjectName, Requested, Results, QString(), Destination, Report);
 }
 
 void SubfolderUploadFinished(const QString &ProjectName, const QStringList &Requested,
-                             const QStringList &Results, const QString &Subfolder)
+                             const QStringList &Results, const QString &Subfolder,
+                             const QString &Destination, TPublishReport Report)
 {
     QString prefix = Subfolder;
     if (!prefix.isEmpty() && !prefix.endsWith(u'/'))
         prefix += u'/';
     try {
-        RecordProjectUploads(ProjectName, Results, prefix);
+        RecordProjectUploads(ProjectName, Results, prefix, Destination);
     } catch (const std::exception &e) {
         foundation::ShowMessage(QStringLiteral("The upload record could not be saved: %1")
                                     .arg(QString::fromLocal8Bit(e.what())),
                                 foundation::MessageKind::Error);
     }
     const QStringList missing = FilesNotCompleted(Requested, Results);
+    TProjectFolder project;
+    const QString folder = ReadProject(ProjectName, project) ? project.FtpFolder : QString();
+    QString target = folder;
+    if (!Subfolder.isEmpty()) {
+        const qsizetype bar = target.lastIndexOf(u'|');
+        QString dir = bar >= 0 ? target.left(bar) : target;
+        if (!dir.endsWith(u'/'))
+            dir += u'/';
+        target = dir + Subfolder + u'|';
+    }
+    const QString done =
+        PublishedText(int(Requested.size() - missing.size()), int(Requested.size()), target);
+    shell::SetStatusMessage(done);
     if (!missing.isEmpty())
-        foundation::ShowMessage(foundation::strNotPublished + listText(missing),
+        foundation::ShowMessage(done + QStringLiteral("\n\n") + foundation::strNotPublished +
+                                    listText(missing),
                                 foundation::MessageKind::Warning);
+    else if (Report == TPublishReport::Message)
+        foundation::ShowMessage(done, foundation::MessageKind::Information);
 }
 
 TfrmTransfer *PublishProjectFiles(const QString &ProjectName, const TProjectFolder &Project,
                                   const QStringList &Files, const QStringList &BaseDirs,
-                                  const QString &Subfolder)
+                                  const QString &Subfolder, TPublishReport Report)
 {
     const TPublishCheck check =
         CheckPublishableFiles(Project.RootFolder, Project.ExcludeFilters, Files, BaseDirs);
@@ -95,15 +129,34 @@ TfrmTransfer *PublishProjectFiles(const QString &ProjectName, const TProjectFold
         target = dir + sub + u'|';
     }
     const QStringList requested = check.Files;
-    return FtpUploadFiles(
+    // Recorded where the files went, should the project be pointed
+    // elsewhere while they travel.
+    const QString destination = PublishDestination(Project.FtpFolder);
+    // A file this project put there itself is replaced without a question:
+    // the user chose it because it changed since. Anything else already on
+    // the server is asked about.
+    const QHash<QString, qint64> uploaded = ReadProjectUploads(ProjectName, destination);
+    QSet<QString> known;
+    QString prefix = Subfolder;
+    while (prefix.startsWith(u'/'))
+        prefix.remove(0, 1);
+    if (!prefix.isEmpty() && !prefix.endsWith(u'/'))
+        prefix += u'/';
+    for (const QString &f : check.Files) {
+        const QString remote = QString(f).replace(u'\\', u'/');
+        if (uploaded.contains(QString(prefix + remote).replace(u'/', u'\\').toLower()))
+            known.insert(remote);
+    }
+    TfrmTransfer *transfer = FtpUploadFiles(
         check.Files, check.BaseDirs, target, ProjectName,
-        [requested, Subfolder](const QString &Id, const QStringList &Results, void *) {
-            if (Subfolder.isEmpty())
-                ProjectUploadFinished(Id, requested, Results);
-            else
-                SubfolderUploadFinished(Id, requested, Results, Subfolder);
+        [requested, Subfolder, destination, Report](const QString &Id, const QStringList &Results,
+                                                    void *) {
+            SubfolderUploadFinished(Id, requested, Results, Subfolder, destination, Report);
         },
         nullptr);
+    if (transfer)
+        transfer->ReplaceWithoutAsking = known;
+    return transfer;
 }
 
 void UploadProjectFile(const QString &FileName, const TProjectFolder &Project)
@@ -113,7 +166,8 @@ void UploadProjectFile(const QString &FileName, const TProjectFolder &Project)
         notInProject();
         return;
     }
-    PublishProjectFiles(CurrentProjectName(), Project, {rel}, {Project.RootFolder + u'/'});
+    PublishProjectFiles(CurrentProjectName(), Project, {rel}, {Project.RootFolder + u'/'},
+                        QString(), TPublishReport::StatusBar);
 }
 
 void UploadAllOpenProjectFiles(const QStringList &Files, const TProjectFolder &Project)
@@ -140,7 +194,8 @@ void UploadAllOpenProjectFiles(const QStringList &Files, const TProjectFolder &P
     QStringList bases;
     for (int i = 0; i < queued.size(); ++i)
         bases << Project.RootFolder + u'/';
-    PublishProjectFiles(CurrentProjectName(), Project, queued, bases);
+    PublishProjectFiles(CurrentProjectName(), Project, queued, bases, QString(),
+                        TPublishReport::StatusBar);
 }
 
 void ReloadProjectFileFromFtp(const QString &FileName, const TProjectFolder &Project)

@@ -17,20 +17,34 @@ namespace publishing {
 
 class TfrmTransfer;
 
+// How the end of a publish is told: in a message (a publish the user
+// chose files for) or in the status bar (a file sent as it was saved).
+// Files that did not arrive are always named in a message.
+enum class TPublishReport { Message, StatusBar };
+
 // Uploads Files (relative to the base folder at the same index) to the
 // project's remote folder after the publish check. Subfolder is the drop
-// target below the remote folder ("" for the project itself). Null when
-// nothing was started (told why).
+// target below the remote folder ("" for the project itself). Files
+// already published there from here are replaced without a question.
+// Null when nothing was started (told why).
 TfrmTransfer *PublishProjectFiles(const QString &ProjectName, const TProjectFolder &Project,
                                   const QStringList &Files, const QStringList &BaseDirs,
-                                  const QString &Subfolder = QString());
+                                  const QString &Subfolder = QString(),
+                                  TPublishReport Report = TPublishReport::Message);
 
-// Finish handlers: record what arrived (below the drop target Subfolder
-// for a folder published on its own) and name what did not.
+// Finish handlers: record what arrived at Destination (below the drop
+// target Subfolder for a folder published on its own; an empty
+// destination is the project's current one), name what did not, and say
+// that the publish has ended, with the counts.
 void ProjectUploadFinished(const QString &ProjectName, const QStringList &Requested,
-                           const QStringList &Results);
+                           const QStringList &Results, const QString &Destination = QString(),
+                           TPublishReport Report = TPublishReport::Message);
 void SubfolderUploadFinished(const QString &ProjectName, const QStringList &Requested,
-                             const QStringList &Results, const QString &Subfolder);
+                             const QStringList &Results, const QString &Subfolder,
+                             const QString &Destination = QString(),
+                             TPublishReport Report = TPublishReport::Message);
+// What the end of a publish says: "Published 3 of 4 files to ...".
+QString PublishedText(int Published, int Requested, const QString &FtpFolder);
 
 // "Publish Project to FTP" and the comparison of a project file with its
 // remote copy in the external comparison program.

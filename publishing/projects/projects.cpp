@@ -1,4 +1,5 @@
 #include "publishing/projects/projects.h"
+#include "publishing/projects/publishscan.h"
 
 #include "documents/open/mz_documents.h"
 #include "foundation/constants.h"
@@ -280,8 +281,17 @@ void RenameProject(const QString &OldName, const QString &NewName)
         return;
     foundation::TMemDataFile file(ProjectsFileName());
     file.RenameSection(OldName, NewName);
-    if (save(file))
-        language::RenameProjectPhpLibFile(OldName, NewName);
+    if (!save(file))
+        return;
+    language::RenameProjectPhpLibFile(OldName, NewName);
+    // What was published stays published under the new name.
+    try {
+        RenameProjectUploads(OldName, NewName);
+    } catch (const std::exception &e) {
+        foundation::ShowMessage(QStringLiteral("The upload record could not be saved: %1")
+                                    .arg(QString::fromLocal8Bit(e.what())),
+                                foundation::MessageKind::Error);
+    }
 }
 
 QString CurrentProjectName()

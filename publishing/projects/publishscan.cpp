@@ -3,6 +3,9 @@
 #include "foundation/datafiles.h"
 #include "foundation/global_folders.h"
 #include "publishing/projects/projects.h"
+#include "publishing/ftp/remotepaths.h"
+#include "publishing/remote/ftpremote.h"
+#include "publishing/sites/ftp_lib.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +25,11 @@ const QString kAutoSelect = QStringLiteral("AutoSelectUnpublished");
 QString withSep(const QString &Folder)
 {
     return Folder.endsWith(u'/') ? Folder : Folder + u'/';
+}
+
+QString destinationOf(const QString &ProjectName, const QString &Destination)
+{
+    return Destination.isEmpty() ? ProjectDestination(ProjectName) : Destination;
 }
 
 QString toKeyForm(QString S)
@@ -165,8 +173,9 @@ QList<TMyFileRec> ListPublishFiles(const TPublishScan &Scan, bool &Cancel)
                    rows.end());
     }
     if (!Scan.ProjectName.isEmpty()) {
-        const QHash<QString, qint64> uploads = ReadProjectUploads(Scan.ProjectName);
-        const QHash<QString, qint64> sizes = ReadProjectUploadSizes(Scan.ProjectName);
+        const QString destination = destinationOf(Scan.ProjectName, Scan.Destination);
+        const QHash<QString, qint64> uploads = ReadProjectUploads(Scan.ProjectName, destination);
+        const QHash<QString, qint64> sizes = ReadProjectUploadSizes(Scan.ProjectName, destination);
         for (TMyFileRec &r : rows) {
             const QString key = r.Key(Scan.PublishSubfolder).toLower();
             r.DateUploaded = uploads.value(key, 0);
@@ -183,22 +192,107 @@ QList<TMyFileRec> ListPublishFiles(const TPublishScan &Scan, bool &Cancel)
     return rows;
 }
 
-namespace {
-
-// The sizes live in a section of their own, so the dates' section keeps
-// the form other versions read.
-QString sizeSection(const QString &ProjectName)
+QString PublishDestination(const QString &FtpFolder)
 {
-    return QStringLiteral("Sizes:") + ProjectName;
+    if (FtpFolder.trimmed().isEmpty())
+        return QString();
+    const QString siteName = FtpIdSiteName(FtpFolder);
+    // "/www", "/www/" and "//www" are one folder.
+    QString folder = FtpIdRemoteDir(FtpFolder).trimmed();
+    while (folder.contains(QLatin1String("//")))
+        folder.replace(QLatin1String("//"), QLatin1String("/"));
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    const int index = FindFtpSite(siteName);
+    if (index < 0)
+        return QStringLiteral("site ") + siteName + u':' + folder;
+    // The site stands for its server: a site renamed still publishes to
+    // the same files, one pointed at another server does not.
+    const TFtpSite &site = FtpSettings.FtpSites[index];
+    QString host = site.Host.trimmed().toLower();
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    if (IsIPv6Literal(host))
+        host = u'[' + host + u']';
+    const int port = site.Port > 0                            ? site.Port
+                     : site.ServerType == fstSFTP            ? 22
+                     : site.ServerType == fstFTPSImplicit    ? 990
+                                                             : 21;
+    return site.Username + u'@' + host + u':' + QString::number(port) + u':' + folder;
 }
 
-QHash<QString, qint64> readUploadSection(const QString &Section, bool Dates)
+QString ProjectDestination(const QString &ProjectName)
+{
+    TProjectFolder project;
+    return ReadProject(ProjectName, project) ? PublishDestination(project.FtpFolder) : QString();
+}
+
+namespace {
+
+// The record of one destination lives in a section of its own; the sizes
+// in another, so the dates' section keeps the form other versions read.
+// Without a destination the project's own section serves, as it always did.
+QString dateSection(const QString &ProjectName, const QString &Destination)
+{
+    return Destination.isEmpty() ? ProjectName : ProjectName + u'|' + Destination;
+}
+
+QString sizeSection(const QString &ProjectName, const QString &Destination)
+{
+    return QStringLiteral("Sizes:") + dateSection(ProjectName, Destination);
+}
+
+// The record of a project kept before destinations were told apart goes to
+// the destination it is first used for (the one the project publishes to
+// then, the best guess there is of where it was made); a later time of
+// the same file wins. True when the file changed.
+bool claimProjectRecord(foundation::TMemDataFile &File, const QString &ProjectName,
+                        const QString &Destination)
+{
+    if (Destination.isEmpty() || Destination != ProjectDestination(ProjectName))
+        return false;
+    bool changed = false;
+    for (const bool sizes : {false, true}) {
+        const QString from = sizes ? sizeSection(ProjectName, QString()) : ProjectName;
+        if (!File.SectionExists(from))
+            continue;
+        const QString to =
+            sizes ? sizeSection(ProjectName, Destination) : dateSection(ProjectName, Destination);
+        QStringList lines;
+        File.ReadSectionValues(from, lines);
+        for (const QString &line : std::as_const(lines)) {
+            const qsizetype eq = line.lastIndexOf(u'=');
+            if (eq <= 0)
+                continue;
+            const QString key = line.left(eq);
+            const QString value = line.mid(eq + 1);
+            const QString there = File.ReadString(to, key, QString());
+            if (there.isEmpty() || (!sizes && there.toLongLong() < value.toLongLong()))
+                File.WriteString(to, key, value);
+        }
+        File.EraseSection(from);
+        changed = true;
+    }
+    return changed;
+}
+
+QHash<QString, qint64> readUploadSection(const QString &ProjectName, const QString &Destination,
+                                         bool Dates)
 {
     QHash<QString, qint64> uploads;
     QStringList lines;
     try {
-        const foundation::TMemDataFile file(ProjectUploadFileName());
-        file.ReadSectionValues(Section, lines);
+        foundation::TMemDataFile file(ProjectUploadFileName());
+        if (claimProjectRecord(file, ProjectName, Destination)) {
+            try {
+                file.UpdateFile();
+            } catch (...) {
+                // Read as claimed all the same; the next record writes it.
+            }
+        }
+        file.ReadSectionValues(Dates ? dateSection(ProjectName, Destination)
+                                     : sizeSection(ProjectName, Destination),
+                               lines);
     } catch (...) {
         return uploads;
     }
@@ -219,18 +313,19 @@ QHash<QString, qint64> readUploadSection(const QString &Section, bool Dates)
 
 } // namespace
 
-QHash<QString, qint64> ReadProjectUploads(const QString &ProjectName)
+QHash<QString, qint64> ReadProjectUploads(const QString &ProjectName, const QString &Destination)
 {
-    return readUploadSection(ProjectName, true);
+    return readUploadSection(ProjectName, destinationOf(ProjectName, Destination), true);
 }
 
-QHash<QString, qint64> ReadProjectUploadSizes(const QString &ProjectName)
+QHash<QString, qint64> ReadProjectUploadSizes(const QString &ProjectName,
+                                              const QString &Destination)
 {
-    return readUploadSection(sizeSection(ProjectName), false);
+    return readUploadSection(ProjectName, destinationOf(ProjectName, Destination), false);
 }
 
 void RecordProjectUploads(const QString &ProjectName, const QStringList &Results,
-                          const QString &Prefix)
+                          const QString &Prefix, const QString &Destination)
 {
     if (ProjectName.isEmpty() || Results.isEmpty() ||
         !foundation::ForceFolders(foundation::AppFolders.Base))
@@ -238,7 +333,11 @@ void RecordProjectUploads(const QString &ProjectName, const QStringList &Results
     TProjectFolder project;
     const QString root =
         ReadProject(ProjectName, project) ? withSep(project.RootFolder) : QString();
+    const QString destination = destinationOf(ProjectName, Destination);
     foundation::TMemDataFile file(ProjectUploadFileName());
+    claimProjectRecord(file, ProjectName, destination);
+    const QString dates = dateSection(ProjectName, destination);
+    const QString sizes = sizeSection(ProjectName, destination);
     for (const QString &line : Results) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
@@ -247,18 +346,38 @@ void RecordProjectUploads(const QString &ProjectName, const QStringList &Results
         while (name.startsWith(u'/'))
             name.remove(0, 1);
         const QString key = toKeyForm(Prefix + name);
-        file.WriteString(ProjectName, key, line.mid(eq + 1));
+        file.WriteString(dates, key, line.mid(eq + 1));
         // The size of the file below the root that was sent (a folder
         // published into a subfolder may come from elsewhere: no size).
         const QFileInfo sent(root.isEmpty() || !Prefix.isEmpty()
                                  ? QString()
                                  : root + QString(key).replace(u'\\', u'/'));
         if (sent.isFile())
-            file.WriteString(sizeSection(ProjectName), key, QString::number(sent.size()));
+            file.WriteString(sizes, key, QString::number(sent.size()));
         else
-            file.DeleteKey(sizeSection(ProjectName), key);
+            file.DeleteKey(sizes, key);
     }
     file.UpdateFile();
+}
+
+void RenameProjectUploads(const QString &OldName, const QString &NewName)
+{
+    if (OldName == NewName || !QFileInfo::exists(ProjectUploadFileName()))
+        return;
+    foundation::TMemDataFile file(ProjectUploadFileName());
+    QStringList sections;
+    file.ReadSections(sections);
+    bool changed = false;
+    for (const QString &section : std::as_const(sections))
+        for (const QString &prefix : {QString(), QStringLiteral("Sizes:")}) {
+            const QString mine = prefix + OldName;
+            if (section == mine || section.startsWith(mine + u'|')) {
+                file.RenameSection(section, prefix + NewName + section.mid(mine.size()));
+                changed = true;
+            }
+        }
+    if (changed)
+        file.UpdateFile();
 }
 
 TPublishOptions ReadPublishOptions()

@@ -51,6 +51,9 @@ struct TMyFileRec {
 
 struct TPublishScan {
     QString ProjectName;
+    // Where the upload times shown were recorded (PublishDestination); empty:
+    // where the project publishes now.
+    QString Destination;
     QString ProjectFolder; // the project root, or empty
     QStringList DroppedItems;
     QString ProjectFilter = QStringLiteral("*.*");
@@ -66,15 +69,30 @@ struct TPublishScan {
 // applied). Cancel stops the walk.
 QList<TMyFileRec> ListPublishFiles(const TPublishScan &Scan, bool &Cancel);
 
-// The upload record of a project: key (lower case) to DOS time.
-QHash<QString, qint64> ReadProjectUploads(const QString &ProjectName);
+// Where a project publishes: the server (the account, host and port of the
+// site its remote folder names) and the remote folder, as one text that is
+// the same however the folder was written. Files published to one
+// destination are unpublished on every other. Empty without a remote folder.
+QString PublishDestination(const QString &FtpFolder);
+// The destination of the project's remote folder as stored now.
+QString ProjectDestination(const QString &ProjectName);
+
+// The upload record of a project at a destination: key (lower case) to DOS
+// time. An empty Destination stands for the project's current one. The
+// record older versions kept for the whole project belongs to the first
+// destination it is read or written for, and is moved there.
+QHash<QString, qint64> ReadProjectUploads(const QString &ProjectName,
+                                          const QString &Destination = QString());
 // The sizes recorded with the uploads of files below the project root
 // (keys as above; files published from elsewhere have none).
-QHash<QString, qint64> ReadProjectUploadSizes(const QString &ProjectName);
+QHash<QString, qint64> ReadProjectUploadSizes(const QString &ProjectName,
+                                              const QString &Destination = QString());
 // Writes key Prefix + name (every "/" turned into "\") := value for every
-// "name=value" line of Results.
+// "name=value" line of Results, at Destination (empty: the current one).
 void RecordProjectUploads(const QString &ProjectName, const QStringList &Results,
-                          const QString &Prefix);
+                          const QString &Prefix, const QString &Destination = QString());
+// The upload records follow a renamed project.
+void RenameProjectUploads(const QString &OldName, const QString &NewName);
 
 // publish.ini.
 struct TPublishOptions {

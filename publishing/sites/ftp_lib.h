@@ -155,6 +155,11 @@ std::function<QString()> FtpProjectFolderCallback();
 // Whether the last filled tree has the "Current Project's FTP" node.
 bool FtpTreeHasProjectNode();
 
+// Every site list shown hears of a site added, edited or removed in any
+// window (Changed: the tree it was done in). The id removes the listener.
+int AddFtpSitesListener(std::function<void(QTreeWidget *Changed)> Listener);
+void RemoveFtpSitesListener(int Id);
+
 bool AddFtpSite(QTreeWidget *SiteTree, TFtpSettings &Settings);
 bool EditFtpSite(QTreeWidget *SiteTree, TFtpSettings &Settings);
 bool DeleteSelectedFtpSite(QTreeWidget *SiteTree, TFtpSettings &Settings);

@@ -9,6 +9,9 @@
 #include <QIcon>
 #include <QTreeWidget>
 
+#include <map>
+#include <vector>
+
 namespace publishing {
 
 namespace {
@@ -87,6 +90,28 @@ void formTo(const TFtpSiteFormValues &V, TFtpSite &S)
     S.RememberedPassword.clear();
 }
 
+std::map<int, std::function<void(QTreeWidget *)>> &sitesListeners()
+{
+    static std::map<int, std::function<void(QTreeWidget *)>> listeners;
+    return listeners;
+}
+
+void sitesChanged(QTreeWidget *Changed)
+{
+    // A listener may refill its tree and so add or drop listeners: each
+    // one still there is told once.
+    std::vector<int> ids;
+    for (const auto &l : sitesListeners())
+        ids.push_back(l.first);
+    for (const int id : ids) {
+        const auto it = sitesListeners().find(id);
+        if (it != sitesListeners().end()) {
+            const auto listener = it->second;
+            listener(Changed);
+        }
+    }
+}
+
 TFtpSiteDialog currentSiteDialog()
 {
     // Read without taking it away.
@@ -128,6 +153,18 @@ bool FtpTreeHasProjectNode()
     return hasProjectNode();
 }
 
+int AddFtpSitesListener(std::function<void(QTreeWidget *Changed)> Listener)
+{
+    static int next = 0;
+    sitesListeners()[++next] = std::move(Listener);
+    return next;
+}
+
+void RemoveFtpSitesListener(int Id)
+{
+    sitesListeners().erase(Id);
+}
+
 bool AddFtpSite(QTreeWidget *SiteTree, TFtpSettings &Settings)
 {
     const TFtpSiteDialog dialog = currentSiteDialog();
@@ -145,6 +182,7 @@ bool AddFtpSite(QTreeWidget *SiteTree, TFtpSettings &Settings)
         if (SiteTree->topLevelItemCount() > 1 + p)
             SiteTree->topLevelItem(1 + p)->addChild(makeItem(site.Name, 1));
     }
+    sitesChanged(SiteTree);
     return true;
 }
 
@@ -164,6 +202,7 @@ bool EditFtpSite(QTreeWidget *SiteTree, TFtpSettings &Settings)
     MakeUniqueSiteName(values.Label, index, Settings, site.Name);
     formTo(values, site);
     node->setText(0, site.Name);
+    sitesChanged(SiteTree);
     return true;
 }
 
@@ -180,6 +219,7 @@ bool DeleteSelectedFtpSite(QTreeWidget *SiteTree, TFtpSettings &Settings)
         return false;
     delete node;
     Settings.FtpSites.removeAt(index);
+    sitesChanged(SiteTree);
     return true;
 }
 

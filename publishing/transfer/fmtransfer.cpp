@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace publishing {
 
@@ -145,6 +147,28 @@ QList<TfrmTransfer *> TfrmTransfer::Windows()
     return liveWindows();
 }
 
+namespace {
+
+std::map<int, TfrmTransfer::TFolderChanged> &folderListeners()
+{
+    static std::map<int, TfrmTransfer::TFolderChanged> listeners;
+    return listeners;
+}
+
+} // namespace
+
+int TfrmTransfer::AddFolderListener(TFolderChanged Listener)
+{
+    static int next = 0;
+    folderListeners()[++next] = std::move(Listener);
+    return next;
+}
+
+void TfrmTransfer::RemoveFolderListener(int Id)
+{
+    folderListeners().erase(Id);
+}
+
 void TfrmTransfer::SetText(const QString &Text, const foundation::TEncoding *Encoding)
 {
     FText = Text;
@@ -246,6 +270,8 @@ void TfrmTransfer::FtpOnConnected()
     if (!MyFtp)
         return;
     lbStatus->setText(foundation::Status_Connected);
+    FServer = MyFtp->Connection();
+    FFolder = MyFtp->CurrentDirectory();
     const QString initial = MyFtp->InitialDirectory();
     const auto trimmed = [](QString D) {
         while (D.size() > 1 && D.endsWith(QLatin1Char('/')))
@@ -354,7 +380,8 @@ void TfrmTransfer::SetProgress(qint64 Pos, qint64 Max)
 void TfrmTransfer::FtpOnOverwrite(const QString &FileName, TFtpOverwriteAction &Action,
                                   bool &ForAll, const QString &LocalDate, const QString &RemoteDate)
 {
-    if (Command == cmdUpload) {
+    if (Command == cmdUpload ||
+        (Command == cmdPublish && ReplaceWithoutAsking.contains(FileName))) {
         Action = foaOverwrite;
         return;
     }
@@ -542,6 +569,20 @@ void TfrmTransfer::FtpOnThreadTerminate()
             ResultsList.clear();
         else
             completePublishResults(failed);
+    }
+    const bool changed = (Command == cmdUpload || Command == cmdDeleteIfExists)
+                             ? succeeded
+                             : Command == cmdPublish && !ResultsList.isEmpty();
+    // What the server holds now shows where its folder is shown.
+    if (changed && !FFolder.isEmpty()) {
+        std::vector<int> ids;
+        for (const auto &l : folderListeners())
+            ids.push_back(l.first);
+        for (const int id : ids)
+            if (const auto it = folderListeners().find(id); it != folderListeners().end()) {
+                const TFolderChanged listener = it->second;
+                listener(FServer, FFolder, Command == cmdPublish);
+            }
     }
     switch (Command) {
     case cmdPublish:

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QWidget>
 
@@ -74,6 +75,9 @@ public:
     QString TempFtpFileName;
     QStringList ResultsList;
     bool HasResultsList = false;
+    // Remote names (as the publish sends them) that this program put there
+    // itself: a publish replaces them without the overwrite question.
+    QSet<QString> ReplaceWithoutAsking;
 
     TFtpSaveTextFinishedEvent OnSaveTextFinished;
     TFtpOpenTextFinishedEvent OnOpenTextFinished;
@@ -112,6 +116,15 @@ public:
     // Every transfer window alive, waiting or running, oldest first.
     static QList<TfrmTransfer *> Windows();
 
+    // A transfer that changed what a remote folder holds (a document saved,
+    // files published, a file deleted) tells the windows that show it, so
+    // their lists show what is there now. Below: folders under Folder may
+    // have changed too. Returns an id for RemoveFolderListener.
+    using TFolderChanged = std::function<void(const TFtpConnectionData &Server,
+                                              const QString &Folder, bool Below)>;
+    static int AddFolderListener(TFolderChanged Listener);
+    static void RemoveFolderListener(int Id);
+
     // The worker's events (public for the thread's callbacks).
     void FtpOnConnected();
     void FtpOnError(TFtpError ErrorType, const QString &ErrorMsg);
@@ -137,6 +150,9 @@ private:
     // What the worker names as failed: as it stood when the worker ended, once it has.
     QStringList workerFailedItems() const;
     QDateTime FReloadStarted;
+    // The server and the folder the transfer worked in, once connected.
+    TFtpConnectionData FServer;
+    QString FFolder;
     QPointer<TFtpThread> FResultsThread;
     std::shared_ptr<TFtpEndedItems> FWorkerEnd; // the worker's ItemsAtEnd
 
