@@ -35,6 +35,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -162,6 +163,88 @@ TEST_F(ProjectTest, ProjectsListIsOneSortedNameColumn)
     list->setCurrentItem(list->topLevelItem(0));
     EXPECT_TRUE(dlg.btnEdit->isEnabled());
     EXPECT_TRUE(dlg.btnDelete->isEnabled());
+}
+
+// "FTP Directory:" can be put right by hand (a folder picked wrong once
+// could not): what is typed is checked and stored in the one form.
+TEST_F(ProjectTest, TheRemoteFolderTypedIsCheckedAndTidied)
+{
+    TfmProjectEditor editor(nullptr);
+    EXPECT_FALSE(editor.edFtpFolder->isReadOnly());
+    const struct {
+        const char *typed;
+        bool ok;
+        const char *stored;
+    } cases[] = {
+        {"", true, ""},
+        {"  FTP::live\\/www|  ", true, "FTP::live\\/www|"},
+        {"FTP::live\\/tmp/site//tmp/site/www/|", true, "FTP::live\\/tmp/site/tmp/site/www|"},
+        {"FTP::live\\/www/./css/..", true, "FTP::live\\/www|"}, // the bar added
+        {"ftp::live\\www|", true, "FTP::live\\www|"},           // below the login folder
+        {"FTP::live\\|", true, "FTP::live\\|"},
+        {"/www", false, ""},
+        {"FTP::\\/www|", false, ""},
+        {"FTP::live\\/www|index.html", false, ""},
+    };
+    for (const auto &c : cases) {
+        QString stored = "<unset>";
+        EXPECT_EQ(RemoteFolderValue(c.typed, stored), c.ok) << c.typed;
+        if (c.ok)
+            EXPECT_EQ(stored.toStdString(), c.stored) << c.typed;
+    }
+}
+
+// Delete in the list removes the row the user sees selected and nothing
+// else: not the row the cursor stands on once its selection is taken away
+// (Ctrl+Space), and nothing, without a crash, in an empty list.
+TEST_F(ProjectTest, TheDeleteKeyRemovesOnlyTheSelectedProject)
+{
+    const auto key = [](TfmProjects &Dlg, Qt::Key Key, Qt::KeyboardModifiers Mods = {}) {
+        QTest::keyClick(Dlg.windowHandle(), Key, Mods);
+    };
+    const auto shown = [](TfmProjects &Dlg) {
+        QStringList rows;
+        for (int i = 0; i < Dlg.lvProjects->topLevelItemCount(); ++i)
+            rows << Dlg.lvProjects->topLevelItem(i)->text(0);
+        return rows;
+    };
+    {
+        // No project at all: the list has the focus and no row.
+        TfmProjects dlg(nullptr);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        dlg.lvProjects->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        ASSERT_EQ(dlg.lvProjects->currentItem(), nullptr);
+        key(dlg, Qt::Key_Delete);
+        EXPECT_TRUE(ProjectNames().isEmpty());
+    }
+    for (const char *name : {"Alpha", "Blog", "Shop"})
+        WriteProject(name, site, "*.*", "", "", site, "", false);
+    SetCurrentProject("Blog");
+    TfmProjects dlg(nullptr);
+    dlg.show();
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.lvProjects->setFocus();
+    ASSERT_TRUE(dlg.lvProjects->currentItem() && dlg.lvProjects->currentItem()->isSelected());
+
+    // Its selection taken away, the row under the cursor is not deleted.
+    key(dlg, Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_EQ(dlg.lvProjects->currentItem()->text(0), "Blog");
+    ASSERT_TRUE(dlg.lvProjects->selectedItems().isEmpty());
+    EXPECT_FALSE(dlg.btnDelete->isEnabled());
+    key(dlg, Qt::Key_Delete);
+    EXPECT_EQ(ProjectNames(), QStringList({"Alpha", "Blog", "Shop"}));
+
+    // Selected again, it goes, and the first row is selected then.
+    key(dlg, Qt::Key_Space, Qt::ControlModifier);
+    key(dlg, Qt::Key_Delete);
+    EXPECT_EQ(ProjectNames(), QStringList({"Alpha", "Shop"}));
+    EXPECT_EQ(shown(dlg), QStringList({"Alpha", "Shop"}));
+    ASSERT_TRUE(dlg.lvProjects->currentItem());
+    EXPECT_EQ(dlg.lvProjects->currentItem()->text(0), "Alpha");
+    EXPECT_TRUE(dlg.lvProjects->currentItem()->isSelected());
 }
 
 TEST_F(ProjectTest, MissingEmptyAndDeletedProjectsDoNotRead)
@@ -687,7 +770,8 @@ TEST_F(ProjectPublishTest, MissingRemoteFoldersAreMadeBeforeTheFilesGo)
     EXPECT_EQ(remote("new/deeper/index.html"), "content");
     EXPECT_EQ(remote("new/deeper/css/site.css"), "content");
     EXPECT_EQ(remote("new/deeper/img/logo.png"), "content");
-    const auto uploads = ReadProjectUploads("Shop");
+    // Recorded for where they went.
+    const auto uploads = ReadProjectUploads("Shop", PublishDestination(project.FtpFolder));
     for (const char *f : {"index.html", "css\\site.css", "img\\logo.png"})
         EXPECT_TRUE(uploads.contains(f)) << f;
     EXPECT_FALSE(messages.join('\n').contains("not published"))
@@ -701,7 +785,8 @@ TEST_F(ProjectPublishTest, MissingRemoteFoldersAreMadeBeforeTheFilesGo)
     testing_support::writeFile(site + "/about.html", "about");
     ASSERT_TRUE(publish({"about.html"}));
     EXPECT_EQ(remote("blocked/sub/about.html"), "<missing>");
-    EXPECT_FALSE(ReadProjectUploads("Shop").contains("about.html"));
+    EXPECT_FALSE(ReadProjectUploads("Shop", PublishDestination(project.FtpFolder))
+                     .contains("about.html"));
     const QString told = messages.join('\n');
     EXPECT_TRUE(told.contains("not published")) << told.toStdString();
     EXPECT_TRUE(told.contains("about.html")) << told.toStdString();

@@ -91,10 +91,18 @@ void TfmProjects::NewClick()
     lvProjects->setCurrentItem(item);
 }
 
+QTreeWidgetItem *TfmProjects::SelectedRow() const
+{
+    // The row the user sees chosen: the cursor (Ctrl+arrows) can stand on
+    // another one, or on none.
+    const QList<QTreeWidgetItem *> rows = lvProjects->selectedItems();
+    return rows.isEmpty() ? nullptr : rows.first();
+}
+
 void TfmProjects::EditClick()
 {
-    QTreeWidgetItem *item = lvProjects->currentItem();
-    if (!item || !item->isSelected())
+    QTreeWidgetItem *item = SelectedRow();
+    if (!item)
         return;
     QString name = item->text(0);
     if (EditProject(this, name))
@@ -103,8 +111,8 @@ void TfmProjects::EditClick()
 
 void TfmProjects::DeleteClick()
 {
-    QTreeWidgetItem *item = lvProjects->currentItem();
-    if (!item || !item->isSelected())
+    QTreeWidgetItem *item = SelectedRow();
+    if (!item)
         return;
     DeleteProject(item->text(0));
     delete item;

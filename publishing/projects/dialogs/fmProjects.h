@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 class QPushButton;
 
 namespace publishing {
@@ -17,6 +18,9 @@ public:
     QPushButton *btnNew = nullptr;
     QPushButton *btnEdit = nullptr;
     QPushButton *btnDelete = nullptr;
+
+    // The selected row; null when none is.
+    QTreeWidgetItem *SelectedRow() const;
 
     void NewClick();
     void EditClick();
