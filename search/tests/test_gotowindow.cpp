@@ -359,14 +359,14 @@ TEST_F(GotoWindow, AnOpenedFolderIsTheProjectItLists)
     EXPECT_FALSE(shell::OpenFolderAsProject(root + "/index.html")); // not a folder
     EXPECT_EQ(language::CurrentProjectName(), "");
     ASSERT_TRUE(shell::OpenFolderAsProject(root + "/css/"));
-    EXPECT_EQ(language::CurrentProjectName(), "\\css");
+    EXPECT_EQ(language::CurrentProjectName(), "css");
     open();
     EXPECT_EQ(window->BasePath, root + "/css");
     typeText("dark");
     EXPECT_EQ(rows(), QStringList({"theme/main-dark.css"}));
     typeText("\\");
     ASSERT_EQ(window->lstResults->count(), 1);
-    EXPECT_EQ(window->lstResults->item(0)->text(), "\\css");
+    EXPECT_EQ(window->lstResults->item(0)->text(), "css");
     shell::CloseOpenedFolder();
     EXPECT_EQ(language::CurrentProjectName(), "");
 }

@@ -56,6 +56,13 @@ void rememberProject(const QString &Previous, const QString &Name, const QString
         return;
     try {
         foundation::TMemDataFile file(projectsFile());
+        // Only one folder is open as a project: the one opened before goes,
+        // also when an earlier run opened it.
+        QStringList sections;
+        file.ReadSections(sections);
+        for (const QString &section : std::as_const(sections))
+            if (section != Name && file.ReadBool(section, QStringLiteral("Temporary"), false))
+                file.EraseSection(section);
         if (!Previous.isEmpty() && Previous != Name)
             file.EraseSection(Previous);
         const QString root = foundation::MakePortablePath(Root);
@@ -89,7 +96,22 @@ QString OpenFolderProjectName(const QString &Folder)
     QString f = QDir::cleanPath(QDir::fromNativeSeparators(Folder));
     while (f.size() > 1 && f.endsWith(u'/'))
         f.chop(1);
-    return u'\\' + f.mid(f.lastIndexOf(u'/') + 1);
+    QString base = f.mid(f.lastIndexOf(u'/') + 1);
+    if (base.isEmpty())
+        base = QStringLiteral("Folder");
+    // A project of the user's own keeps its name: the folder takes the
+    // next free one. Section names hold no brackets.
+    base.replace(u'[', u'(').replace(u']', u')');
+    QString name = base;
+    try {
+        const foundation::TMemDataFile file(projectsFile());
+        for (int n = 2; file.SectionExists(name) &&
+                        !file.ReadBool(name, QStringLiteral("Temporary"), false);
+             ++n)
+            name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+    } catch (...) {
+    }
+    return name;
 }
 
 bool OpenFolderAsProject(const QString &Folder)
@@ -125,7 +147,7 @@ bool ReopenRememberedFolder()
 {
     const QString name = foundation::Options.Settings.SelectedProject;
     // The project store reads the folder's project back itself.
-    if (!name.startsWith(u'\\') || !openFolder.isEmpty() || Hooks().Publishing.SetCurrentProject)
+    if (name.isEmpty() || !openFolder.isEmpty() || Hooks().Publishing.SetCurrentProject)
         return false;
     QString root;
     try {

@@ -1,8 +1,8 @@
 #pragma once
 
 // Open Folder: a folder chosen by the user becomes the current project for
-// the session, named by a backslash and the folder's name, with every file
-// type and no exclusions. Go to anything lists its files and the symbol
+// the session, named after the folder, with every file type and no
+// exclusions. Go to anything lists its files and the symbol
 // index scans it. The project manager, once it exists, keeps such projects
 // in its own list; until then the folder is held here and answers for the
 // current project whenever no other project is current.
@@ -11,7 +11,8 @@
 
 namespace shell {
 
-// "\" + the folder's last component ("\Site" for /home/me/Site/).
+// The folder's last component ("Site" for /home/me/Site/); when a project
+// the user made has that name, the first free "Site (2)", "Site (3)" ...
 QString OpenFolderProjectName(const QString &Folder);
 // Makes Folder the current project and asks the index to scan it. False
 // (and nothing changed) when it is not a folder. The folder is remembered

@@ -36,15 +36,14 @@ TEST_F(OpenFolder, TheOpenFolderComesBackAtTheNextStart)
 {
     const QString site = folder("Site");
     ASSERT_TRUE(shell::OpenFolderAsProject(site));
-    EXPECT_EQ(foundation::Options.Settings.SelectedProject, "\\Site");
-    // Kept apart from the user's projects by the backslash, shown by its name.
-    EXPECT_EQ(shell::ProjectStatusText("\\Site"), "Site");
-    EXPECT_EQ(shell::ProjectStatusText("Shop"), "Shop");
+    // Named after the folder, as the user knows it (once "Site").
+    EXPECT_EQ(foundation::Options.Settings.SelectedProject, "Site");
+    EXPECT_EQ(shell::ProjectStatusText("Site"), "Site");
     {
         const foundation::TMemDataFile file = projects();
-        EXPECT_EQ(file.ReadString("\\Site", "RootFolder", ""), site);
-        EXPECT_EQ(file.ReadString("\\Site", "FileTypes", ""), "*.*");
-        EXPECT_TRUE(file.ReadBool("\\Site", "Temporary", false));
+        EXPECT_EQ(file.ReadString("Site", "RootFolder", ""), site);
+        EXPECT_EQ(file.ReadString("Site", "FileTypes", ""), "*.*");
+        EXPECT_TRUE(file.ReadBool("Site", "Temporary", false));
     }
 
     // The next run: the main window opens it again while it is created.
@@ -54,7 +53,7 @@ TEST_F(OpenFolder, TheOpenFolderComesBackAtTheNextStart)
     {
         shell::TMirovel window;
         EXPECT_EQ(shell::OpenedFolder(), site);
-        EXPECT_EQ(language::CurrentProjectName(), "\\Site");
+        EXPECT_EQ(language::CurrentProjectName(), "Site");
     }
     shell::TDataActions::Free();
     shell::TDataMain::Free();
@@ -62,8 +61,8 @@ TEST_F(OpenFolder, TheOpenFolderComesBackAtTheNextStart)
     // Another folder takes its place; the first one's entry goes.
     const QString other = folder("Other");
     ASSERT_TRUE(shell::OpenFolderAsProject(other));
-    EXPECT_EQ(foundation::Options.Settings.SelectedProject, "\\Other");
-    EXPECT_FALSE(projects().SectionExists("\\Site"));
+    EXPECT_EQ(foundation::Options.Settings.SelectedProject, "Other");
+    EXPECT_FALSE(projects().SectionExists("Site"));
 
     // A folder removed since is not opened again, and nothing else is.
     shell::CloseOpenedFolder();
@@ -74,6 +73,31 @@ TEST_F(OpenFolder, TheOpenFolderComesBackAtTheNextStart)
     // A project the user made is no open folder.
     foundation::Options.Settings.SelectedProject = "Shop";
     EXPECT_FALSE(shell::ReopenRememberedFolder());
+}
+
+// A project of the user's own keeps its name: a folder of the same name
+// takes the next free one; a folder's entry from an earlier run (also one
+// kept under the older "\\" name) goes when another folder is opened.
+TEST_F(OpenFolder, AFolderNamedLikeAUserProjectTakesTheNextFreeName)
+{
+    {
+        foundation::TMemDataFile file = projects();
+        file.WriteString("Site", "RootFolder", "/srv/shop");
+        file.WriteString("\\Old", "RootFolder", "/srv/old");
+        file.WriteBool("\\Old", "Temporary", true);
+        file.UpdateFile();
+    }
+    const QString site = folder("a/Site");
+    ASSERT_TRUE(shell::OpenFolderAsProject(site));
+    EXPECT_EQ(foundation::Options.Settings.SelectedProject, "Site (2)");
+    const foundation::TMemDataFile file = projects();
+    EXPECT_EQ(file.ReadString("Site", "RootFolder", ""), "/srv/shop");
+    EXPECT_EQ(file.ReadString("Site (2)", "RootFolder", ""), site);
+    EXPECT_FALSE(file.SectionExists("\\Old"));
+    // Opened again, it is the same project, not a third one.
+    ASSERT_TRUE(shell::OpenFolderAsProject(site));
+    EXPECT_EQ(foundation::Options.Settings.SelectedProject, "Site (2)");
+    EXPECT_EQ(shell::OpenFolderProjectName(folder("[x]")), "(x)");
 }
 
 // A folder opened for the first time has no index yet; selecting it as the
@@ -88,10 +112,10 @@ TEST_F(OpenFolder, AnOpenedFolderIsIndexed)
     const std::shared_ptr<void> freeScanner(nullptr,
                                             [](void *) { language::FreeLibraryScanner(); });
     ASSERT_TRUE(shell::OpenFolderAsProject(site));
-    EXPECT_EQ(current, "\\Indexed");
+    EXPECT_EQ(current, "Indexed");
     ASSERT_TRUE(language::LibraryScanner->WaitUntilIdle(20000));
     language::TCSSItems items;
-    language::LoadCssItemsFromDatabase(items, "\\Indexed");
+    language::LoadCssItemsFromDatabase(items, "Indexed");
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].Name, "hero");
 }
