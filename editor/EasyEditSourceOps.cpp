@@ -444,11 +444,16 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
         return;
     CountGuard own(FStringUpateCount);
     Update u(this, oprDelete);
-    const QStringView raw = FStrings->LineView(Y);
     int dif = 0;
     const int P = CaretCharIndex(dif);
-    if (P >= raw.size())
+    const int lineLen = FStrings->LineLength(Y);
+    if (P >= lineLen)
         return;
+    // A line with tabs is measured from its start; of any other only the characters
+    // deleted are read (a very long line is not decoded whole for a key).
+    const QStringView raw =
+        LineTabs(Y) ? FStrings->LineView(Y)
+                    : FStrings->LineWindow(Y, P, Len == INT_MAX ? lineLen - P : Len);
     const bool playing = FMacroState == TEasyEditSourceMacroState::csPlayingMacro;
     int n = Len;
     if (Len == INT_MAX) {

@@ -45,7 +45,7 @@ QString TEasySelStrings::Get(int index) const
     const TRect &r = FEdit->SelRect();
     const TCustomEasyEditSource *s = FEdit->EditSource();
     const int line = r.Top + index;
-    const QString text = FDisplayFlag ? s->Strings().Get(line) : s->Strings().GetStr(line);
+    const TEasyStrings &lines = s->Strings();
     auto cut = [&](int from, int to, bool fill) {
         if (!FDisplayFlag) {
             from = toIndex(s, line, from);
@@ -53,8 +53,17 @@ QString TEasySelStrings::Get(int index) const
         }
         if (to <= from)
             return fill ? padded(QString(), to - from) : QString();
-        const QString part =
-            from < text.size() ? text.mid(from, to == INT_MAX ? -1 : to - from) : QString();
+        QString part;
+        if (FDisplayFlag) {
+            const QString text = lines.Get(line);
+            if (from < text.size())
+                part = text.mid(from, to == INT_MAX ? -1 : to - from);
+        } else if (from < lines.LineLength(line)) {
+            // Only the selected characters are read: of a very long line, a word selected
+            // in it must not decode the whole line.
+            part = lines.LineSpan(line, from, to == INT_MAX ? INT_MAX - from : to - from)
+                       .toString();
+        }
         return fill ? padded(part, to - from) : part;
     };
     if (FEdit->SelType() == TEasySelType::slStream) {
@@ -64,7 +73,7 @@ QString TEasySelStrings::Get(int index) const
             return cut(r.Left, INT_MAX, false);
         if (line == r.Bottom)
             return cut(0, r.Right, false);
-        return text;
+        return FDisplayFlag ? lines.Get(line) : lines.GetStr(line);
     }
     int from = 0, to = 0;
     if (!SelectionRangeOfLine(r, TEasySelType::slBlock, line,

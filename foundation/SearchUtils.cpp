@@ -171,13 +171,16 @@ QString MatchReplacementCase(const QString &Found, const QString &Replacement)
 }
 
 QString ReplaceAllText(const QString &S, const QString &Find, const QString &Replace,
-                       bool PreserveCase, bool IgnoreCase, bool WholeWord, int &Count)
+                       bool PreserveCase, bool IgnoreCase, bool WholeWord, int &Count,
+                       TTextReplacements *Pieces)
 {
     Count = 0;
+    if (Pieces)
+        Pieces->clear();
     if (S.isEmpty())
         return {};
     if (Find.isEmpty() || Find.size() > S.size())
-        return S;
+        return Pieces ? QString() : S;
     const QString haystack = IgnoreCase ? lowerUnits(S) : QString();
     const QStringView hay = IgnoreCase ? QStringView(haystack) : QStringView(S);
     const QString needle = IgnoreCase ? lowerUnits(Find) : Find;
@@ -186,10 +189,10 @@ QString ReplaceAllText(const QString &S, const QString &Find, const QString &Rep
     QString out;
     // Sized once for the worst case, so a big document is not reallocated
     // while it is rebuilt.
-    if (Replace.size() <= n)
-        ReserveLargeText(out, S.size());
-    else
-        ReserveLargeText(out, (S.size() / n) * Replace.size() + S.size() % n);
+    if (!Pieces)
+        ReserveLargeText(out, Replace.size() <= n
+                                  ? S.size()
+                                  : (S.size() / n) * Replace.size() + S.size() % n);
     qsizetype copied = 0;
     qsizetype from = 0;
     qsizetype p;
@@ -198,11 +201,18 @@ QString ReplaceAllText(const QString &S, const QString &Find, const QString &Rep
             from = p + 1;
             continue;
         }
-        out += QStringView(S).mid(copied, p - copied);
-        out += PreserveCase ? MatchReplacementCase(S.mid(p, n), Replace) : Replace;
+        QString with = PreserveCase ? MatchReplacementCase(S.mid(p, n), Replace) : Replace;
+        if (Pieces) {
+            Pieces->push_back({p, n, std::move(with)});
+        } else {
+            out += QStringView(S).mid(copied, p - copied);
+            out += with;
+        }
         ++Count;
         copied = from = p + n;
     }
+    if (Pieces)
+        return {};
     if (Count == 0)
         return S;
     out += QStringView(S).mid(copied);
@@ -210,27 +220,40 @@ QString ReplaceAllText(const QString &S, const QString &Find, const QString &Rep
 }
 
 QString RegexReplaceCounted(TSearchErrorReport Wnd, const QString &S, const QString &Pattern,
-                            bool IgnoreCase, const QString &Replacement, int &Count)
+                            bool IgnoreCase, const QString &Replacement, int &Count,
+                            TTextReplacements *Pieces)
 {
     Count = 0;
+    if (Pieces)
+        Pieces->clear();
     if (S.isEmpty() || Pattern.isEmpty())
-        return S;
+        return Pieces ? QString() : S;
     try {
         const TPcreRegex re(Pattern, IgnoreCase);
         const QStringView subj(S);
         QString out;
         // Room for the text and a little growth; a longer result grows the
         // buffer only a few times.
-        ReserveLargeText(out, S.size() + S.size() / 8);
+        if (!Pieces)
+            ReserveLargeText(out, S.size() + S.size() / 8);
         qsizetype copied = 0;
         int count = 0;
         re.ForEachMatch(subj, 0, [&](const TPcreRegex::Match &m) {
-            out += subj.mid(copied, m.start() - copied);
-            out += re.ComputeReplacement(subj, m, Replacement);
+            QString with = re.ComputeReplacement(subj, m, Replacement);
+            if (Pieces) {
+                Pieces->push_back({m.start(), m.end() - m.start(), std::move(with)});
+            } else {
+                out += subj.mid(copied, m.start() - copied);
+                out += with;
+            }
             copied = m.end();
             ++count;
             return true;
         });
+        if (Pieces) {
+            Count = count;
+            return {};
+        }
         if (count == 0)
             return S;
         out += subj.mid(copied);
@@ -239,6 +262,10 @@ QString RegexReplaceCounted(TSearchErrorReport Wnd, const QString &S, const QStr
     } catch (const ERegexError &) {
         reportRegexError(Wnd);
         Count = 0;
+        if (Pieces) {
+            Pieces->clear();
+            return {};
+        }
         return S;
     }
 }
@@ -372,7 +399,7 @@ void SearchInText(TSearchErrorReport Wnd, const QString &Find, const QString &Re
                   QString &NewText, bool FirstOnly, TIntegerArray &Matches, bool ReplaceAll,
                   int &Count, int From, int SelStart, bool WholeWord, bool PreserveCase, bool Regex,
                   bool CaseSensitive, bool EntireText, bool NotSelectionOnly, bool Forward,
-                  const QString &SelText, const QString &AllText)
+                  const QString &SelText, const QString &AllText, TTextReplacements *Pieces)
 {
     NewText.clear();
     Matches.clear();
@@ -403,9 +430,14 @@ void SearchInText(TSearchErrorReport Wnd, const QString &Find, const QString &Re
 
     if (ReplaceAll) {
         const QString replaced =
-            Regex
-                ? RegexReplaceCounted(Wnd, region, pattern, ignoreCase, Replace, Count)
-                : ReplaceAllText(region, Find, Replace, PreserveCase, ignoreCase, WholeWord, Count);
+            Regex ? RegexReplaceCounted(Wnd, region, pattern, ignoreCase, Replace, Count, Pieces)
+                  : ReplaceAllText(region, Find, Replace, PreserveCase, ignoreCase, WholeWord,
+                                   Count, Pieces);
+        if (Pieces) {
+            for (TTextReplacement &r : *Pieces)
+                r.Start += before.size();
+            return;
+        }
         // A whole-text replace shares the result instead of copying it once more.
         NewText = before.isEmpty() && after.isEmpty() ? replaced : before + replaced + after;
         return;

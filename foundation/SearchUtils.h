@@ -16,6 +16,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace foundation {
 
 class TPcreRegex;
@@ -31,13 +33,28 @@ int CountChar(QChar C, const QString &S);
 
 QString MatchReplacementCase(const QString &Found, const QString &Replacement);
 
+// One replacement of a replace-all: the Length characters at the 0-based
+// Start of the searched text give way to Text.
+struct TTextReplacement {
+    qsizetype Start = 0;
+    qsizetype Length = 0;
+    QString Text;
+};
+using TTextReplacements = std::vector<TTextReplacement>;
+
+// Given Pieces, the replace-alls below list each replacement there, in text
+// order, instead of building the replaced text (they then return an empty
+// string): an editor applies them where they are, without a second copy of a
+// big document.
 QString ReplaceAllText(const QString &S, const QString &Find, const QString &Replace,
-                       bool PreserveCase, bool IgnoreCase, bool WholeWord, int &Count);
+                       bool PreserveCase, bool IgnoreCase, bool WholeWord, int &Count,
+                       TTextReplacements *Pieces = nullptr);
 
 // Every match is replaced, zero-length ones included, and the scan always
 // ends (it steps past an empty match).
 QString RegexReplaceCounted(TSearchErrorReport Wnd, const QString &S, const QString &Pattern,
-                            bool IgnoreCase, const QString &Replacement, int &Count);
+                            bool IgnoreCase, const QString &Replacement, int &Count,
+                            TTextReplacements *Pieces = nullptr);
 
 void FindTextMatches(const QString &Text, const QString &Find, bool WholeWord,
                      TIntegerArray &Matches, int LineOffset, int CharOffset, bool FirstOnly,
@@ -64,6 +81,7 @@ void SearchInText(TSearchErrorReport Wnd, const QString &Find, const QString &Re
                   QString &NewText, bool FirstOnly, TIntegerArray &Matches, bool ReplaceAll,
                   int &Count, int From, int SelStart, bool WholeWord, bool PreserveCase, bool Regex,
                   bool CaseSensitive, bool EntireText, bool NotSelectionOnly, bool Forward,
-                  const QString &SelText, const QString &AllText);
+                  const QString &SelText, const QString &AllText,
+                  TTextReplacements *Pieces = nullptr);
 
 } // namespace foundation

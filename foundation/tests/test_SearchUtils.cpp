@@ -74,6 +74,23 @@ TEST(SearchUtils, NormalizeLineBreaksAndWordChars)
     EXPECT_EQ(CountChar(u'\r', "a\r\nb\r"), 2);
 }
 
+namespace {
+
+// Text with a replace-all's listed replacements written into it, as an editor writes them.
+QString withPieces(const QString &Text, const TTextReplacements &Pieces)
+{
+    QString out;
+    qsizetype copied = 0;
+    for (const TTextReplacement &r : Pieces) {
+        EXPECT_GE(r.Start, copied) << "in text order, not overlapping";
+        out += Text.mid(copied, r.Start - copied) + r.Text;
+        copied = r.Start + r.Length;
+    }
+    return out + Text.mid(copied);
+}
+
+} // namespace
+
 TEST(SearchUtils, ReplaceAllTextTable)
 {
     struct Case {
@@ -104,6 +121,15 @@ TEST(SearchUtils, ReplaceAllTextTable)
                   QString::fromUtf8(c.expected))
             << c.text;
         EXPECT_EQ(count, c.count) << c.text;
+        // Listed instead of built: the same replacements.
+        TTextReplacements pieces;
+        EXPECT_TRUE(ReplaceAllText(QString::fromUtf8(c.text), QString::fromUtf8(c.find),
+                                   QString::fromUtf8(c.replace), c.preserveCase, c.ignoreCase,
+                                   c.wholeWord, count, &pieces)
+                        .isEmpty());
+        EXPECT_EQ(withPieces(QString::fromUtf8(c.text), pieces), QString::fromUtf8(c.expected))
+            << c.text;
+        EXPECT_EQ(count, c.count) << c.text;
     }
 }
 
@@ -131,6 +157,11 @@ TEST(SearchUtils, RegexReplaceCountedTable)
                                       c.replace, count),
                   c.expected)
             << c.pattern;
+        EXPECT_EQ(count, c.count) << c.pattern;
+        TTextReplacements pieces;
+        RegexReplaceCounted(TSearchErrorReport::Silent, c.text, c.pattern, c.ignoreCase, c.replace,
+                            count, &pieces);
+        EXPECT_EQ(withPieces(c.text, pieces), c.expected) << c.pattern;
         EXPECT_EQ(count, c.count) << c.pattern;
     }
 }

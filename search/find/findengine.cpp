@@ -51,13 +51,15 @@ QString DocumentText(const TCustomEasyEdit &Edit)
     const int n = lines.Count();
     qsizetype total = 0;
     for (int i = 0; i < n; ++i)
-        total += lines.LineView(i).size() + 2;
+        total += lines.LineLength(i) + 2;
     QString text;
     text.reserve(total);
-    for (int i = 0; i < n; ++i) {
-        text += lines.LineView(i);
-        text += QLatin1String("\r\n");
-    }
+    // Read a piece at a time, decoded aside: a very long line or a big file's text decoded
+    // into the document for the search would stay there, a second copy beside this one.
+    lines.WriteText(editor::TEasyLineBreak::lbCRLF, true, [&](QStringView Piece) {
+        text += Piece;
+        return true;
+    });
     return text;
 }
 
@@ -243,23 +245,36 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
 
     QString text = DocumentText(Edit);
     const bool inSelection = s.Scope == editor::scSelectedText;
-    QString newText;
-    TIntegerArray unused;
-    foundation::SearchInText(TSearchErrorReport::ShowMessage, s.TextToFind, s.ReplaceWith, newText,
-                             false, unused, true, ReplCount, Edit.GetSelStart() + 1,
+    QString unused;
+    TIntegerArray noMatches;
+    foundation::TTextReplacements pieces;
+    foundation::SearchInText(TSearchErrorReport::ShowMessage, s.TextToFind, s.ReplaceWith, unused,
+                             false, noMatches, true, ReplCount, Edit.GetSelStart() + 1,
                              inSelection ? Edit.GetSelStart() : 0, s.WholeWordsOnly, s.PreserveCase,
                              s.RegularExpr, s.CaseSensitive, s.Origin == editor::sgEntireScope,
                              !inSelection, s.Direction == editor::srForward,
-                             inSelection ? Edit.GetSelText() : QString(), text);
+                             inSelection ? Edit.GetSelText() : QString(), text, &pieces);
+    bool breaks = false;
+    std::erase_if(pieces, [&](const foundation::TTextReplacement &r) {
+        const QStringView was = QStringView(text).mid(r.Start, r.Length);
+        if (was == r.Text)
+            return true;
+        // Between the CR and the LF of a break (an empty match of "$") is no place in
+        // the editor's lines either.
+        const auto insideBreak = [&](qsizetype At) {
+            return At > 0 && At < text.size() && text[At - 1] == u'\r' && text[At] == u'\n';
+        };
+        breaks = breaks || was.contains(u'\r') || was.contains(u'\n') ||
+                 r.Text.contains(u'\r') || r.Text.contains(u'\n') || insideBreak(r.Start) ||
+                 insideBreak(r.Start + r.Length);
+        return false;
+    });
     // Nothing replaced leaves the document, its undo list and its modified
     // flag alone.
-    if (ReplCount == 0 || newText == text)
+    if (ReplCount == 0 || pieces.empty())
         return;
-    LengthDelta = int(text.size() - newText.size());
-    // The old text is not needed any more: a big document's copy goes now.
-    text = QString();
-    if (newText.endsWith(QLatin1String("\r\n")))
-        newText.chop(2);
+    for (const foundation::TTextReplacement &r : pieces)
+        LengthDelta += int(r.Length - r.Text.size());
 
     struct Mark {
         int Number;
@@ -273,6 +288,50 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
     }
     const QPoint caret = Edit.CurrentPosition();
     const int lineCount = Edit.Lines()->Count();
+
+    if (!breaks) {
+        // Every line stays the line it was: each replacement is written where it is, the
+        // last first so that the earlier ones' places hold, all in one undo group. However
+        // far apart the matches are (both ends of a minified sheet's one line), only they
+        // are rewritten and kept for Undo, not the text between them.
+        text = QString();
+        src->BeginSourceUpdate(editor::oprOther);
+        src->LockUndo();
+        for (auto r = pieces.rbegin(); r != pieces.rend(); ++r) {
+            const QPoint from = Edit.PosToTextPoint(int(r->Start));
+            if (r->Length > 0) {
+                const QPoint to = Edit.PosToTextPoint(int(r->Start + r->Length));
+                Edit.SetSelection(editor::TRect{from.x(), from.y(), to.x(), to.y()},
+                                  editor::TEasySelType::slStream);
+            } else {
+                Edit.SetSelStart(int(r->Start));
+            }
+            Edit.SetSelText(r->Text);
+        }
+        src->UnlockUndo();
+        src->EndSourceUpdate();
+        Edit.SetSelStart(0);
+        Edit.SetCurrentPosition(caret);
+        for (const Mark &m : marks)
+            src->SetBookMark(m.Number, m.Pos);
+        return;
+    }
+
+    // A replacement that brings or takes line breaks: the text is rebuilt, and written
+    // line by line where the lines stay, else whole.
+    QString newText;
+    newText.reserve(text.size() - LengthDelta);
+    qsizetype copied = 0;
+    for (const foundation::TTextReplacement &r : pieces) {
+        newText += QStringView(text).mid(copied, r.Start - copied);
+        newText += r.Text;
+        copied = r.Start + r.Length;
+    }
+    newText += QStringView(text).mid(copied);
+    // The old text is not needed any more: a big document's copy goes now.
+    text = QString();
+    if (newText.endsWith(QLatin1String("\r\n")))
+        newText.chop(2);
 
     src->BeginSourceUpdate(editor::oprOther);
     src->LockUndo();

@@ -1,6 +1,10 @@
 #include "SearchFixture.h"
 
 #include "editor/EasyEditSource.h"
+#include "editor/EasyLongLine.h"
+#include "editor/EasyStrings.h"
+
+#include <QScopedValueRollback>
 
 using search::TFindButton;
 using search::TFindScope;
@@ -197,6 +201,60 @@ TEST_F(FindEngineTest, ReplaceAllWithLineBreaksInTheReplacementLosesNoText)
         ed(f).Undo();
         EXPECT_EQ(f->TextWithBreaks(), c.text) << c.name << ": one undo step";
     }
+}
+
+// A minified sheet's one line, kept as the file's bytes and decoded a block at a time:
+// Replace All over matches that straddle the decoding blocks' edges, far apart, writes
+// each replacement where it is. The whole stretch from the first match to the last was
+// written as one replacement, held for Undo as the old and the new text of most of the
+// line (with the line decoded whole for it besides): in a 50 MB sheet, seconds without
+// an answer and many times the file in memory.
+TEST_F(FindEngineTest, ReplaceAllInAVeryLongLineRewritesOnlyTheMatches)
+{
+    QScopedValueRollback<int> longUnits(editor::TEasyStrings::LongLineUnits, 100000);
+    const qsizetype block = editor::TEasyLongLine::BlockUnits;
+    // Characters of two UTF-8 bytes first, so that a block's edge in characters is not
+    // the same place in the file's bytes.
+    QString line = QStringLiteral("/* \u00e9t\u00e9 */");
+    for (int k = 1; k <= 6; ++k) {
+        while (line.size() < k * block - 3)
+            line += QStringLiteral(".a{b:c}");
+        line.truncate(k * block - 3);
+        line += QStringLiteral("colour"); // across the edge at k * block
+    }
+    while (line.size() < 7 * block)
+        line += QStringLiteral(".a{b:c}");
+    line += QStringLiteral("colour}");
+    const QString text = QStringLiteral("a{}\r\n") + line + QStringLiteral("\r\nb{colour:red}");
+    auto *f = openShown("min.css", text.toUtf8());
+    ASSERT_TRUE(f);
+    const editor::TEasyStrings &lines = *ed(f).Lines();
+    ASSERT_TRUE(lines.IsLongLine(1));
+    const qint64 wholeReads = lines.WholeLongLineReads();
+    const int undoBefore = f->EditSource().UndoList().Count();
+
+    caret(f, 0);
+    options("colour", false, false);
+    find->edReplace->setText("color");
+    find->btnFindClick(TFindButton::ReplaceAll);
+    // Neither the search nor the writing decoded the line whole, and Undo keeps the
+    // replaced words, not the text between them.
+    EXPECT_EQ(lines.WholeLongLineReads(), wholeReads);
+    qsizetype kept = 0;
+    const editor::TEasyUndoList &undo = f->EditSource().UndoList();
+    for (int i = undoBefore; i < undo.Count(); ++i)
+        if (const editor::TEasyUndoData *d = undo.At(i).Data)
+            kept += d->AString.size() + d->AData.size();
+    EXPECT_LE(kept, 8 * 2 * qsizetype(sizeof("colour")));
+
+    QString expected = text + QStringLiteral("\r\n"); // as TextWithBreaks gives it
+    expected.replace(QStringLiteral("colour"), QStringLiteral("color"));
+    ASSERT_EQ(f->TextWithBreaks(), expected);
+    EXPECT_EQ(statusMessages.last(), "Replace operation complete, 8 replacements were made.");
+    ed(f).Undo();
+    EXPECT_EQ(f->TextWithBreaks(), text + QStringLiteral("\r\n")) << "one undo step";
+    ed(f).Redo();
+    EXPECT_EQ(f->TextWithBreaks(), expected);
 }
 
 TEST_F(FindEngineTest, ReplaceAllInTheSelectionKeepsTheReplacedTextSelected)
