@@ -164,18 +164,23 @@ WindowId TDisplay::Refocus(qint64 Pid)
     return w;
 }
 
-void TDisplay::SendKey(const char *Name, bool Control, bool Shift)
+void TDisplay::SendKey(const char *Name, bool Control, bool Shift, bool Alt)
 {
     ::Display *dpy = dpyOf(FDpy);
     const KeyCode ctrl = XKeysymToKeycode(dpy, XStringToKeysym("Control_L"));
     const KeyCode shift = XKeysymToKeycode(dpy, XStringToKeysym("Shift_L"));
+    const KeyCode alt = XKeysymToKeycode(dpy, XStringToKeysym("Alt_L"));
     const KeyCode key = XKeysymToKeycode(dpy, XStringToKeysym(Name));
     if (Control)
         XTestFakeKeyEvent(dpy, ctrl, True, CurrentTime);
     if (Shift)
         XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
+    if (Alt)
+        XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
     XTestFakeKeyEvent(dpy, key, True, CurrentTime);
     XTestFakeKeyEvent(dpy, key, False, CurrentTime);
+    if (Alt)
+        XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
     if (Shift)
         XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
     if (Control)

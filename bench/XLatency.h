@@ -48,9 +48,9 @@ public:
     // composing is made again, and without a window manager nobody would focus the new
     // one. 0 when none.
     WindowId Refocus(qint64 Pid);
-    // A key, by its X key name ("a", "End", "Next"), with Control or Shift held, pressed and
-    // released through XTEST.
-    void SendKey(const char *Name, bool Control = false, bool Shift = false);
+    // A key, by its X key name ("a", "End", "Next"), with Control, Shift or Alt held,
+    // pressed and released through XTEST.
+    void SendKey(const char *Name, bool Control = false, bool Shift = false, bool Alt = false);
     // A click of the first button at (X, Y) of window W, through XTEST.
     void Click(WindowId W, int X, int Y);
     void *Dpy() const { return FDpy; }

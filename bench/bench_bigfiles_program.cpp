@@ -33,7 +33,8 @@
 //   Start_NoFile        start-up to a settled window, no file.
 //   Undo_50MB_line, Undo_100MB (XCorvaneUndo/..., XKateUndo/...)
 //                       keys at the end, Undo, Redo, Undo, a Find and 100 caret moves
-//                       after it, each step timed until the program is idle again, with
+//                       after it, a Replace All of 500 words planted across 64K-character
+//                       edges, each step timed until the program is idle again, with
 //                       the longest unanswered ping meanwhile and the memory after it
 //                       (see xUndoRun).
 //   KeysBesidePreview_page500, KeysBesidePreview_sheet3000
@@ -1079,6 +1080,44 @@ void xRowOf(benchmark::State &State, Side S, bool Missing,
     State.SetLabel(S == Side::Corvane ? "corvane" : "kate");
 }
 
+// The word the Undo rows' Replace All replaces, and what with.
+constexpr const char *kPlantedWord = "qzmark";
+constexpr const char *kPlantedReplacement = "qzmk";
+
+// Writes Count copies of kPlantedWord into File, each across the edge of a 64K-character
+// block (its first three characters before the edge, counted in the text as it is with the
+// words in it), spread evenly over the text: a long line's Replace All then rewrites text
+// in blocks far apart and across their edges. A planted word never splits a CR LF.
+bool plantWords(const QString &File, int Count)
+{
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString in = QString::fromUtf8(f.readAll());
+    f.close();
+    constexpr qsizetype block = qsizetype(64) << 10;
+    const QString word = QString::fromLatin1(kPlantedWord);
+    const qsizetype blocks = in.size() / block;
+    const qsizetype step = std::max<qsizetype>(1, blocks / std::max(Count, 1));
+    QString out;
+    out.reserve(in.size() + Count * word.size());
+    qsizetype copied = 0;
+    for (int k = 1; k <= Count; ++k) {
+        qsizetype at = k * step * block - 3 - out.size() + copied; // in the input
+        if (at <= copied || at >= in.size())
+            break;
+        if (in[at - 1] == u'\r' && in[at] == u'\n')
+            ++at;
+        out += QStringView(in).mid(copied, at - copied);
+        out += word;
+        copied = at;
+    }
+    out += QStringView(in).mid(copied);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(out.toUtf8()) > 0;
+}
+
 // Undo and the rest on a big sheet, from outside: each step's keys sent once the program is
 // idle, then the longest the window left a ping unanswered until it was idle again
 // (*_unanswered_ms, target 200), how long that took (*_idle_ms, target 2000) and the
@@ -1160,7 +1199,48 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
             watch.Wait(200);
         }
     });
+    // Replace All: Ctrl+R (the docked find bar's Replace page, or Kate's search and replace
+    // bar), the planted word, Tab to the replacement (three in Corvane's bar: its history
+    // button and one more stand between; one in Kate's), it, Alt+A (Replace All in both),
+    // and the bar closed by Escape (twice, a message about the count may stand first).
+    // "replaced" and "planted_left" below say whether it replaced: in Corvane's docked bar
+    // Alt+A opens the AI menu instead (found with this row, not mended yet).
+    const auto typeText = [&](const char *Text) {
+        for (const char *c = Text; *c; ++c) {
+            const char key[2] = {*c, 0};
+            display.SendKey(key);
+            watch.Wait(300);
+        }
+    };
+    step("replace_all", [&] {
+        display.SendKey("Home", true);
+        watch.Settle(300, 5000);
+        display.SendKey("r", true);
+        watch.Settle(500, 5000);
+        typeText(kPlantedWord);
+        for (int i = 0; i < (S == Side::Corvane ? 3 : 1); ++i) {
+            display.SendKey("Tab");
+            watch.Settle(300, 5000);
+        }
+        typeText(kPlantedReplacement);
+        display.SendKey("a", false, false, true);
+        watch.Settle(500, 60000);
+        display.SendKey("Escape");
+        watch.Settle(300, 5000);
+        display.SendKey("Escape");
+    });
     Out["peak_per_file"] = xlatency::ProcessMB(pid, "VmHWM:") / std::max(fileMB, 1e-6);
+    // Whether the Replace All replaced: the document saved, and its words counted.
+    display.Focus(win);
+    display.SendKey("s", true);
+    watch.Settle(500, 60000);
+    idle();
+    QFile saved(File);
+    if (saved.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = saved.readAll();
+        Out["planted_left"] = double(bytes.count(kPlantedWord));
+        Out["replaced"] = double(bytes.count(kPlantedReplacement));
+    }
     stop();
     return true;
 }
@@ -1169,8 +1249,14 @@ void XUndoRow(benchmark::State &State, Side S, const char *Kind, const char *Tim
 {
     QString file = inputFor(Kind);
     const bool missing = file.isEmpty();
-    if (!missing)
+    if (!missing) {
         file = savedCopyOf(file);
+        if (!plantWords(file, 500)) {
+            State.SkipWithError("could not plant the words to replace");
+            return;
+        }
+        ::sync();
+    }
     xRowOf(
         State, S, missing, [&](Figures &F, QString &Error) { return xUndoRun(S, file, F, Error); },
         Timed);

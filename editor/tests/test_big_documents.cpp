@@ -471,6 +471,57 @@ TEST(LongLines, UndoInALineOfManyBracketsMovesEachBracketAFewTimesAtMost)
     s.SetParser(nullptr);
 }
 
+// Undo of typed text deletes it, as the Delete key does: of a minified sheet's line only the
+// characters deleted may be read. The whole line was decoded for every such deletion (in a
+// 50 MB sheet a quarter of a second without an answer for each Undo).
+TEST(LongLines, DeletionsAndUndoReadOnlyTheCharactersTheyChange)
+{
+    QString line;
+    for (int i = 0; line.size() < 240000; ++i)
+        line += QStringLiteral(".r%1>a[x]{b:calc(1px + 2px)}").arg(i % 1000);
+    QScopedValueRollback<int> longUnits(TEasyStrings::LongLineUnits, 100000);
+    QTemporaryDir folder;
+    const QString file = testing_support::writeFile(
+        folder.filePath("one.css"),
+        (QStringLiteral("a{}\n") + line + QStringLiteral("\nb{}")).toUtf8());
+    TEasyEditSource s;
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(s.LoadDocument(file, enc, detected));
+    const TEasyStrings &l = s.Strings();
+    ASSERT_TRUE(l.IsLongLine(1));
+    const int mid = int(line.size()) / 2;
+    const struct {
+        const char *Step;
+        std::function<void()> Do;
+        QString Expected;
+    } steps[] = {
+        {"typed at the end",
+         [&] {
+             s.JumpTo(l.LineLength(1), 1);
+             s.InsertString(QStringLiteral("abc"));
+         },
+         line + QStringLiteral("abc")},
+        {"undone", [&] { s.Undo(); }, line},
+        {"redone", [&] { s.Redo(); }, line + QStringLiteral("abc")},
+        {"deleted in the middle",
+         [&] {
+             s.JumpTo(mid, 1);
+             s.DeleteString(5);
+         },
+         line.left(mid) + line.mid(mid + 5) + QStringLiteral("abc")},
+        {"the deletion undone", [&] { s.Undo(); }, line + QStringLiteral("abc")},
+    };
+    for (const auto &c : steps) {
+        const qint64 reads = l.WholeLongLineReads();
+        c.Do();
+        EXPECT_EQ(l.WholeLongLineReads(), reads) << c.Step;
+        EXPECT_EQ(l.LineLength(1), c.Expected.size()) << c.Step;
+        EXPECT_EQ(l.LineSpan(1, mid - 10, 30), c.Expected.mid(mid - 10, 30)) << c.Step;
+        EXPECT_EQ(l.LineSpan(1, int(c.Expected.size()) - 10, 10), c.Expected.right(10)) << c.Step;
+    }
+}
+
 TEST(LongLines, TypingWhereTheSpecialWordsReachTheirCapKeepsWhatAWholeScanKeeps)
 {
     TScriptsDir dir;
