@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 
 #include <map>
@@ -217,6 +219,40 @@ inline QString NestedCssFile(int Lines, bool Closed)
     if (out.open(QIODevice::WriteOnly))
         out.write(text);
     return path;
+}
+
+// Writes Count copies of Word into File, each across the edge of a 64K-character
+// block (its first three characters before the edge, counted in the text as it is with the
+// words in it), spread evenly over the text: a long line's Replace All then rewrites text
+// in blocks far apart and across their edges. A planted word never splits a CR LF.
+inline bool PlantWords(const QString &File, const QString &Word, int Count)
+{
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString in = QString::fromUtf8(f.readAll());
+    f.close();
+    constexpr qsizetype block = qsizetype(64) << 10;
+    const QString &word = Word;
+    const qsizetype blocks = in.size() / block;
+    const qsizetype step = std::max<qsizetype>(1, blocks / std::max(Count, 1));
+    QString out;
+    out.reserve(in.size() + Count * word.size());
+    qsizetype copied = 0;
+    for (int k = 1; k <= Count; ++k) {
+        qsizetype at = k * step * block - 3 - out.size() + copied; // in the input
+        if (at <= copied || at >= in.size())
+            break;
+        if (in[at - 1] == u'\r' && in[at] == u'\n')
+            ++at;
+        out += QStringView(in).mid(copied, at - copied);
+        out += word;
+        copied = at;
+    }
+    out += QStringView(in).mid(copied);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(out.toUtf8()) > 0;
 }
 
 } // namespace bench_support

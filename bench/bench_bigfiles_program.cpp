@@ -1084,40 +1084,6 @@ void xRowOf(benchmark::State &State, Side S, bool Missing,
 constexpr const char *kPlantedWord = "qzmark";
 constexpr const char *kPlantedReplacement = "qzmk";
 
-// Writes Count copies of kPlantedWord into File, each across the edge of a 64K-character
-// block (its first three characters before the edge, counted in the text as it is with the
-// words in it), spread evenly over the text: a long line's Replace All then rewrites text
-// in blocks far apart and across their edges. A planted word never splits a CR LF.
-bool plantWords(const QString &File, int Count)
-{
-    QFile f(File);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QString in = QString::fromUtf8(f.readAll());
-    f.close();
-    constexpr qsizetype block = qsizetype(64) << 10;
-    const QString word = QString::fromLatin1(kPlantedWord);
-    const qsizetype blocks = in.size() / block;
-    const qsizetype step = std::max<qsizetype>(1, blocks / std::max(Count, 1));
-    QString out;
-    out.reserve(in.size() + Count * word.size());
-    qsizetype copied = 0;
-    for (int k = 1; k <= Count; ++k) {
-        qsizetype at = k * step * block - 3 - out.size() + copied; // in the input
-        if (at <= copied || at >= in.size())
-            break;
-        if (in[at - 1] == u'\r' && in[at] == u'\n')
-            ++at;
-        out += QStringView(in).mid(copied, at - copied);
-        out += word;
-        copied = at;
-    }
-    out += QStringView(in).mid(copied);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return f.write(out.toUtf8()) > 0;
-}
-
 // Undo and the rest on a big sheet, from outside: each step's keys sent once the program is
 // idle, then the longest the window left a ping unanswered until it was idle again
 // (*_unanswered_ms, target 200), how long that took (*_idle_ms, target 2000) and the
@@ -1251,7 +1217,7 @@ void XUndoRow(benchmark::State &State, Side S, const char *Kind, const char *Tim
     const bool missing = file.isEmpty();
     if (!missing) {
         file = savedCopyOf(file);
-        if (!plantWords(file, 500)) {
+        if (!bench_support::PlantWords(file, QString::fromLatin1(kPlantedWord), 500)) {
             State.SkipWithError("could not plant the words to replace");
             return;
         }

@@ -1,6 +1,7 @@
 // The editor search engine on big work: Replace All of a common word in a
-// 100 MB style sheet (one undo step; time and memory), and Find All over
-// twenty open documents with 100,000 hits listed in the Output panel.
+// 100 MB style sheet (one undo step; time and memory), Replace All of 500 words
+// across the 64K-character blocks' edges of a 50 MB one-line sheet, and Find All
+// over twenty open documents with 100,000 hits listed in the Output panel.
 //
 // Peers in the same run: GNU sed doing the same replacement on a copy of the
 // same file (-i, whole process), and GNU grep listing the same hits with line
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -118,6 +120,60 @@ void BM_ReplaceAllCommonWord100MB(benchmark::State &state)
     state.counters["peer_sed_s"] = peer;
 }
 BENCHMARK(BM_ReplaceAllCommonWord100MB)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// 500 words planted across the 64K-character blocks' edges of the 50 MB one-line sheet
+// (the real minified sheets joined), opened as the program opens a file and replaced by a
+// shorter word: the time is what the window spends without answering; memory is the
+// process's peak over the file's size. (Undo is checked in the program's document windows
+// by the search tests; this bare editor has not their undo grouping.)
+void BM_ReplaceAll500InA50MBLine(benchmark::State &state)
+{
+    const QString source = bench_support::RealMinifiedLineFile(50000000);
+    if (source.isEmpty()) {
+        state.SkipWithError(bench_support::RealCssMissing());
+        return;
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath("planted.css");
+    QFile::copy(source, file);
+    if (!bench_support::PlantWords(file, QStringLiteral("qzmark"), 500)) {
+        state.SkipWithError("could not plant the words");
+        return;
+    }
+    const double fileMB = QFileInfo(file).size() / 1e6;
+    double peakPerFile = 0, ok = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TEditors docs;
+        docs.Edits.push_back(std::make_unique<editor::TEasyEdit>());
+        editor::TEasyEdit &e = *docs.Edits[0];
+        const foundation::TEncoding *enc = nullptr;
+        bool detected = false;
+        e.EditSource()->LoadDocument(file, enc, detected);
+        const int length = e.Lines()->LineLength(0);
+        search::TFindOptions options;
+        options.FindText = QStringLiteral("qzmark");
+        options.ReplaceText = QStringLiteral("qzmk");
+        options.MatchCase = true;
+        options.EntireScope = true;
+        search::TFindEngine engine(docs, options);
+        engine.Hooks.Beep = [] {};
+        engine.Hooks.StatusMessage = [](const QString &) {};
+        engine.Hooks.Notify = [](const QString &) {};
+        resetPeak();
+        state.ResumeTiming();
+
+        engine.Run(search::TFindButton::ReplaceAll);
+
+        state.PauseTiming();
+        ok = ok * (e.Lines()->LineLength(0) == length - 500 * 2 ? 1 : 0);
+        peakPerFile = statusKiB("VmHWM:") / 1024.0 * 1.048576 / fileMB;
+        state.ResumeTiming();
+    }
+    state.counters["peak_process_per_file"] = peakPerFile;
+    state.counters["replaced_500"] = ok;
+}
+BENCHMARK(BM_ReplaceAll500InA50MBLine)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A Replace All that changes the line count: every rule of a 200,000-line sheet
 // closed on its last declaration's line (a regular expression across the break), so
