@@ -289,7 +289,11 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
     const QPoint caret = Edit.CurrentPosition();
     const int lineCount = Edit.Lines()->Count();
 
-    if (!breaks) {
+    // Each edit moves the document's later marks (brackets, found words) once: past a few
+    // thousand replacements (a common word of a minified framework) one rewrite of the
+    // changed stretch costs less than that.
+    constexpr size_t writtenOneByOne = 2000;
+    if (!breaks && pieces.size() <= writtenOneByOne) {
         // Every line stays the line it was: each replacement is written where it is, the
         // last first so that the earlier ones' places hold, all in one undo group. However
         // far apart the matches are (both ends of a minified sheet's one line), only they
@@ -317,8 +321,8 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
         return;
     }
 
-    // A replacement that brings or takes line breaks: the text is rebuilt, and written
-    // line by line where the lines stay, else whole.
+    // A replacement that brings or takes line breaks, or very many: the text is rebuilt,
+    // and written line by line where the lines stay, else whole.
     QString newText;
     newText.reserve(text.size() - LengthDelta);
     qsizetype copied = 0;

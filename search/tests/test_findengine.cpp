@@ -255,6 +255,21 @@ TEST_F(FindEngineTest, ReplaceAllInAVeryLongLineRewritesOnlyTheMatches)
     EXPECT_EQ(f->TextWithBreaks(), text + QStringLiteral("\r\n")) << "one undo step";
     ed(f).Redo();
     EXPECT_EQ(f->TextWithBreaks(), expected);
+
+    // Tens of thousands of matches in the line: rewritten as one stretch, the same text and
+    // one undo step.
+    auto *g = openShown("dense.css", text.toUtf8());
+    ASSERT_TRUE(g);
+    caret(g, 0);
+    options("b:c", false, false);
+    find->edReplace->setText("b:d");
+    find->btnFindClick(TFindButton::ReplaceAll);
+    QString dense = text + QStringLiteral("\r\n");
+    ASSERT_GT(dense.count(QStringLiteral("b:c")), 10000);
+    dense.replace(QStringLiteral("b:c"), QStringLiteral("b:d"));
+    EXPECT_EQ(g->TextWithBreaks(), dense);
+    ed(g).Undo();
+    EXPECT_EQ(g->TextWithBreaks(), text + QStringLiteral("\r\n"));
 }
 
 TEST_F(FindEngineTest, ReplaceAllInTheSelectionKeepsTheReplacedTextSelected)
