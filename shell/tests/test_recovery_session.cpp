@@ -1,13 +1,13 @@
 // The session a crash must not take away, in the whole program: the program is
-// killed outright while the user works in one of two changed documents, both
-// open, and the next start's "load the recovery data" brings back the text and the
-// document worked in, not merely the last one reopened.
+// killed outright while the user works in one of two changed documents, and the
+// next start's "load the recovery data" brings back the text and the document
+// worked in, not merely the one the reopening leaves in front.
 
 #include "SiteProgram.h"
 
 #include "foundation/mz_recovery.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QProcess>
 
 #include <csignal>
@@ -68,30 +68,32 @@ protected:
 
 } // namespace
 
-// Both files of the site changed; the sheet, opened first, is the one worked in last.
+// Both files of the site changed, one after the other as the user opens them: the
+// page, opened second and worked in last, is the active one when the program dies.
 TEST_F(RecoverySessionChild, WorksUntilTheProgramDies)
 {
     documents::TChildForm *s = open(sheet);
     ASSERT_TRUE(s);
+    caretAt(s, 0, 3);
+    type("/* cta */\n");
     documents::TChildForm *p = open(page);
     ASSERT_TRUE(p);
     caretAt(p, 0, 8);
     type("<p>x</p>\n");
-    shell::ChildFormManager().SetActiveChild(s);
-    s->Editor->setFocus(Qt::OtherFocusReason);
-    QApplication::processEvents();
-    caretAt(s, 0, 3);
-    type("/* cta */\n");
-    // The recovery step runs every few seconds: the session files come with it.
-    const QString folder = foundation::AppFolders.RecoveryFolder;
+    // The recovery step runs every few seconds; what the session keeps comes with it.
+    // Only the list of documents is waited for: how the rest is kept is the
+    // program's business, and the next start shows whether it was.
+    const QString tabs = foundation::AppFolders.RecoveryFolder + "tabs.dat";
     ASSERT_TRUE(waitFor(
         [&] {
-            return QFileInfo(folder + foundation::kRecoverySessionFile).isFile() &&
-                   QFileInfo(folder + foundation::kRecoveryPanelsFile).isFile() &&
-                   QFileInfo(folder + "tabs.dat").isFile();
+            QFile f(tabs);
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            const QByteArray list = f.readAll();
+            return list.contains(QFile::encodeName(sheet)) && list.contains(QFile::encodeName(page));
         },
         15000))
-        << "the recovery step wrote no session";
+        << "the recovery step wrote no list of the documents";
     QTest::qWait(3500); // one step more: the step after the last change
     std::fputs("READY\n", stdout);
     std::fflush(stdout);
@@ -108,8 +110,9 @@ TEST_F(RecoverySession, LoadingTheRecoveryDataBringsBackTheDocumentWorkedIn)
     EXPECT_EQ(lineOf(p, 8).toStdString(), "<p>x</p>");
     EXPECT_EQ(lineOf(s, 3).toStdString(), "/* cta */");
     EXPECT_EQ(shell::ChildFormManager().FormCount(), 2);
-    // The sheet reopens first and the page last: only the session makes the sheet,
-    // the document worked in, the active one again.
-    ASSERT_TRUE(waitFor([&] { return activeForm() == s; }, 3000))
+    // The sheet reopens first and stays in front as the rest of the list opens
+    // behind it: only the session makes the page, the document worked in, the
+    // active one again.
+    ASSERT_TRUE(waitFor([&] { return activeForm() == p; }, 3000))
         << (activeForm() ? activeForm()->FName.toStdString() : "none");
 }
