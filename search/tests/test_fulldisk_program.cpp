@@ -10,6 +10,7 @@
 
 #include "documents/open/mz_documents.h"
 #include "documents/state/memoryini.h"
+#include "foundation/constants.h"
 #include "language/index/externalLibraryAPI_scanner.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 #include "search/find/frmFind.h"
@@ -177,6 +178,10 @@ TEST_F(ProgramOnAFullDiskRun, DISABLED_EveryWriterSaysSoAndLeavesTheOldFileWhole
     QApplication::processEvents();
     ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 
+    // The crash-recovery step as its timer runs it, here at a known moment rather
+    // than whenever the steps above happened to take long enough.
+    foundation::SaveRecoveryState();
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     const QMap<QString, QByteArray> before = snapshot(disk->folder());
     ASSERT_TRUE(disk->fill());
     exhaust(disk->folder());
@@ -252,12 +257,17 @@ TEST_F(ProgramOnAFullDiskRun, DISABLED_EveryWriterSaysSoAndLeavesTheOldFileWhole
     EXPECT_FALSE(told("no archive was made").isEmpty()) << messages.join("\n---\n").toStdString();
     EXPECT_FALSE(QFileInfo::exists(disk->folder() + "/exported.szip"));
 
-    // Every file is as it was, and nothing half-written was left behind.
+    // Every file is as it was, and nothing half-written was left behind. The
+    // crash-recovery copies go with a normal end, full disk or not.
+    const QString recovery =
+        QDir(disk->folder()).relativeFilePath(foundation::AppFolders.RecoveryFolder) + '/';
     const QMap<QString, QByteArray> after = snapshot(disk->folder());
     for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
         if (it.key().endsWith("-wal") || it.key().endsWith("-shm"))
             continue; // the database's own logs, rolled back by it
+        if (it.key().startsWith(recovery))
+            continue;
         ASSERT_TRUE(after.contains(it.key())) << "gone";
         EXPECT_TRUE(after.value(it.key()) == it.value()) << "changed";
     }

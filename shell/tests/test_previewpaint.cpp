@@ -274,14 +274,20 @@ TEST_F(PreviewPaint, GoToLineRepaintsOnlyWhatItChanges)
     for (const char *line : {"250", "2", "480"}) {
         SCOPED_TRACE(line);
         const int before = watch.Changes(), wholeBefore = watch.WholeWindowChanges();
+        // A busy program's window stays quiet too: each step waits for the program to
+        // have taken the keys (it answers a ping sent after them) before the window's
+        // quiet counts.
         display.SendKey("g", true);
+        watch.WaitAnswered(15000);
         watch.Settle(300, 5000);
         for (const char *c = line; *c; ++c) {
             const char digit[] = {*c, 0};
             display.SendKey(digit);
         }
+        watch.WaitAnswered(15000);
         watch.Settle(300, 5000);
         display.SendKey("Return");
+        watch.WaitAnswered(15000);
         watch.Settle(500, 5000);
         EXPECT_GT(watch.Changes() - before, 0);
         EXPECT_EQ(watch.WholeWindowChanges() - wholeBefore, 0);

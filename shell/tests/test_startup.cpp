@@ -168,7 +168,9 @@ TEST_F(Processes, ARunningInstanceThatDoesNotAnswerMakesTheSecondAFullInstance)
     const QString css = writeFile("kept.css");
 
     QProcess *second = start({css});
-    ASSERT_TRUE(waitFor(second, "starting as a full instance", 15000))
+    // The program's own wait for an answer, after a start that may take as long as
+    // the other cases allow for it (a sanitizer build on a busy machine).
+    ASSERT_TRUE(waitFor(second, "starting as a full instance", kHandoffTimeoutMs + 20000))
         << output[second].toStdString();
     // It keeps the file it was given and opens it itself.
     EXPECT_TRUE(waitFor(second, "Opening command-line name " + css, 10000))
