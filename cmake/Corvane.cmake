@@ -267,8 +267,11 @@ function(corvane_test_program name exe)
   if(CORVANE_TEST_SHARDS)
     corvane_test_shards(${name} ${exe})
   else()
+    # Listing a sanitizer build's cases on a busy machine takes longer than the
+    # default five seconds the listing is given.
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
   endif()

@@ -1,6 +1,7 @@
 #include "agents/workers/toolworker.h"
 
 #include "agents/workers/toolworkers.h"
+#include "foundation/threadhandoff.h"
 
 namespace agents {
 
@@ -28,9 +29,11 @@ void TToolWorker::QueueCompletion()
 {
     // Queued on this object, which lives on the main thread: a worker freed
     // before the call runs takes the call with it.
+    foundation::HandOver(this);
     QMetaObject::invokeMethod(
         this,
         [this] {
+            foundation::TakeOver(this);
             // A copy: the handler frees this worker.
             const auto done = OnCompleted;
             if (done)

@@ -6,6 +6,7 @@
 
 #include "foundation/constants.h"
 #include "foundation/prompts.h"
+#include "foundation/threadhandoff.h"
 #include "shell/startup/startup.h"
 
 #include <QCoreApplication>
@@ -586,7 +587,7 @@ void TFtpThread::runOnMain(const std::function<void()> &Fn)
             *state = 3; // never runs now
             return;
         }
-        FMainDone.wait(&FMainLock, 100);
+        foundation::WaitUnlocked(FMainDone, FMainLock, 100);
     }
 }
 
@@ -853,7 +854,7 @@ void TFtpThread::run()
         {
             QMutexLocker guard(&FLock);
             if (!FStop)
-                FWake.wait(&FLock, 70);
+                foundation::WaitUnlocked(FWake, FLock, 70);
         }
         if (FStop)
             break;

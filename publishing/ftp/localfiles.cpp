@@ -1,5 +1,6 @@
 #include "publishing/ftp/localfiles.h"
 
+#include "foundation/threadhandoff.h"
 #include "platform/CheckedFile.h"
 
 #include <QFile>
@@ -94,10 +95,10 @@ void TPartCommitter::Add(const QString &Part, const QString &Target, std::functi
     {
         QMutexLocker guard(&state->Lock);
         while (state->Pending.contains(Target))
-            state->Done.wait(&state->Lock);
+            foundation::WaitUnlocked(state->Done, state->Lock);
         state->Pending.insert(Target);
     }
-    state->Pool.start([state, Part, Target, After] {
+    foundation::StartPooled(state->Pool, [state, Part, Target, After] {
         QString why;
         const bool ok = CommitPartFile(Part, Target, &why);
         if (ok && After)
@@ -114,7 +115,7 @@ void TPartCommitter::WaitFor(const QString &Target)
 {
     QMutexLocker guard(&FState->Lock);
     while (FState->Pending.contains(Target))
-        FState->Done.wait(&FState->Lock);
+        foundation::WaitUnlocked(FState->Done, FState->Lock);
 }
 
 QList<TPartCommitter::TFailure> TPartCommitter::Finish()

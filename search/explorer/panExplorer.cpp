@@ -11,6 +11,7 @@
 #include "documents/window/childu.h"
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
+#include "foundation/threadhandoff.h"
 #include "editor/EasyStrings.h"
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
@@ -593,15 +594,19 @@ void TpnExplorer::readAside(editor::TCustomEasyEdit &Edit,
     entry.Changes = lines.ChangeCount();
     entry.Key = Key;
     FAsidePool.clear();
-    FAsidePool.start([self, lay, Build, text = head.Text, cut, entry]() mutable {
+    // The results come back through a queued call: one mark for every reading.
+    static const char handBack = 0;
+    foundation::StartPooled(FAsidePool, [self, lay, Build, text = head.Text, cut, entry]() mutable {
         entry.Items = LimitExplorerItems(Build(text), cut);
         const bool big = text.size() >= kExplorerGiveBackChars;
         text = QString();
         if (big)
             foundation::GiveBackFreeHeap();
+        foundation::HandOver(&handBack);
         QMetaObject::invokeMethod(
             qApp,
             [self, lay, entry = std::move(entry)]() mutable {
+                foundation::TakeOver(&handBack);
                 if (!self)
                     return;
                 // Kept for a switch back whether or not it is shown now.

@@ -8,6 +8,7 @@
 #include "editor/EasyStrings.h"
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
+#include "foundation/threadhandoff.h"
 #include "language/validcss.h"
 #include "shell/datamodule/appservices.h"
 #include "shell/mainwindow/mz_status.h"
@@ -143,11 +144,14 @@ void TBackgroundSyntaxCheck::start(documents::TChildForm *Form, TState &State)
         language::CssProfile::load(data, profile);
     std::weak_ptr<bool> alive = FAlive;
     const documents::TChildForm *key = Form;
-    QThreadPool::globalInstance()->start([=, this] {
+    static const char handBack = 0;
+    foundation::StartPooled(*QThreadPool::globalInstance(), [=, this] {
         const documents::TSyntaxProblem problem = documents::CheckSyntax(text, type, profile, data);
+        foundation::HandOver(&handBack);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [=, this] {
+                foundation::TakeOver(&handBack);
                 if (!alive.lock())
                     return;
                 auto it = FStates.find(key);
