@@ -130,6 +130,12 @@ protected:
         waitFor([&] { return QFileInfo(file).size() > 0; }, Ms);
         return readJson(file);
     }
+    // What the program logged of the launch, for a failure to show.
+    std::string launchLog() const
+    {
+        QFile f(base + QStringLiteral("/claudecode.log"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
     QJsonObject launchRecord(const char *Name)
     {
         return readJson(out + u'/' + QLatin1String(Name) + QStringLiteral(".launch.json"));
@@ -151,7 +157,7 @@ TEST_F(AgentLaunch, ClaudeCodeStartsInATerminalWithItsLaunchFilesAndConnectsBack
     agents::TpnTerminal *panel = agents::FindTerminalByProfileId(QStringLiteral("claude"));
     ASSERT_NE(panel, nullptr);
     const QJsonObject report = clientReport("claude");
-    ASSERT_FALSE(report.isEmpty()) << "the stand-in agent never reported";
+    ASSERT_FALSE(report.isEmpty()) << "the stand-in agent never reported\n" << launchLog();
     EXPECT_FALSE(report.contains(QStringLiteral("error")))
         << report[QStringLiteral("error")].toString().toStdString();
     EXPECT_TRUE(strings(report[QStringLiteral("tools")]).contains(QStringLiteral("openDiff")));
@@ -202,7 +208,7 @@ TEST_F(AgentLaunch, ClaudeTerminalsAreReusedOrAddedAsThePromptSays)
     agents::StartClaudeCode();
     agents::TpnTerminal *first = agents::FindTerminalByProfileId(QStringLiteral("claude"));
     ASSERT_NE(first, nullptr);
-    ASSERT_FALSE(clientReport("claude").isEmpty());
+    ASSERT_FALSE(clientReport("claude").isEmpty()) << launchLog();
     ASSERT_TRUE(first->SessionRunning());
     const pid_t pid = first->Session()->Pid();
 
@@ -327,7 +333,7 @@ TEST_F(AgentLaunch, CodexGetsItsSessionServerOnTheCommandLine)
                                  {png, css, project + QStringLiteral("/missing.png")});
     ASSERT_NE(agents::FindTerminalByProfileId(QStringLiteral("codex1")), nullptr);
     const QJsonObject report = clientReport("codex");
-    ASSERT_FALSE(report.isEmpty()) << "the stand-in agent never reported";
+    ASSERT_FALSE(report.isEmpty()) << "the stand-in agent never reported\n" << launchLog();
     EXPECT_FALSE(report.contains(QStringLiteral("error")));
     const QJsonObject result = report[QStringLiteral("results")].toArray()[0].toObject();
     const QString context = strings(result[QStringLiteral("texts")]).join(QLatin1Char('\n'));
@@ -365,7 +371,7 @@ TEST_F(AgentLaunch, CodexTerminalsAreReusedOnlyForTheSameFolderWithoutAPrompt)
     agents::StartCodex();
     agents::TpnTerminal *first = agents::FindTerminalByProfileId(QStringLiteral("codex1"));
     ASSERT_NE(first, nullptr);
-    ASSERT_FALSE(clientReport("codex").isEmpty());
+    ASSERT_FALSE(clientReport("codex").isEmpty()) << launchLog();
     ASSERT_TRUE(first->SessionRunning());
     ASSERT_TRUE(agents::HasLiveCodexSession(QStringLiteral("codex1")));
 
