@@ -1,6 +1,7 @@
 // File enumeration and image headers.
 
 #include "foundation/proclib.h"
+#include "foundation/threadhandoff.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -220,8 +220,11 @@ private:
 
     // Helper threads that list folders ahead of the walk. Big trees are
     // walked on several threads at once; what comes out is the same.
-    std::mutex Lock;
-    std::condition_variable Queued, Listed;
+    // Qt's lock and wait condition rather than the standard ones: the standard
+    // condition variable waits inside the C++ library, where the ThreadSanitizer
+    // run cannot see it unlock; Qt's wait is told to it (WaitUnlocked).
+    QMutex Lock;
+    QWaitCondition Queued, Listed;
     std::deque<FolderPtr> Queue;
     std::vector<std::thread> Helpers;
     std::atomic<bool> Stopping{false};
@@ -300,9 +303,10 @@ private:
         }
         if (N.State.load() == 2)
             return;
-        std::unique_lock<std::mutex> guard(Lock);
+        QMutexLocker guard(&Lock);
         N.Awaited = true;
-        Listed.wait(guard, [&] { return N.State.load() == 2; });
+        while (N.State.load() != 2)
+            WaitUnlocked(Listed, Lock);
     }
 
     // Lists N (which the caller has taken) and queues its plain subfolders.
@@ -315,7 +319,7 @@ private:
             N.Complete = false;
         }
         if (N.Opened && N.Complete && Recursive && !Halt) {
-            std::lock_guard<std::mutex> guard(Lock);
+            QMutexLocker guard(&Lock);
             N.Duplicate = !Claimed.insert({N.Dev, N.Ino}).second;
         }
         if (N.Opened && N.Complete && Recursive && !N.Duplicate) {
@@ -336,13 +340,13 @@ private:
                 // The walk goes depth first: the helpers take the folders
                 // it will reach soonest, the first subfolder of the folder
                 // listed last, rather than every folder of the level above.
-                std::lock_guard<std::mutex> guard(Lock);
+                QMutexLocker guard(&Lock);
                 startHelpers();
                 for (auto c = ahead.rbegin(); c != ahead.rend(); ++c)
                     Queue.push_front(std::move(*c));
             }
             if (!ahead.empty())
-                Queued.notify_all();
+                Queued.wakeAll();
         }
         // The files of a folder listed ahead, taken while the walk cannot
         // reach them yet; those of a folder the walk waits for go to it at
@@ -351,7 +355,7 @@ private:
         if (Ahead && OnAhead && N.Opened && N.Complete && !N.Duplicate) {
             bool awaited = false;
             {
-                std::lock_guard<std::mutex> guard(Lock);
+                QMutexLocker guard(&Lock);
                 awaited = N.Awaited;
             }
             for (size_t i = 0; !awaited && i < N.Entries.size(); ++i)
@@ -361,12 +365,12 @@ private:
         // The walk is woken only when it waits for this folder.
         bool awaited = false;
         {
-            std::lock_guard<std::mutex> guard(Lock);
+            QMutexLocker guard(&Lock);
             N.State = 2;
             awaited = N.Awaited;
         }
         if (awaited)
-            Listed.notify_all();
+            Listed.wakeAll();
         if (!files.isEmpty())
             OnAhead(std::move(files));
     }
@@ -382,8 +386,9 @@ private:
                 for (;;) {
                     FolderPtr n;
                     {
-                        std::unique_lock<std::mutex> guard(Lock);
-                        Queued.wait(guard, [&] { return Stopping || !Queue.empty(); });
+                        QMutexLocker guard(&Lock);
+                        while (!Stopping && Queue.empty())
+                            WaitUnlocked(Queued, Lock);
                         if (Stopping)
                             return;
                         n = std::move(Queue.front());
@@ -399,11 +404,11 @@ private:
     void stopHelpers()
     {
         {
-            std::lock_guard<std::mutex> guard(Lock);
+            QMutexLocker guard(&Lock);
             Stopping = true;
             Queue.clear();
         }
-        Queued.notify_all();
+        Queued.wakeAll();
         for (std::thread &t : Helpers)
             t.join();
         Helpers.clear();
