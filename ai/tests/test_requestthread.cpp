@@ -205,7 +205,9 @@ TEST_F(AIRequestTest, TheFifthFailedPollInARowEndsTheRequest)
 
 TEST_F(AIRequestTest, ACancelDuringTheWaitSendsOneQueueCancel)
 {
-    Timings().WaitScale = 1; // a whole second before the first poll
+    // Five seconds before the first poll: a wait the cancel did not end shows as
+    // such even on a machine too busy to answer within a second.
+    Timings().WaitScale = 5;
     service.SetQueuePolls(50);
     QElapsedTimer clock;
     const auto result = run(kOpPrompt, prompt(), {}, {}, [&](THttpGetThread *Thread) {
@@ -216,7 +218,7 @@ TEST_F(AIRequestTest, ACancelDuringTheWaitSendsOneQueueCancel)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->Code, -1);
     EXPECT_EQ(result->Content, "");
-    EXPECT_LT(clock.elapsed(), 900) << "the wait ends at the cancel";
+    EXPECT_LT(clock.elapsed(), 4000) << "the wait ends at the cancel";
     ASSERT_TRUE(service.WaitForCount("queue-cancel", 1));
     EXPECT_EQ(service.Requests("queue-cancel")[0].Body, R"({"queue_id":"q-1"})");
     EXPECT_EQ(service.Count("queue-status"), 0);

@@ -109,6 +109,7 @@ protected:
     {
         for (int i = 0; i < Count; ++i) {
             Display.SendKey("x");
+            Watch.WaitAnswered(15000); // the program has taken the key
             Watch.Wait(2000);
             Watch.Settle(100, 1000);
         }
@@ -140,8 +141,10 @@ protected:
         constexpr int keys = 12;
         xlatency::TDamageWatch watch(Display, Window);
         Display.Click(Window, 300, 170);
+        watch.WaitAnswered(15000);
         watch.Settle(300, 5000);
         Display.SendKey("End", true);
+        watch.WaitAnswered(15000);
         watch.Settle(300, 5000);
         const int before = watch.Changes(), wholeBefore = watch.WholeWindowChanges();
         type(Display, watch, keys);
