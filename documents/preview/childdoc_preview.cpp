@@ -7,13 +7,10 @@
 #include "foundation/global_folders.h"
 #include "foundation/myunicode.h"
 #include "foundation/proclib.h"
-#include "language/langutil_cssitems.h"
 #include "language/langutil_markers.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace documents {
 
@@ -39,13 +36,16 @@ QString extensionOf(const QString &Name)
 
 } // namespace
 
-void TChildDocument::UpdatePreviewFile(bool ReWriteOnSave, const QString &OldFName)
+void TChildDocument::UpdatePreviewFile(bool ReWriteOnSave, const QString &OldFName,
+                                       bool WriteFile)
 {
     PreviewPageText.clear();
     RemovePreviewFile(OldFName);
     GetPreviewFileName(ReWriteOnSave);
     if (ReWriteOnSave)
         FlagReloadWebBrowser = true;
+    if (!WriteFile)
+        return;
     switch (DocType) {
     case dtHTML:
     case dtXML:
@@ -72,13 +72,10 @@ void TChildDocument::GetPreviewFileName(bool ReWriteOnSave)
     const QString extension = page ? QStringLiteral(".htm") : extensionOf(FName);
     const bool remote = FName.startsWith(QLatin1String("FTP:"));
     const bool web = isWebAddress(PName);
-    // A page shown from disk would load its style sheets from disk too. Only a page links
-    // sheets, and its text is read only when nothing else decides (a save of a big style
-    // sheet reads none of it here).
-    const bool decided = remote || IsUntitled() || IsModified() || page || web;
-    const bool sheets = !decided && (DocType == dtHTML || DocType == dtPHP) &&
-                        !LinkedUnsavedSheets(TextWithBreaks()).isEmpty();
-    if (!(decided || sheets)) {
+    // A saved page is shown from its own file, the unsaved text of the style
+    // sheets it links included (the preview's page scheme serves them).
+    const bool separate = remote || IsUntitled() || IsModified() || page || web;
+    if (!separate) {
         PName = FName;
         return;
     }
@@ -122,7 +119,6 @@ void TChildDocument::GetPreviewFileName(bool ReWriteOnSave)
 
 void TChildDocument::RemovePreviewFile(const QString &FNameToCheck)
 {
-    RemoveSheetCopies();
     const QString check = FNameToCheck.isEmpty() ? FName : FNameToCheck;
     if (PName.isEmpty() || PName == check || !IsGeneratedFile(PName) || !QFileInfo::exists(PName))
         return;
@@ -161,87 +157,17 @@ QString TChildDocument::SaveTempFile()
     return WriteGeneratedFile(name, text, TextEncoding) ? name : QString();
 }
 
-QList<QPair<QString, QString>> TChildDocument::LinkedUnsavedSheets(const QString &Page) const
-{
-    QList<QPair<QString, QString>> linked;
-    // Links are resolved against the page's own folder.
-    if ((DocType != dtHTML && DocType != dtPHP) || IsUntitled() ||
-        FName.startsWith(QLatin1String("FTP:")))
-        return linked;
-    for (const auto &sheet : UnsavedStyleSheets()) {
-        int start = 0, length = 0;
-        if (sheet.first != FName &&
-            language::FindStylesheetLink(Page, FName, sheet.first, start, length) && start > 0 &&
-            length > 0)
-            linked.append(sheet);
-    }
-    return linked;
-}
-
-QString TChildDocument::LinkUnsavedSheetCopies(const QString &Page)
-{
-    QString page = Page;
-    static const QRegularExpression href(
-        QStringLiteral("(\\bhref\\s*=\\s*)(\"[^\"]*\"|'[^']*'|[^\\s>]+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QDir pageFolder = QFileInfo(FName).absoluteDir();
-    for (const auto &[sheet, css] : LinkedUnsavedSheets(page)) {
-        int start = 0, length = 0;
-        if (!language::FindStylesheetLink(page, FName, sheet, start, length) || start < 1 ||
-            length < 1)
-            continue;
-        // Beside the sheet, so its url(...) references still resolve; it
-        // keeps its place among the page's sheets, and so the cascade.
-        QString &copy = SheetCopies[sheet];
-        if (copy.isEmpty()) {
-            const QString folder = QFileInfo(sheet).absolutePath() + u'/';
-            if (!QFileInfo(folder).isWritable()) {
-                SheetCopies.remove(sheet);
-                continue;
-            }
-            do {
-                copy = GeneratedFileName(folder, QStringLiteral("prev"), PreviewFileCounter++,
-                                         QStringLiteral(".css"));
-            } while (QFileInfo::exists(copy));
-            RegisterGeneratedFile(copy);
-        }
-        // With its byte-order mark the copy is read as UTF-8 whatever its @charset says.
-        if (!WriteGeneratedFile(copy, css, foundation::MyUtf8Encoding()))
-            continue;
-        QString tag = page.mid(start - 1, length);
-        const QRegularExpressionMatch m = href.match(tag);
-        if (!m.hasMatch())
-            continue;
-        tag.replace(m.capturedStart(2), m.capturedLength(2),
-                    u'"' + pageFolder.relativeFilePath(copy).toHtmlEscaped() + u'"');
-        page.replace(start - 1, length, tag);
-    }
-    return page;
-}
-
-void TChildDocument::RemoveSheetCopies()
-{
-    for (const QString &copy : std::as_const(SheetCopies))
-        if (IsGeneratedFile(copy))
-            QFile::remove(copy);
-    SheetCopies.clear();
-}
-
 void TChildDocument::WriteDocumentPreviewFile()
 {
     if (PName == FName || isWebAddress(PName) || !IsGeneratedFile(PName))
         return;
     QString text = TextWithBreaks();
-    if (DocType == dtHTML || DocType == dtPHP)
-        text = LinkUnsavedSheetCopies(text);
     // Every address the mending reads has "=\"//" or "='//": a page without one (most)
     // is not scanned letter by letter at every refresh.
     if ((DocType == dtHTML || DocType == dtSVG) &&
         (text.contains(u"=\"//") || text.contains(u"='//")))
         text = language::FixProtocolRelativeUrls(text);
-    // Copies of unsaved sheets change beside the page, not in it: the browser
-    // has to load those again.
-    if (WriteGeneratedFile(PName, text, TextEncoding) && DocType == dtHTML && SheetCopies.isEmpty())
+    if (WriteGeneratedFile(PName, text, TextEncoding) && DocType == dtHTML)
         PreviewPageText = text;
 }
 

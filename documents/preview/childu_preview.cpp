@@ -5,6 +5,7 @@
 #include "documents/hooks/dochooks.h"
 #include "documents/preview/browsersite.h"
 #include "documents/preview/previewarea.h"
+#include "documents/preview/pagescheme.h"
 #include "documents/preview/previewengine.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
@@ -12,6 +13,7 @@
 #include "foundation/proclib.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSplitter>
@@ -26,6 +28,33 @@ void statusText(const QString &Text)
     if (const auto &status = ShellHooks().SetStatusMessage)
         status(Text.isEmpty() ? QStringLiteral(" ") : Text, false);
 }
+
+} // namespace
+
+namespace {
+
+// The text an open style sheet with unsaved edits has in the editor, for the
+// local pages that link it (see SetUnsavedPageResource): its canonical path
+// is Path. With its byte-order mark the sheet is read as UTF-8 whatever its
+// @charset says.
+bool unsavedSheetText(const QString &Path, QByteArray &Body)
+{
+    TChildFormList &forms = FormManager();
+    for (int i = 0, n = forms.GetFormCount(); i < n; ++i) {
+        const TChildForm *f = forms.GetChild(i);
+        if (!f || f->FlagClosed || f->DocType != dtCSS || !f->IsModified() || f->IsUntitled() ||
+            f->FName.startsWith(QLatin1String("FTP:")))
+            continue;
+        if (QFileInfo(f->FName).canonicalFilePath() != Path)
+            continue;
+        Body = QByteArrayLiteral("\xEF\xBB\xBF") + f->TextWithBreaks().toUtf8();
+        return true;
+    }
+    return false;
+}
+
+// While the program's units load: every preview of the run serves them.
+const bool unsavedSheetsServed = (SetUnsavedPageResource(unsavedSheetText), true);
 
 } // namespace
 
@@ -44,6 +73,9 @@ bool TChildForm::InitPreviewBrowser()
             HideDevTools();
             FEngine.reset();
             FEngine = std::move(engine);
+            // Answers the old engine owed are never coming.
+            FPageUpdateInFlight = 0;
+            FPageUpdateQueued = false;
             QWidget *view = FEngine->Widget();
             view->setMinimumSize(1, 1);
             FArea->Site->SetView(view);
@@ -91,14 +123,25 @@ void TChildForm::WebBrowserNavigate(const QString &Url, bool SaveScrollPosition)
         return;
     // What the page loaded shows, when it is the preview file as just written.
     FShownPageText = PreviewPageText;
+    pageLoadStarts();
     FEngine->Navigate(Url, SaveScrollPosition);
 }
 
 void TChildForm::ReloadPreview()
 {
     FShownPageText = PreviewPageText;
+    pageLoadStarts();
     if (FEngine)
         FEngine->Reload();
+}
+
+void TChildForm::pageLoadStarts()
+{
+    // The load shows the text as written now: an in-place update still
+    // awaited, or one waiting for it, is about an older one.
+    ++FPreviewLoads;
+    FPageUpdateInFlight = 0;
+    FPageUpdateQueued = false;
 }
 
 QString TChildForm::GetPreviewUrl() const
@@ -115,18 +158,6 @@ void TChildForm::RunPreviewScript(const QString &Script)
 void TChildForm::RunPreviewScriptFile(const QString &FileName)
 {
     RunPreviewScript(foundation::LoadTextFromFile(FileName));
-}
-
-QList<QPair<QString, QString>> TChildForm::UnsavedStyleSheets() const
-{
-    QList<QPair<QString, QString>> sheets;
-    TChildFormList &forms = FormManager();
-    for (int i = 0, n = forms.GetFormCount(); i < n; ++i)
-        if (const TChildForm *f = forms.GetChild(i); f && f != this && !f->FlagClosed &&
-                                                     f->DocType == dtCSS && f->IsModified() &&
-                                                     !f->IsUntitled())
-            sheets.append({f->FName, f->TextWithBreaks()});
-    return sheets;
 }
 
 namespace {

@@ -552,21 +552,59 @@ void TChildForm::refreshPreview(bool InPlace)
         // Loading the page again would show it blank, then without its
         // pictures, then at the top before it scrolls back: the page takes the
         // change where it stands, and only when it cannot is it loaded again.
-        const QString next = PreviewPageText;
-        QPointer<TChildForm> self(this);
-        FEngine->UpdatePage(FShownPageText, next, [self, next](bool Updated) {
-            if (!self)
-                return;
-            if (!Updated) {
-                self->ReloadPreview();
-                return;
-            }
-            self->FShownPageText = next;
-        });
+        updatePageInPlace();
     } else {
         ReloadPreview();
     }
     NeedRefresh = false;
+}
+
+void TChildForm::updatePageInPlace()
+{
+    if (FPageUpdateInFlight) {
+        FPageUpdateQueued = true;
+        return;
+    }
+    FPageUpdateQueued = false;
+    const quint64 id = ++FPageUpdateIds;
+    FPageUpdateInFlight = id;
+    const QString next = PreviewPageText;
+    QPointer<TChildForm> self(this);
+    FEngine->UpdatePage(FShownPageText, next, [self, next, id](bool Updated) {
+        if (!self || self->FPageUpdateInFlight != id)
+            return;
+        self->FPageUpdateInFlight = 0;
+        if (!Updated) {
+            self->ReloadPreview();
+            return;
+        }
+        self->FShownPageText = next;
+        // The latest text, against what the page shows now.
+        if (self->FPageUpdateQueued && self->FEngine && self->PreviewPageText != next)
+            self->updatePageInPlace();
+        self->FPageUpdateQueued = false;
+    });
+}
+
+void TChildForm::RefreshLinkedSheets(const QStringList &Sheets)
+{
+    if (!FEngine || TabIndex() == kTabCode)
+        return;
+    QStringList paths;
+    for (const QString &sheet : Sheets) {
+        paths << QDir::cleanPath(QFileInfo(sheet).absoluteFilePath());
+        const QString canonical = QFileInfo(sheet).canonicalFilePath();
+        if (!canonical.isEmpty() && !paths.contains(canonical))
+            paths << canonical;
+    }
+    QPointer<TChildForm> self(this);
+    const quint64 loads = FPreviewLoads;
+    FEngine->RefreshStyleSheets(paths, [self, loads](bool Refreshed) {
+        // A load since reads the sheets as they are.
+        if (!self || Refreshed || self->FPreviewLoads != loads)
+            return;
+        self->ActRefreshExecute();
+    });
 }
 
 // ---------------------------------------------------------------------------

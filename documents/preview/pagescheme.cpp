@@ -5,12 +5,15 @@
 #include "foundation/sysprocs.h"
 #include "language/libraries/externalLibraryAPI_project.h"
 
+#include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -116,6 +119,12 @@ QByteArray contentType(const QString &Path)
                             : type.name().toLatin1();
 }
 
+TUnsavedPageResource &unsavedSource()
+{
+    static TUnsavedPageResource source;
+    return source;
+}
+
 TLocalPageRefusal &refusalListener()
 {
     static TLocalPageRefusal listener;
@@ -138,6 +147,15 @@ public:
         if (answer.Path.isEmpty()) {
             Job->fail(answer.Refusal.isEmpty() ? QWebEngineUrlRequestJob::UrlNotFound
                                                : QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        QByteArray unsaved;
+        if (UnsavedPageResource(answer.Path, unsaved)) {
+            auto *buffer = new QBuffer;
+            buffer->setData(unsaved);
+            buffer->open(QIODevice::ReadOnly);
+            connect(Job, &QObject::destroyed, buffer, &QObject::deleteLater);
+            Job->reply(contentType(answer.Path), buffer);
             return;
         }
         // Opened without waiting: a pipe put in place of the file after the
@@ -395,6 +413,20 @@ QUrl LocalPageRequestTarget(const QUrl &Target, const QUrl &Initiator, const QUr
             return shown;
     }
     return {};
+}
+
+void SetUnsavedPageResource(TUnsavedPageResource Source)
+{
+    unsavedSource() = std::move(Source);
+}
+
+bool UnsavedPageResource(const QString &Path, QByteArray &Body)
+{
+    // The documents live on the main thread, where the browser asks for its
+    // pages; anywhere else the file on disk is served.
+    const TUnsavedPageResource &source = unsavedSource();
+    const QCoreApplication *app = QCoreApplication::instance();
+    return source && app && QThread::currentThread() == app->thread() && source(Path, Body);
 }
 
 void SetLocalPageRefusalListener(TLocalPageRefusal Listener)

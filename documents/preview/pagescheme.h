@@ -21,6 +21,7 @@
 // Pages from the network (an address the user typed) load as web pages and
 // cannot load anything of this scheme.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -71,6 +72,18 @@ TLocalPageAnswer ResolveLocalPageRequest(const QUrl &Url, const QUrl &Initiator)
 // URL. Requests of pages that are not local are never changed here.
 QUrl LocalPageRequestTarget(const QUrl &Target, const QUrl &Initiator, const QUrl &FirstParty);
 bool LocalPageRequestRefused(const QUrl &Target, const QUrl &Initiator, const QUrl &FirstParty);
+
+// Where a file the program holds unsaved edits of (an open style sheet) is
+// read from: a page shown beside the sheet gets the sheet as it stands in the
+// editor, under the sheet's own address, so the sheet's url(...) and the
+// page's links resolve as on disk and nothing is written beside the user's
+// files. Asked on the main thread with the canonical path of a file a page
+// may read; false for a file that has no unsaved text.
+using TUnsavedPageResource = std::function<bool(const QString &Path, QByteArray &Body)>;
+void SetUnsavedPageResource(TUnsavedPageResource Source);
+// What the scheme serves for the file Path: the unsaved text when the source
+// above has one, else nothing (the file is read from disk). Used by tests.
+bool UnsavedPageResource(const QString &Path, QByteArray &Body);
 
 // Told on the main thread of every request the scheme's filter refused: the
 // address asked for and the local page that asked (its first party).

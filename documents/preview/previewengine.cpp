@@ -208,6 +208,25 @@ void TWebEnginePreview::UpdatePage(const QString &Shown, const QString &Next,
                           });
 }
 
+void TWebEnginePreview::RefreshStyleSheets(const QStringList &Paths,
+                                           std::function<void(bool Done)> Done)
+{
+    if (Paths.isEmpty()) {
+        Done(false);
+        return;
+    }
+    if (LoadPending()) {
+        Done(true);
+        return;
+    }
+    QPointer<TWebEnginePreview> self(this);
+    page()->runJavaScript(SheetRefreshScript(Paths), QWebEngineScript::ApplicationWorld,
+                          [self, Done](const QVariant &Answer) {
+                              if (self)
+                                  Done(Answer.toInt() > 0);
+                          });
+}
+
 QString TWebEnginePreview::Url() const
 {
     // A local page is known to the rest of the program by its file address.

@@ -46,6 +46,15 @@ public:
         (void)Next;
         Done(false);
     }
+    // Makes the page shown fetch again the style sheets it links from the
+    // files Paths, in place (see SheetRefreshScript); Done tells whether it
+    // renewed any (else the caller reloads). A load on its way reads them
+    // anew anyway. Engines that cannot say no.
+    virtual void RefreshStyleSheets(const QStringList &Paths, std::function<void(bool Done)> Done)
+    {
+        (void)Paths;
+        Done(false);
+    }
     // The address shown, empty when none.
     virtual QString Url() const = 0;
     // Runs a script in the page; its errors stay in the page.
@@ -102,6 +111,7 @@ public:
     void Reload() override;
     void UpdatePage(const QString &Shown, const QString &Next,
                     std::function<void(bool Updated)> Done) override;
+    void RefreshStyleSheets(const QStringList &Paths, std::function<void(bool Done)> Done) override;
     QString Url() const override;
     void RunScript(const QString &Script) override;
     int ZoomStep() const override { return FZoomStep; }

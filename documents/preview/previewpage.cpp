@@ -642,6 +642,52 @@ QString BuildMarkdownPage(const QString &RenderedHtml, const TMarkdownPageColors
 // ---------------------------------------------------------------------------
 // Taking a new version of a page in place
 
+namespace {
+
+// What both in-place scripts share, in the world of their own the scripts
+// run in: a style sheet link is swapped for a fresh one by putting the fresh
+// one in first and taking the old one out only once the fresh one has
+// loaded (or failed), so no frame is drawn without the page's styles, and
+// with them the pictures they place. A link on its way out is marked and
+// left out of every later count of the page's parts.
+const char kSheetSwap[] = R"JS(
+  function mzIsSheet(n) {
+    return n && n.nodeType === 1 && n.localName === "link" &&
+           /(^|\s)stylesheet(\s|$)/i.test(n.getAttribute("rel") || "");
+  }
+  function mzParts(parent) {
+    return Array.prototype.filter.call(parent.childNodes, function (n) { return !n.__mzLeaving; });
+  }
+  // A fresh address for a link of this page's own files: the browser keeps
+  // what it fetched once under an address for the page's whole life.
+  function mzFresh(link) {
+    var href = link.getAttribute("href");
+    if (!href) return;
+    var u;
+    try { u = new URL(href, document.baseURI); } catch (e) { return; }
+    if (u.protocol !== location.protocol || u.host !== location.host) return;
+    window.__mzSheetStamp = (window.__mzSheetStamp || 0) + 1;
+    u.searchParams.set("mz-refresh", Date.now() + "." + window.__mzSheetStamp);
+    link.setAttribute("href", u.href);
+  }
+  // Old links leave once every fresh one has loaded or failed.
+  function mzAfterLoads(fresh, leaving) {
+    var waiting = fresh.length;
+    function drop() {
+      leaving.forEach(function (n) { if (n.parentNode) n.parentNode.removeChild(n); });
+    }
+    if (!waiting) { drop(); return; }
+    fresh.forEach(function (n) {
+      var done = false;
+      function one() { if (done) return; done = true; if (--waiting === 0) drop(); }
+      n.addEventListener("load", one);
+      n.addEventListener("error", one);
+    });
+  }
+)JS";
+
+} // namespace
+
 QString PageUpdateScript(const QString &Shown, const QString &Next)
 {
     // Both versions are parsed the same way (no scripts run in either), and
@@ -650,6 +696,7 @@ QString PageUpdateScript(const QString &Shown, const QString &Next)
     // anew by the caller instead.
     static const QString body = QStringLiteral(R"JS(
 (function (texts) {
+%2
   if (document.readyState !== "complete" || !document.head || !document.body)
     return "loading";
   var parser = new DOMParser();
@@ -675,7 +722,7 @@ QString PageUpdateScript(const QString &Shown, const QString &Next)
   var parts = ["head", "body"];
   for (var k = 0; k < parts.length; ++k) {
     var live = document[parts[k]], old = was[parts[k]], now = next[parts[k]];
-    var lc = live.childNodes, oc = old.childNodes;
+    var lc = mzParts(live), oc = old.childNodes;
     if (lc.length !== oc.length)
       return "changed";
     for (var i = 0; i < oc.length; ++i)
@@ -690,26 +737,73 @@ QString PageUpdateScript(const QString &Shown, const QString &Next)
     while (tail < os.length - from && tail < ns.length - from &&
            os[os.length - 1 - tail] === ns[ns.length - 1 - tail])
       ++tail;
-    plan.push({ live: live, from: from, to: os.length - tail,
+    plan.push({ live: live, parts: lc, from: from, to: os.length - tail,
                 nodes: Array.prototype.slice.call(now.childNodes, from, ns.length - tail),
                 attrs: attrs(old) !== attrs(now) ? now : null });
   }
   // All parts are checked before any is touched: a refusal leaves the page whole.
+  var fresh = [], leaving = [];
   plan.forEach(function (p) {
-    var after = p.live.childNodes[p.to] || null;
-    for (var i = p.to - 1; i >= p.from; --i)
-      p.live.removeChild(p.live.childNodes[i]);
-    p.nodes.forEach(function (n) { p.live.insertBefore(document.importNode(n, true), after); });
+    var after = p.parts[p.to] || null;
+    for (var i = p.to - 1; i >= p.from; --i) {
+      var gone = p.parts[i];
+      if (mzIsSheet(gone)) {
+        gone.__mzLeaving = true;
+        leaving.push(gone);
+      } else {
+        p.live.removeChild(gone);
+      }
+    }
+    p.nodes.forEach(function (n) {
+      var copy = document.importNode(n, true);
+      if (mzIsSheet(copy)) {
+        mzFresh(copy);
+        fresh.push(copy);
+      }
+      p.live.insertBefore(copy, after);
+    });
     if (p.attrs)
       takeAttrs(p.live, p.attrs);
   });
+  mzAfterLoads(fresh, leaving);
   if (attrs(was.documentElement) !== attrs(next.documentElement))
     takeAttrs(document.documentElement, next.documentElement);
   return "ok";
 })(%1);
 )JS");
     const QByteArray texts = QJsonDocument(QJsonArray{Shown, Next}).toJson(QJsonDocument::Compact);
-    return body.arg(QString::fromUtf8(texts));
+    return body.arg(QString::fromUtf8(texts), QString::fromLatin1(kSheetSwap));
+}
+
+QString SheetRefreshScript(const QStringList &Paths)
+{
+    static const QString body = QStringLiteral(R"JS(
+(function (paths) {
+%2
+  if (!document.head)
+    return -1;
+  var count = 0;
+  Array.prototype.forEach.call(document.querySelectorAll("link"), function (l) {
+    if (l.__mzLeaving || !mzIsSheet(l) || !l.parentNode)
+      return;
+    var u;
+    try { u = new URL(l.getAttribute("href") || "", document.baseURI); } catch (e) { return; }
+    var path = u.pathname;
+    try { path = decodeURIComponent(path); } catch (e) {}
+    if (paths.indexOf(path) < 0)
+      return;
+    var copy = l.cloneNode(false);
+    mzFresh(copy);
+    l.__mzLeaving = true;
+    l.parentNode.insertBefore(copy, l.nextSibling);
+    mzAfterLoads([copy], [l]);
+    ++count;
+  });
+  return count;
+})(%1);
+)JS");
+    const QByteArray paths = QJsonDocument(QJsonArray::fromStringList(Paths)).toJson(QJsonDocument::Compact);
+    return body.arg(QString::fromUtf8(paths), QString::fromLatin1(kSheetSwap));
 }
 
 } // namespace documents

@@ -12,6 +12,7 @@
 #include "language/langutil_style.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace foundation {
 class TEncoding;
@@ -83,7 +84,15 @@ QString InjectStyleIntoPage(const QString &Page, const QString &PageFileName,
 // scroll position, the page's state). It answers "ok", or why it could not:
 // the page carries scripts (they must run again), it is still loading, or it
 // no longer has the parts Shown gave it. Runs in a world of its own.
+// Style sheet links taken in place follow their sheet's present text: a
+// changed link is fetched anew, and the old one stays until the new one has
+// loaded, so the page never shows a frame without its styles.
 QString PageUpdateScript(const QString &Shown, const QString &Next);
+// A script that makes the page fetch again the style sheets it links from the
+// files Paths (absolute paths as the page's addresses give them), each swapped
+// as above. It answers how many links it renewed, -1 when the page has no
+// head yet.
+QString SheetRefreshScript(const QStringList &Paths);
 
 // --- The Markdown page ------------------------------------------------------------
 

@@ -359,7 +359,9 @@ void TChildForm::finishSave(const QString &aFilename, QString OldName)
     }
     if (!HeldFolder)
         HoldFolder();
-    UpdatePreviewFile(true, OldName);
+    // The preview files go with the preview: a window that shows none keeps
+    // none beside the document after a save (its next preview writes them).
+    UpdatePreviewFile(true, OldName, TabIndex() != kTabCode);
     if (renamed)
         RefreshWatchedFiles();
     if (!foundation::Options.Settings.SelectedProject.isEmpty())

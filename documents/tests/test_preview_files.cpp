@@ -5,7 +5,9 @@
 #include "DocFixture.h"
 
 #include "documents/preview/MarkdownProcessorLineNumbers.h"
+#include "documents/preview/pagescheme.h"
 #include "documents/preview/previewpage.h"
+#include "documents/window/childu.h"
 #include "editor/EasyEditSource.h"
 #include "foundation/proclib.h"
 #include "foundation/sysprocs.h"
@@ -27,13 +29,6 @@ class TBoxDocument : public TChildDocument {
 public:
     QString Box;
     QString PreviewSourceText() const override { return Box; }
-};
-
-// A page with other documents open: the style sheets with unsaved edits.
-class TPageWithSheets : public TChildDocument {
-public:
-    QList<QPair<QString, QString>> Sheets;
-    QList<QPair<QString, QString>> UnsavedStyleSheets() const override { return Sheets; }
 };
 
 int modeOf(const QString &Path)
@@ -365,43 +360,49 @@ TEST_F(PreviewFiles, GeneratedNamesAreKnownByTheirShape)
         foundation::GeneratedPreviewName("prev", 4, "z9y8x7w6", ".htm")));
 }
 
-// A saved page whose open style sheet has unsaved edits previews those edits:
-// its copy links a copy of the sheet beside the sheet (so the sheet's own
-// url(...) still resolve), in the sheet's place among the others.
+// A saved page whose open style sheet has unsaved edits previews those edits
+// from its own file: the preview's page scheme serves the sheet's unsaved text
+// under the sheet's own address (so its url(...) still resolve, and it keeps
+// its place among the page's sheets), and nothing is written beside the
+// user's files for it, neither at a refresh nor at a save.
 TEST_F(PreviewFiles, APagePreviewsTheUnsavedEditsOfItsOpenStyleSheets)
 {
-    const QString sheet = write("site/css/theme.css", "body { color: red }");
     write("site/css/other.css", "p { }");
-    const QString page =
-        write("site/index.html", "<html><head><link rel=\"stylesheet\" href=\"css/theme.css\">"
-                                 "<link rel=\"stylesheet\" href=\"css/other.css\"></head>"
-                                 "<body></body></html>");
-    TPageWithSheets doc;
-    open(doc, page, read(page), false);
+    TChildForm *page = openShown(
+        "site/index.html", "<html><head><link rel=\"stylesheet\" href=\"css/theme.css\">"
+                           "<link rel=\"stylesheet\" href=\"css/other.css\"></head>"
+                           "<body></body></html>");
+    ASSERT_TRUE(page);
+    TChildForm *sheet = openShown("site/css/theme.css", "body { color: red }");
+    ASSERT_TRUE(sheet);
+    const QString sheetPath = QFileInfo(sheet->FName).canonicalFilePath();
+    QByteArray body;
 
-    // Nothing unsaved: the page itself is shown.
-    doc.UpdatePreviewFile(false, QString());
-    EXPECT_EQ(doc.PName, page);
+    // Nothing unsaved: the page itself is shown, the sheet read from disk.
+    page->UpdatePreviewFile(false, QString());
+    EXPECT_EQ(page->PName, page->FName);
+    EXPECT_FALSE(UnsavedPageResource(sheetPath, body));
 
-    doc.Sheets = {{sheet, QStringLiteral("body { color: green }")},
-                  {path("site/unlinked.css"), QStringLiteral("h1 { }")}};
-    doc.PName.clear();
-    doc.UpdatePreviewFile(false, QString());
-    ASSERT_NE(doc.PName, page);
-    ASSERT_EQ(doc.SheetCopies.size(), 1);
-    const QString copy = doc.SheetCopies.value(sheet);
-    EXPECT_EQ(folderOf(copy), folderOf(sheet));
-    EXPECT_TRUE(read(copy).contains("color: green"));
-    EXPECT_EQ(read(sheet), "body { color: red }");
-    const QString shown = read(doc.PName);
-    const qsizetype at = shown.indexOf("href=\"css/" + fileName(copy) + "\"");
-    EXPECT_GT(at, 0) << shown.toStdString();
-    EXPECT_LT(at, shown.indexOf("css/other.css"));
-    EXPECT_FALSE(shown.contains("css/theme.css"));
+    type(sheet, QStringLiteral("h1 { color: green } "));
+    ASSERT_TRUE(sheet->IsModified());
+    page->UpdatePreviewFile(false, QString());
+    EXPECT_EQ(page->PName, page->FName);
+    ASSERT_TRUE(UnsavedPageResource(sheetPath, body));
+    EXPECT_TRUE(body.startsWith("\xEF\xBB\xBFh1 { color: green } body { color: red }"))
+        << body.toStdString();
+    EXPECT_EQ(read(sheet->FName), "body { color: red }");
+    // Only the sheet's own path is answered.
+    EXPECT_FALSE(UnsavedPageResource(QFileInfo(path("site/css/other.css")).canonicalFilePath(), body));
 
-    // The preview closing takes the copies with it.
-    doc.RemovePreviewFile(QString());
-    EXPECT_FALSE(QFileInfo::exists(copy));
-    EXPECT_TRUE(doc.SheetCopies.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(sheet));
+    // A save of the page with no preview shown writes no preview file either.
+    type(page, QStringLiteral(" "));
+    ASSERT_TRUE(page->SaveFile(page->FName, 0, false));
+    for (const char *folder : {"site", "site/css"})
+        EXPECT_TRUE(QDir(path(folder)).entryList({QStringLiteral("*~*")}, QDir::Files).isEmpty())
+            << folder;
+
+    // Saved, the sheet is read from disk again.
+    ASSERT_TRUE(sheet->SaveFile(sheet->FName, 0, false));
+    EXPECT_FALSE(UnsavedPageResource(sheetPath, body));
+    closeAll();
 }

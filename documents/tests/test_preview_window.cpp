@@ -532,6 +532,57 @@ TEST_F(PreviewWindow, ATypedChangeReachesThePageWithoutABlankFrame)
     }
 }
 
+// Refreshes that follow each other before the page answered the first: each
+// is worked out against what the page then shows, so the page ends with the
+// editor's text. A letter typed and taken back again at once leaves "hi".
+TEST_F(PreviewWindow, RefreshesAskedBeforeThePageAnswersEndOnTheEditorsText)
+{
+    TChildForm *f = open(QStringLiteral("site/hi.html"),
+                         "<!DOCTYPE html>\n<html>\n<body>\n<p>hi</p>\n</body>\n</html>\n");
+    ASSERT_TRUE(f);
+    f->InitPreviewBrowser();
+    QWebEngineView *view = viewOf(f);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(loads(view, [&] { f->TabSetChange(kTabHSplit); }));
+    // The first edit moves the preview to the document's copy.
+    f->Editor->SetCurrentPosition(QPoint(0, 6));
+    f->Editor->KeyPressChar(u' ');
+    ASSERT_TRUE(loads(view, [&] { f->RefreshEditedPreview(); }));
+    eval(view, QStringLiteral("window.__kept = 1"));
+    const QString paragraph = QStringLiteral("document.querySelector('p').textContent");
+    ASSERT_EQ(eval(view, paragraph).toString(), "hi");
+
+    const struct {
+        const char *Name;
+        QString Keys; // "<" takes the letter before the caret back
+        const char *Shown;
+    } cases[] = {
+        {"a letter typed and taken back", QStringLiteral("x<"), "hi"},
+        {"three letters, one taken back", QStringLiteral("abc<"), "hiab"},
+        {"the letters taken back again", QStringLiteral("<<"), "hi"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A refresh after every key, none waiting for the page.
+        for (QChar key : c.Keys) {
+            const int end = int(f->Editor->Lines()->GetStr(3).indexOf(QLatin1String("</p>")));
+            f->Editor->SetCurrentPosition(QPoint(end, 3));
+            if (key == u'<')
+                QTest::keyClick(f->Editor, Qt::Key_Backspace);
+            else
+                f->Editor->KeyPressChar(key);
+            f->RefreshEditedPreview();
+        }
+        ASSERT_EQ(f->Editor->Lines()->GetStr(3).toStdString(),
+                  "<p>" + std::string(c.Shown) + "</p>");
+        EXPECT_TRUE(waitUntil([&] { return eval(view, paragraph).toString() == c.Shown; }, 5000))
+            << eval(view, paragraph).toString().toStdString();
+        QTest::qWait(300);
+        EXPECT_EQ(eval(view, paragraph).toString().toStdString(), c.Shown);
+        EXPECT_EQ(eval(view, "window.__kept").toInt(), 1) << "the page was loaded again";
+    }
+}
+
 TEST_F(PreviewWindow, TheElementAtTheCaretIsMarkedInThePage)
 {
     foundation::Options.Tools.PreviewSynch = true;

@@ -186,7 +186,9 @@ public:
     int MarkdownYAMLFrontMatterLines = 0;
     // Brings the address and its file up to date (before every refresh, and
     // with ReWriteOnSave after a save, OldFName being the name before it).
-    void UpdatePreviewFile(bool ReWriteOnSave, const QString &OldFName);
+    // Without WriteFile only the address is chosen: a window that shows no
+    // preview keeps no preview file beside the document.
+    void UpdatePreviewFile(bool ReWriteOnSave, const QString &OldFName, bool WriteFile = true);
     void GetPreviewFileName(bool ReWriteOnSave);
     // Deletes the generated preview file (FNameToCheck empty: the document's name).
     void RemovePreviewFile(const QString &FNameToCheck);
@@ -195,12 +197,11 @@ public:
     // A generated copy of the text for outside tools; its name, or empty when
     // it could not be written.
     QString SaveTempFile();
-    // A page's preview links copies of the open style sheets with unsaved
-    // edits in place of the sheets (sheet file -> copy beside it).
-    QHash<QString, QString> SheetCopies;
     // The page last written to the preview file when the browser can take it
-    // in place of the page it shows (an HTML page that links no sheet copies);
-    // empty when it cannot.
+    // in place of the page it shows (an HTML page); empty when it cannot. The
+    // unsaved edits of the open style sheets a page links reach its preview
+    // through the preview's page scheme (SetUnsavedPageResource), under the
+    // sheets' own addresses.
     QString PreviewPageText;
 
     // --- Crash recovery ---------------------------------------------------------------
@@ -218,15 +219,8 @@ protected:
     virtual void RefreshPreviewBar() {}
     // The text of the preview source box: a page chosen to show a style sheet in.
     virtual QString PreviewSourceText() const { return {}; }
-    // The open style sheets with unsaved edits: file name and text of each.
-    virtual QList<QPair<QString, QString>> UnsavedStyleSheets() const { return {}; }
 
 private:
-    // The unsaved style sheets Page links to (a page's own preview only).
-    QList<QPair<QString, QString>> LinkedUnsavedSheets(const QString &Page) const;
-    // Page with its links to unsaved style sheets pointing at their copies.
-    QString LinkUnsavedSheetCopies(const QString &Page);
-    void RemoveSheetCopies();
     void WriteDocumentPreviewFile();
     void WriteCssPreviewPage();
     void WriteMarkdownPreviewPage();

@@ -507,10 +507,13 @@ void TChildForm::RefreshTimerTimer()
 {
     const bool active = FormManager().ActiveChild() == this;
     // A page shown beside the style sheet being edited (another tab group,
-    // a split view) follows the sheet, unsaved text included.
-    if (!active && LinkedSheetChanged()) {
-        ActRefreshExecute();
-        return;
+    // a split view) follows the sheet, unsaved text included, in place.
+    if (!active) {
+        const QStringList sheets = LinkedSheetsChanged();
+        if (!sheets.isEmpty()) {
+            RefreshLinkedSheets(sheets);
+            return;
+        }
     }
     if (!TimedRefreshDue(active, TabIndex(), NeedRefresh, DocType, Editor->PopupWindowVisible()))
         return;
@@ -519,11 +522,12 @@ void TChildForm::RefreshTimerTimer()
         SyncPreviewToCaret();
 }
 
-bool TChildForm::LinkedSheetChanged()
+QStringList TChildForm::LinkedSheetsChanged()
 {
+    QStringList changed;
     if ((DocType != dtHTML && DocType != dtPHP) || TabIndex() == kTabCode ||
         !PreviewPane->isVisible() || FSheetsSeen == StyleSheetEdits().Count)
-        return false;
+        return changed;
     const quint64 seen = FSheetsSeen;
     FSheetsSeen = StyleSheetEdits().Count;
     const QString page = TextWithBreaks();
@@ -531,9 +535,9 @@ bool TChildForm::LinkedSheetChanged()
         int start = 0, length = 0;
         if (it.value() > seen &&
             language::FindStylesheetLink(page, FName, it.key(), start, length) && start > 0)
-            return true;
+            changed << it.key();
     }
-    return false;
+    return changed;
 }
 
 void TChildForm::PauseTimerTimer()

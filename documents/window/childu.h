@@ -251,7 +251,6 @@ protected:
     void DocTypeChanged(int OldType) override;
     void RefreshPreviewBar() override;
     QString PreviewSourceText() const override { return FPreviewFile; }
-    QList<QPair<QString, QString>> UnsavedStyleSheets() const override;
     void HighlighterAttached(editor::TEasyEditorParser *Parser) override;
     void closeEvent(QCloseEvent *Event) override;
     void showEvent(QShowEvent *Event) override;
@@ -275,9 +274,13 @@ private:
     void FormDestroy();
     void RefreshTimerTimer();
     // A page whose preview shows while another window edits a style sheet it
-    // links: true when a sheet it links changed since its preview was made.
-    bool LinkedSheetChanged();
+    // links: the sheets it links that changed since its preview last looked
+    // (the paths it links them by).
+    QStringList LinkedSheetsChanged();
     quint64 FSheetsSeen = 0;
+    // The page shown takes the present text of the sheets it links from
+    // Sheets in place; reloaded when it cannot.
+    void RefreshLinkedSheets(const QStringList &Sheets);
 
     void PauseTimerTimer();
     void GiveMyCaretBackTimerTimer();
@@ -311,7 +314,16 @@ private:
     void PreviewReload();
     void PreviewLoaded(bool Ok);
     void refreshPreview(bool InPlace);
-    void SyncWebkitToCaret(bool AfterLoad);
+    // One in-place update at a time: each is worked out against the text the
+    // page shows, which the answer of the one before sets. A refresh asked
+    // meanwhile waits for that answer; an answer that comes after a load of
+    // the page has started is about a page that is gone and is dropped.
+    void updatePageInPlace();
+    void pageLoadStarts();
+    quint64 FPreviewLoads = 0;       // every navigation and reload counts one
+    quint64 FPageUpdateInFlight = 0; // the update whose answer is awaited, 0 none
+    quint64 FPageUpdateIds = 0;
+    bool FPageUpdateQueued = false;    void SyncWebkitToCaret(bool AfterLoad);
     void CaretMovedForSync();
     // The style-sheet rule the caret is in, read from the document's beginning only.
     int cssRuleAtCaret();

@@ -12,10 +12,59 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QTabBar>
 #include <QWebEngineView>
 
 namespace {
+
+// Every frame a browser view draws, read back as pixels: for each, how many
+// of its pixels have the colour looked for (the site's pictures are of one
+// colour). The view draws through a QQuickWidget; each frame it renders is
+// read right after.
+class TPreviewFrames {
+public:
+    TPreviewFrames(QWebEngineView *View, QRgb Colour) : FColour(Colour)
+    {
+        FWidget = View ? View->findChild<QQuickWidget *>() : nullptr;
+        if (!FWidget)
+            return;
+        FConnection = QObject::connect(
+            FWidget->quickWindow(), &QQuickWindow::afterRendering, FWidget,
+            [this] {
+                // Reading the frame renders it once more: that one is not counted again.
+                if (FReading)
+                    return;
+                FReading = true;
+                Counts.append(count(FWidget->grabFramebuffer()));
+                FReading = false;
+            },
+            Qt::DirectConnection);
+    }
+    ~TPreviewFrames() { QObject::disconnect(FConnection); }
+    bool Watching() const { return FWidget != nullptr; }
+    // The frame on screen now.
+    int Now() const { return FWidget ? count(FWidget->grabFramebuffer()) : -1; }
+    QList<int> Counts;
+
+private:
+    int count(const QImage &Frame) const
+    {
+        const QImage image = Frame.convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                n += (line[x] & 0xFFFFFF) == (FColour & 0xFFFFFF);
+        }
+        return n;
+    }
+    QPointer<QQuickWidget> FWidget;
+    QMetaObject::Connection FConnection;
+    QRgb FColour;
+    bool FReading = false;
+};
 
 class SitePreview : public SiteProgram {
 protected:
@@ -108,6 +157,66 @@ TEST_F(SitePreview, APageBesideItsStyleSheetFollowsTheUnsavedText)
         QStringLiteral("new URL(getComputedStyle(document.querySelector('.hero'))"
                        ".backgroundImage.slice(5, -2)).pathname");
     EXPECT_EQ(pageSays(s, heroPicture, picture).toStdString(), picture.toStdString());
+}
+
+// The page previewed beside its style sheet, the sheet edited, saved and
+// edited again: no frame the preview draws meanwhile is without the page's
+// pictures (the logo and the hero's background, the site's only red). The
+// page takes each change in place: it is never loaded again, and nothing is
+// written beside the site's files for it.
+TEST_F(SitePreview, AStyleSheetEditedBesideItsPageNeverBlanksThePagesPictures)
+{
+    foundation::Options.Settings.PreviewTimer = 1;
+    documents::TChildForm *p = open(page);
+    ASSERT_TRUE(p);
+    documents::TChildForm *s = open(sheet);
+    ASSERT_TRUE(s);
+    command("ActTabColumns2");
+    showView(p, documents::kTabPreview);
+    const QString leadColour =
+        QStringLiteral("getComputedStyle(document.querySelector('.lead')).color");
+    ASSERT_EQ(pageSays(p, leadColour, "rgb(0, 255, 0)").toStdString(), "rgb(0, 255, 0)");
+    ASSERT_EQ(pageSays(p,
+                       "String(Array.prototype.every.call(document.images,"
+                       " function (i) { return i.complete && i.naturalWidth > 0; }))",
+                       "true")
+                  .toStdString(),
+              "true");
+    auto *view = qobject_cast<QWebEngineView *>(p->PreviewEngine()->Widget());
+    ASSERT_TRUE(view);
+    ASSERT_EQ(pageSays(p, "String(window.__kept = 1)", "1").toStdString(), "1");
+    TPreviewFrames frames(view, qRgb(0xcc, 0, 0));
+    ASSERT_TRUE(frames.Watching());
+    int pictures = 0;
+    ASSERT_TRUE(waitFor([&] { return (pictures = frames.Now()) > 1000; }));
+
+    s->Editor->setFocus(Qt::MouseFocusReason);
+    const auto colourTo = [&](const char *Value, const char *Computed) {
+        caretAt(s, 9, 4);
+        press(Qt::Key_End, Qt::ShiftModifier);
+        type(QString::fromLatin1(Value) + u';');
+        press(Qt::Key_Escape);
+        EXPECT_EQ(pageSays(p, leadColour, Computed).toStdString(), Computed);
+    };
+    colourTo("#00f", "rgb(0, 0, 255)");
+    colourTo("red", "rgb(255, 0, 0)");
+    // Saved: the page reads the sheet from disk again.
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(s->IsModified());
+    QTest::qWait(1500);
+    colourTo("#0f0", "rgb(0, 255, 0)");
+    colourTo("blue", "rgb(0, 0, 255)");
+
+    EXPECT_GT(frames.Counts.size(), 4);
+    int without = 0;
+    for (int n : std::as_const(frames.Counts))
+        without += n < pictures * 9 / 10;
+    EXPECT_EQ(without, 0) << "frames without the pictures, of " << frames.Counts.size();
+    EXPECT_EQ(pageSays(p, "String(window.__kept)", QString()).toStdString(), "1")
+        << "the page was loaded again";
+    for (const QString &folder : {QFileInfo(page).absolutePath(), QFileInfo(sheet).absolutePath()})
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*~*")}, QDir::Files).isEmpty())
+            << folder.toStdString();
 }
 
 // With Synchronize Preview on, a click in the page puts the caret on the
