@@ -236,6 +236,66 @@ void TInspectorGrid::keyPressEvent(QKeyEvent *Event)
     QTreeView::keyPressEvent(Event);
 }
 
+void TInspectorGrid::EditorCreated(QWidget *Editor)
+{
+    FEditor = Editor;
+    if (!Editor)
+        return;
+    Editor->installEventFilter(this);
+    if (auto *combo = qobject_cast<QComboBox *>(Editor); combo && combo->lineEdit())
+        combo->lineEdit()->installEventFilter(this);
+}
+
+bool TInspectorGrid::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::KeyPress && FEditor && Watched->isWidgetType() &&
+        (Watched == FEditor || FEditor->isAncestorOf(static_cast<QWidget *>(Watched))) &&
+        leaveEditor(static_cast<QKeyEvent *>(Event)))
+        return true;
+    return QTreeView::eventFilter(Watched, Event);
+}
+
+bool TInspectorGrid::leaveEditor(QKeyEvent *Key)
+{
+    // Alt+Down opens a list, as F4 does.
+    if (Key->modifiers() & Qt::AltModifier)
+        return false;
+    CursorAction move;
+    switch (Key->key()) {
+    case Qt::Key_Up:
+        move = MoveUp;
+        break;
+    case Qt::Key_Down:
+        move = MoveDown;
+        break;
+    case Qt::Key_PageUp:
+        move = MovePageUp;
+        break;
+    case Qt::Key_PageDown:
+        move = MovePageDown;
+        break;
+    default:
+        return false;
+    }
+    QWidget *editor = OpenEditor();
+    if (!editor)
+        return false;
+    const auto *line = qobject_cast<QLineEdit *>(editor);
+    if (auto *combo = qobject_cast<QComboBox *>(editor))
+        line = combo->lineEdit();
+    const QPersistentModelIndex from = currentIndex();
+    // The write-back may rebuild the rows and close the editor itself.
+    if (line && line->isModified())
+        commitData(editor);
+    if (OpenEditor() == editor)
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    setFocus(Qt::OtherFocusReason);
+    const QModelIndex to = moveCursor(move, Key->modifiers());
+    if (to.isValid() && to != from)
+        SetCurrentRow(to);
+    return true;
+}
+
 void TInspectorGrid::resizeEvent(QResizeEvent *Event)
 {
     QTreeView::resizeEvent(Event);

@@ -39,7 +39,7 @@ public:
     // have closed it).
     void CloseEditor(QWidget *Editor);
     QWidget *OpenEditor() const;
-    void EditorCreated(QWidget *Editor) { FEditor = Editor; }
+    void EditorCreated(QWidget *Editor);
     // The editor whose value is being written: the grid closes it itself
     // once the write is over, so a refresh on the way leaves it be.
     void SetCommitting(QWidget *Editor) { FCommitting = Editor; }
@@ -51,6 +51,7 @@ public:
 protected:
     void currentChanged(const QModelIndex &Current, const QModelIndex &Previous) override;
     void keyPressEvent(QKeyEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     void mouseDoubleClickEvent(QMouseEvent *Event) override;
     void contextMenuEvent(QContextMenuEvent *Event) override;
@@ -58,6 +59,11 @@ protected:
                       const QModelIndex &Index) const override;
 
 private:
+    // Up, Down, Page Up and Page Down in an open editor move to another row,
+    // as on a row without one: they never step the editor's list to another
+    // entry, which would write it or open its dialog. What the user typed
+    // into the editor is kept, as when the focus leaves it.
+    bool leaveEditor(QKeyEvent *Key);
     TpnInspector &FPanel;
     bool FIcons = false;
     QPointer<QWidget> FEditor;

@@ -11,6 +11,7 @@
 #include "webtools/pickers/frmColorPicker.h"
 
 #include <QElapsedTimer>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QStandardItem>
 #include <QTest>
@@ -68,6 +69,34 @@ protected:
         press(Key);
         poll.stop();
         return seen;
+    }
+    // The keyboard in the grid, on the row of Property.
+    void onRow(const QString &Property)
+    {
+        webtools::TInspectorGrid *grid = panel->Inspector;
+        QStandardItem *row = panel->FindRow(Property);
+        ASSERT_NE(row, nullptr) << Property.toStdString();
+        grid->setFocus(Qt::OtherFocusReason);
+        grid->SetCurrentRow(row->index());
+        QApplication::processEvents();
+        ASSERT_EQ(panel->FocusedRow(), row);
+    }
+    // Closes (and names) a dialog that comes up while Act runs: none should.
+    QStringList dialogsDuring(const std::function<void()> &Act)
+    {
+        QStringList titles;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                titles << modal->windowTitle();
+                modal->close();
+            }
+        });
+        poll.start();
+        Act();
+        QTest::qWait(150);
+        return titles;
     }
     webtools::TpnInspector *panel = nullptr;
 };
@@ -129,6 +158,84 @@ TEST_F(InspectorKeys, AfterEnterTheKeysStayOnTheRowAndF8PicksTheDocumentsColour)
     if (!f->Editor->hasFocus())
         press(Qt::Key_Escape);
     EXPECT_TRUE(f->Editor->hasFocus());
+}
+
+// In the grid, with a row's editor open or not, Up, Down, Page Up and Page
+// Down go from row to row: they never step an editor's list on to another
+// entry, which would write it into the rule or open its value dialog.
+TEST_F(InspectorKeys, ArrowKeysMoveBetweenRowsAndNeverOpenADialogOrWriteAValue)
+{
+    const QByteArray sheet = "p {\n  backgro|und: #fff url(a.png);\n  color: #00f;\n"
+                             "  background-attachment: scroll;\n}\n";
+    documents::TChildForm *f = openAt("keys.css", sheet);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QStandardItem *row = panel->FocusedRow();
+        return row && row->text() == QLatin1String("background");
+    }));
+    const QString before = textOf(f);
+    webtools::TInspectorGrid *grid = panel->Inspector;
+    const struct {
+        const char *Row;
+        bool Enter; // Enter first, as the user does to open the row's editor
+        Qt::Key Key;
+    } cases[] = {
+        {"background", true, Qt::Key_Down},            {"background", true, Qt::Key_Up},
+        {"background-attachment", true, Qt::Key_Down}, {"background-attachment", false, Qt::Key_Up},
+        {"background-attachment", true, Qt::Key_PageDown},
+        {"color", true, Qt::Key_Down},                 {"color", true, Qt::Key_Up},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Row) + (c.Enter ? ", Enter, then " : ", then ") +
+                     QKeySequence(c.Key).toString().toStdString());
+        onRow(QString::fromLatin1(c.Row));
+        // A row reached with the grid focused shows its editor; Escape closes it.
+        if (c.Enter && !grid->OpenEditor())
+            press(Qt::Key_Return);
+        if (!c.Enter && grid->OpenEditor())
+            press(Qt::Key_Escape);
+        ASSERT_EQ(grid->OpenEditor() != nullptr, c.Enter);
+        const QStandardItem *from = panel->FocusedRow();
+        const QStringList dialogs = dialogsDuring([&] {
+            press(c.Key);
+            press(c.Key);
+            press(Qt::Key_End);
+        });
+        EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(", ").toStdString();
+        EXPECT_EQ(textOf(f), before);
+        EXPECT_NE(panel->FocusedRow(), from) << "the keyboard stayed on the row";
+        EXPECT_TRUE(panel->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // What the user typed into an editor is kept when an arrow leaves it.
+    onRow(QStringLiteral("color"));
+    if (!grid->OpenEditor())
+        press(Qt::Key_Return);
+    auto *edit = qobject_cast<QLineEdit *>(grid->OpenEditor());
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    type("#123");
+    press(Qt::Key_Down);
+    EXPECT_EQ(textOf(f), QString::fromUtf8(sheet).remove(u'|').replace("#00f", "#123"));
+    EXPECT_NE(panel->FocusedRow()->text(), "color");
+}
+
+// Space on a yes/no row of a tag's attributes switches the attribute, as a
+// click on its box does: written with its own name as value, then taken out.
+TEST_F(InspectorKeys, SpaceSwitchesAYesNoRow)
+{
+    documents::TChildForm *f =
+        openAt("form.html", "<form>\n<input type=checkbox dis|abled>\n</form>\n");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->FindRow(QStringLiteral("disabled")); }));
+    onRow(QStringLiteral("disabled"));
+    press(Qt::Key_Space);
+    EXPECT_EQ(textOf(f).toStdString(), "<form>\n<input type=checkbox>\n</form>\n");
+    onRow(QStringLiteral("disabled"));
+    press(Qt::Key_Space);
+    EXPECT_EQ(textOf(f).toStdString(),
+              "<form>\n<input type=checkbox disabled=\"disabled\">\n</form>\n");
+    EXPECT_EQ(panel->FocusedRow()->text(), "disabled");
 }
 
 } // namespace
