@@ -5,7 +5,9 @@
 #include "ProgramFixture.h"
 
 #include "search/explorer/panExplorer.h"
+#include "search/find/frmFind.h"
 #include "search/find/frmFindFlat.h"
+#include "shell/lookup/popuppanel.h"
 #include "search/goto/frmGotoAnything.h"
 #include "search/infiles/frmFindInFiles.h"
 #include "search/infiles/frmFindInFilesFlat.h"
@@ -107,6 +109,49 @@ TEST_F(ProgramSearch, TheFindWindowsButtonsOpenFindAndReplaceInFiles)
     EXPECT_TRUE(files->Replace);
     EXPECT_EQ(files->FindValue(), "needle");
     EXPECT_EQ(files->ReplaceValue(), "pin");
+}
+
+// The Find window's fields drop down the searches made before (Down in the
+// field); the entry chosen with the keys fills that field, and only that one.
+TEST_F(ProgramSearch, AnEntryChosenFromAFieldsHistoryFillsThatField)
+{
+    open("site/a.css", "alpha beta gamma\n");
+    foundation::Options.Settings.FindDocked = false;
+    action("ActReplace")->trigger();
+    search::TfmFind *find = search::fmFind();
+    ASSERT_TRUE(find->isVisible());
+    for (const auto &[text, replacement] : {std::pair{"alpha", "one"}, std::pair{"beta", "two"}}) {
+        find->SetFindText(QString::fromLatin1(text));
+        find->edReplace->setText(QString::fromLatin1(replacement));
+        find->btnFindClick(search::TFindButton::Replace);
+    }
+    find->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(find));
+    const struct {
+        const char *Field;
+        QLineEdit *Chosen;
+        QLineEdit *Other;
+        shell::TPopupLookupPanel *History;
+    } cases[] = {
+        {"find", find->edFind, find->edReplace, find->popFind},
+        {"replace", find->edReplace, find->edFind, find->popReplace},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Field);
+        c.Chosen->setFocus(Qt::OtherFocusReason);
+        c.Chosen->clear();
+        c.Other->setText("kept");
+        // Down drops the whole history down, Down again picks its second entry.
+        QTest::keyClick(find->windowHandle(), Qt::Key_Down);
+        ASSERT_TRUE(c.History->IsOpen());
+        QTest::keyClick(find->windowHandle(), Qt::Key_Down);
+        const QString chosen = c.History->Selection();
+        ASSERT_FALSE(chosen.isEmpty());
+        QTest::keyClick(find->windowHandle(), Qt::Key_Return);
+        EXPECT_FALSE(c.History->IsOpen());
+        EXPECT_EQ(c.Chosen->text(), chosen);
+        EXPECT_EQ(c.Other->text(), "kept");
+    }
 }
 
 TEST_F(ProgramSearch, DockedTheFindInFilesCommandsShowTheDockedBarWithTheReplacement)
