@@ -1,6 +1,8 @@
 #include "bench/XLatency.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <X11/Xatom.h>
@@ -65,6 +67,12 @@ TDisplay::TDisplay() = default;
 
 TDisplay::~TDisplay()
 {
+    if (FWindowManager.state() != QProcess::NotRunning) {
+        FWindowManager.terminate();
+        if (!FWindowManager.waitForFinished(5000))
+            FWindowManager.kill();
+        FWindowManager.waitForFinished(5000);
+    }
     if (FDpy)
         XCloseDisplay(dpyOf(FDpy));
     if (FServer.state() != QProcess::NotRunning) {
@@ -198,6 +206,163 @@ void TDisplay::Click(WindowId W, int X, int Y)
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
     XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
     XFlush(dpy);
+}
+
+bool TDisplay::StartWindowManager(QString &Error)
+{
+    ::Display *dpy = dpyOf(FDpy);
+    if (!dpy) {
+        Error = QStringLiteral("no display for the window manager");
+        return false;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), Name);
+    FWindowManager.setProcessEnvironment(env);
+    FWindowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FWindowManager.setStandardOutputFile(QProcess::nullDevice());
+    FWindowManager.start(QStringLiteral("openbox"), {});
+    if (!FWindowManager.waitForStarted(10000)) {
+        Error = QStringLiteral("openbox did not start (apt-get install openbox)");
+        return false;
+    }
+    // Running once it announces itself on the root window.
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        const bool found = XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False,
+                                              XA_WINDOW, &type, &format, &items, &after,
+                                              &data) == Success &&
+                           data && items == 1;
+        if (data)
+            XFree(data);
+        if (found)
+            return true;
+        QThread::msleep(20);
+    }
+    Error = QStringLiteral("openbox did not take the display");
+    return false;
+}
+
+namespace {
+
+void findClient(::Display *Dpy, Window W, Atom PidAtom, qint64 Pid, int MinWidth, int MinHeight,
+                Window &Best, long &BestArea)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(Dpy, W, &root, &parent, &children, &count))
+        return;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(Dpy, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char *data = nullptr;
+        const bool own = XGetWindowProperty(Dpy, children[i], PidAtom, 0, 1, False, XA_CARDINAL,
+                                            &type, &format, &items, &after, &data) == Success &&
+                         data && items == 1 &&
+                         long(*reinterpret_cast<unsigned long *>(data)) == Pid;
+        if (data)
+            XFree(data);
+        const long area = long(a.width) * a.height;
+        if (own) {
+            if (area > BestArea && a.width >= MinWidth && a.height >= MinHeight) {
+                Best = children[i];
+                BestArea = area;
+            }
+        } else {
+            findClient(Dpy, children[i], PidAtom, Pid, MinWidth, MinHeight, Best, BestArea);
+        }
+    }
+    if (children)
+        XFree(children);
+}
+
+} // namespace
+
+WindowId TDisplay::ClientOf(qint64 Pid, int MinWidth, int MinHeight) const
+{
+    ::Display *dpy = dpyOf(FDpy);
+    Window best = 0;
+    long area = 0;
+    findClient(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_WM_PID", False), Pid,
+               MinWidth, MinHeight, best, area);
+    return best;
+}
+
+bool TDisplay::IsMaximized(WindowId W) const
+{
+    ::Display *dpy = dpyOf(FDpy);
+    const Atom state = XInternAtom(dpy, "_NET_WM_STATE", False);
+    const Atom vertical = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+    const Atom horizontal = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool v = false, h = false;
+    if (XGetWindowProperty(dpy, W, state, 0, 32, False, XA_ATOM, &type, &format, &items, &after,
+                           &data) == Success &&
+        data) {
+        const auto *atoms = reinterpret_cast<const Atom *>(data);
+        for (unsigned long i = 0; i < items; ++i) {
+            v = v || atoms[i] == vertical;
+            h = h || atoms[i] == horizontal;
+        }
+    }
+    if (data)
+        XFree(data);
+    return v && h;
+}
+
+void TDisplay::SetMaximized(WindowId W, bool On)
+{
+    ::Display *dpy = dpyOf(FDpy);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.send_event = True;
+    e.xclient.window = W;
+    e.xclient.message_type = XInternAtom(dpy, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = On ? 1 : 0; // add or remove
+    e.xclient.data.l[1] = long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    e.xclient.data.l[2] = long(XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    e.xclient.data.l[3] = 1; // an application's request
+    XSendEvent(dpy, DefaultRootWindow(dpy), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(dpy);
+}
+
+QRect TDisplay::OuterRect(WindowId W) const
+{
+    ::Display *dpy = dpyOf(FDpy);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(dpy, W, &a))
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy, W, DefaultRootWindow(dpy), 0, 0, &x, &y, &child);
+    long extents[4] = {0, 0, 0, 0}; // left, right, top, bottom
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(dpy, W, XInternAtom(dpy, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                           XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+        data && items == 4)
+        for (int i = 0; i < 4; ++i)
+            extents[i] = long(reinterpret_cast<const unsigned long *>(data)[i]);
+    if (data)
+        XFree(data);
+    return QRect(x, y, a.width, a.height)
+        .adjusted(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
 }
 
 TDamageWatch::TDamageWatch(TDisplay &D, WindowId W) : FD(D), FWin(W)

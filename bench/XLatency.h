@@ -56,8 +56,23 @@ public:
     void *Dpy() const { return FDpy; }
     int DamageEvent() const { return FDamageEvent; }
 
+    // --- With a window manager ------------------------------------------------------
+    // Starts a window manager (openbox) on the display, for what only one grants: a
+    // frame with a title bar around each window, maximised windows. False with Error
+    // when it cannot.
+    bool StartWindowManager(QString &Error);
+    // The shown client window of process Pid at least as big as given, at any depth
+    // below the root (a window manager puts each in a frame of its own); 0 when none.
+    WindowId ClientOf(qint64 Pid, int MinWidth = 600, int MinHeight = 400) const;
+    // Whether the window manager shows W maximised; asking it to maximise W, or not.
+    bool IsMaximized(WindowId W) const;
+    void SetMaximized(WindowId W, bool On);
+    // W's outer rectangle on the screen: its frame (title bar, borders) included.
+    QRect OuterRect(WindowId W) const;
+
 private:
     QProcess FServer;
+    QProcess FWindowManager;
     void *FDpy = nullptr;
     int FDamageEvent = 0;
 };

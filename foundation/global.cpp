@@ -880,6 +880,18 @@ void SaveAICurrentConversationFile()
     });
 }
 
+void SaveMainWindowPlacement()
+{
+    guarded([] {
+        TRegistryAPI reg(PortableMode);
+        if (!reg.OpenKey(optionsKey(QStringLiteral("General")), true))
+            return;
+        writeRect(reg, QString(), Options.MainWindow, 400, 500);
+        reg.WriteBool(QStringLiteral("Maximized"), Options.MainWindow.Maximized);
+        reg.Flush();
+    });
+}
+
 QString GetInstallationIdent()
 {
     if (identKnown)

@@ -25,6 +25,9 @@ void LoadSettings();
 void SaveSettings();
 void LoadStartupSettings();
 void SaveAICurrentConversationFile();
+// Writes the main window's place (Options.MainWindow) alone: kept current while
+// the program runs, so a run that ends without its close leaves it behind.
+void SaveMainWindowPlacement();
 QString GetInstallationIdent();
 void ResetInstallationIdent(); // forgets the cached identifier (tests)
 

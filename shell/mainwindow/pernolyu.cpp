@@ -475,6 +475,9 @@ void TMirovel::createTimers()
     FloatingTimer = timer("FloatingTimer", 1);
     TmpTimer = timer("TmpTimer", 200);
     TmpTimer->setSingleShot(true);
+    FPlacementTimer = timer("PlacementTimer", 1000);
+    FPlacementTimer->setSingleShot(true);
+    connect(FPlacementTimer, &QTimer::timeout, this, [this] { storePlacement(); });
 }
 
 void TMirovel::listenForHandoff()
@@ -617,33 +620,138 @@ void TMirovel::FormCreate()
     CreatingMainWindow = false;
 }
 
-QRect MainWindowPlacement(const foundation::TWindowRect &Stored, const QRect &Available)
+QRect MainWindowPlacement(const foundation::TWindowRect &Stored, const QList<QRect> &Screens)
 {
+    const QRect primary = Screens.value(0);
     if (Stored.Known && Stored.Width > 0 && Stored.Height > 0) {
         QRect r(Stored.Left, Stored.Top, Stored.Width, Stored.Height);
-        // A place left on a screen that is no longer there comes back to this
-        // one; one still (partly) on it is kept as the user left it.
-        if (Available.isValid() && !Available.intersects(r))
-            r.moveCenter(Available.center());
+        if (!primary.isValid())
+            return r;
+        // The screen the place lies on most.
+        QRect screen;
+        qint64 most = 0;
+        for (const QRect &s : Screens) {
+            const QRect common = s.intersected(r);
+            const qint64 area = qint64(common.width()) * common.height();
+            if (area > most) {
+                most = area;
+                screen = s;
+            }
+        }
+        // A place left on a screen that is no longer there comes back to this one.
+        if (!screen.isValid()) {
+            screen = primary;
+            r.moveCenter(screen.center());
+        }
+        // A place partly off its screen is kept as the user left it, so long
+        // as the window can still be taken hold of: no larger than the screen,
+        // its top (and the title bar above it) not above the screen's, its top
+        // not too near the bottom, and a good part of it beside the left and
+        // right edges.
+        constexpr int kHold = 120;
+        r.setWidth(std::min(r.width(), screen.width()));
+        r.setHeight(std::min(r.height(), screen.height()));
+        const int hold = std::min(kHold, r.width());
+        r.moveLeft(std::clamp(r.left(), screen.left() - r.width() + hold,
+                              screen.right() + 1 - hold));
+        r.moveTop(std::clamp(r.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - kHold)));
         return r;
     }
-    if (!Available.isValid())
+    if (!primary.isValid())
         return QRect(0, 0, 1100, 740);
     // The first start: a comfortable size, centred, never larger than the
     // screen (its left edge and title bar stay reachable on a small one).
-    QRect r(0, 0, std::min(1100, Available.width()), std::min(740, Available.height()));
-    r.moveCenter(Available.center());
-    r.moveTopLeft(QPoint(std::max(r.left(), Available.left()), std::max(r.top(), Available.top())));
+    QRect r(0, 0, std::min(1100, primary.width()), std::min(740, primary.height()));
+    r.moveCenter(primary.center());
+    r.moveTopLeft(QPoint(std::max(r.left(), primary.left()), std::max(r.top(), primary.top())));
+    return r;
+}
+
+QRect ReachableFrame(const QRect &Frame, const QRect &Screen)
+{
+    QRect r = Frame;
+    if (!Screen.isValid())
+        return r;
+    r.setWidth(std::min(r.width(), Screen.width()));
+    r.setHeight(std::min(r.height(), Screen.height()));
+    if (r.top() < Screen.top())
+        r.moveTop(Screen.top());
+    if (r.bottom() > Screen.bottom())
+        r.moveBottom(std::max(Screen.bottom(), Screen.top() + r.height() - 1));
     return r;
 }
 
 void TMirovel::applyWindowPlacement()
 {
     const foundation::TWindowRect &r = foundation::Options.MainWindow;
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    setGeometry(MainWindowPlacement(r, screen ? screen->availableGeometry() : QRect()));
+    QList<QRect> screens;
+    if (const QScreen *primary = QGuiApplication::primaryScreen())
+        screens << primary->availableGeometry();
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (screen != QGuiApplication::primaryScreen())
+            screens << screen->availableGeometry();
+    setGeometry(MainWindowPlacement(r, screens));
     if (r.Known && r.Width > 0 && r.Height > 0 && r.Maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+foundation::TWindowRect TMirovel::currentPlacement() const
+{
+    foundation::TWindowRect r = foundation::Options.MainWindow;
+    const bool maximized = isMaximized();
+    const QRect normal = normalGeometry();
+    // A window the window manager maximised before Qt knew of it may report
+    // its maximised place as its normal one: the last normal place stays.
+    const QScreen *screen = this->screen();
+    const bool normalKnown =
+        normal.isValid() && !(maximized && screen && normal.contains(screen->availableGeometry()));
+    if (normalKnown || !r.Known) {
+        r.Left = normal.left();
+        r.Top = normal.top();
+        r.Width = normal.width();
+        r.Height = normal.height();
+    }
+    r.Maximized = maximized;
+    r.Known = true;
+    return r;
+}
+
+void TMirovel::moveEvent(QMoveEvent *Event)
+{
+    QMainWindow::moveEvent(Event);
+    placementChanged();
+}
+
+void TMirovel::resizeEvent(QResizeEvent *Event)
+{
+    QMainWindow::resizeEvent(Event);
+    placementChanged();
+}
+
+void TMirovel::changeEvent(QEvent *Event)
+{
+    QMainWindow::changeEvent(Event);
+    if (Event->type() == QEvent::WindowStateChange)
+        placementChanged();
+}
+
+void TMirovel::placementChanged()
+{
+    if (!FPlacementTimer || !FFirstShowDone || FCloseAccepted || FDestroyDone)
+        return;
+    FPlacementTimer->start();
+}
+
+void TMirovel::storePlacement()
+{
+    if (!FFirstShowDone || FCloseAccepted || FDestroyDone || !isVisible() || isMinimized() ||
+        foundation::SettingsImportRun)
+        return;
+    const foundation::TWindowRect now = currentPlacement();
+    if (now == foundation::Options.MainWindow)
+        return;
+    foundation::Options.MainWindow = now;
+    foundation::SaveMainWindowPlacement();
 }
 
 // ---------------------------------------------------------------------------
@@ -716,9 +824,18 @@ bool TMirovel::ReopenLastDocuments()
 void TMirovel::FormShow()
 {
     TMirovelSteps &steps = MirovelSteps();
-    // 1. A window on no monitor is centred on the screen.
+    // 1. A window on no monitor is centred on the screen; one whose title bar
+    // the window manager put above its screen comes down onto it.
     if (!IsOnAnyMonitor(frameGeometry()))
         CenterOnScreen(this);
+    else if (!isMaximized() && !isFullScreen() && screen())
+        if (const QRect frame = frameGeometry(),
+            reachable = ReachableFrame(frame, screen()->availableGeometry());
+            reachable != frame) {
+            if (reachable.size() != frame.size())
+                resize(size() - (frame.size() - reachable.size()));
+            move(reachable.topLeft());
+        }
 
     // 2. Crash recovery.
     bool recovered = false;
@@ -952,14 +1069,9 @@ void TMirovel::FormClose()
     // 3.
     CallHook(Hooks().Search.StopFindInFiles);
     // 4. The window environment, ending with the options.
-    foundation::TWindowRect &r = foundation::Options.MainWindow;
-    const QRect normal = normalGeometry();
-    r.Left = normal.left();
-    r.Top = normal.top();
-    r.Width = normal.width();
-    r.Height = normal.height();
-    r.Maximized = isMaximized();
-    r.Known = true;
+    if (FPlacementTimer)
+        FPlacementTimer->stop();
+    foundation::Options.MainWindow = currentPlacement();
     guarded([] {
         // The last chance to say so: after this the settings are gone.
         const QStringList failures = SaveEnvironment();

@@ -32,9 +32,16 @@ class NamedMutex;
 
 namespace shell {
 
-// Where the main window opens: the stored place (brought back onto the screen
-// when it lies wholly off it), else a default size centred within Available.
-QRect MainWindowPlacement(const foundation::TWindowRect &Stored, const QRect &Available);
+// Where the main window opens, given the areas of the screens present (the
+// primary one first): the stored place, always reachable there (no larger
+// than its screen, its top on it and enough of it beside the screen's edges to
+// take hold of; a place on a screen now gone comes back centred on the
+// primary one), else a default size centred on the primary screen.
+QRect MainWindowPlacement(const foundation::TWindowRect &Stored, const QList<QRect> &Screens);
+// The outer rectangle (title bar and borders included) of a window moved, and
+// made smaller where it must, so that its title bar lies on Screen and the
+// window fits it: the place to give it.
+QRect ReachableFrame(const QRect &Frame, const QRect &Screen);
 
 class TDocumentArea;
 class TPendingFilesQueue;
@@ -207,6 +214,9 @@ protected:
     QMenu *createPopupMenu() override;
     void showEvent(QShowEvent *Event) override;
     void closeEvent(QCloseEvent *Event) override;
+    void moveEvent(QMoveEvent *Event) override;
+    void resizeEvent(QResizeEvent *Event) override;
+    void changeEvent(QEvent *Event) override;
     void dragEnterEvent(QDragEnterEvent *Event) override;
     void dropEvent(QDropEvent *Event) override;
 
@@ -220,6 +230,13 @@ private:
     void createServiceControls();
     void listenForHandoff();
     void applyWindowPlacement();
+    // The window's place as it stands (its normal place when maximised).
+    foundation::TWindowRect currentPlacement() const;
+    // Stores the place once moves and resizes settle, so that a run that
+    // ends without its close (a crash, a kill) starts the next one there.
+    void placementChanged();
+    void storePlacement();
+    QTimer *FPlacementTimer = nullptr;
     void recordOpenDocuments();
     void documentActivated(QWidget *Window);
     void discardClosedDocument(QWidget *Window);

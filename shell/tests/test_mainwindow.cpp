@@ -166,7 +166,8 @@ TEST_F(MainWindow, TheWholeShutdownSavesTheOptionsAndTheWindowPlace)
     Hooks().Language.AbortScanningAndWait = [&](int Ms) { steps << QString("abort %1").arg(Ms); };
     {
         TMirovel w;
-        w.setGeometry(40, 50, 900, 600);
+        // Within the offscreen screen (800 x 600): a larger window is fitted to it.
+        w.setGeometry(40, 50, 700, 500);
         dock(w, a);
         w.AddTempFile(writeFile("tmp1~.htm"));
         w.show();
@@ -179,7 +180,7 @@ TEST_F(MainWindow, TheWholeShutdownSavesTheOptionsAndTheWindowPlace)
     // The options went to the settings store: a fresh load reads them back.
     foundation::ResetOptions();
     foundation::LoadSettings();
-    EXPECT_EQ(foundation::Options.MainWindow.Width, 900);
+    EXPECT_EQ(foundation::Options.MainWindow.Width, 700);
     EXPECT_EQ(foundation::Options.Settings.OpenDocIndex, 0);
 }
 
@@ -321,29 +322,34 @@ TEST_F(MainWindow, TheRunOnImportedSettingsWritesThemBackAndRestarts)
 TEST(MainWindowPlacement, FirstStartsFitTheScreenAndLostPlacesComeBack)
 {
     using foundation::TWindowRect;
+    const QRect big(0, 0, 1920, 1040);
     const struct {
         const char *Case;
         TWindowRect Stored;
-        QRect Available, Expected;
+        QList<QRect> Screens;
+        QRect Expected;
     } cases[] = {
-        {"first start, large screen", {}, {0, 0, 1920, 1040}, {410, 150, 1100, 740}},
-        {"first start, 1024x768", {}, {0, 0, 1024, 740}, {0, 0, 1024, 740}},
-        {"first start, panel on the left", {}, {48, 0, 976, 768}, {48, 14, 976, 740}},
-        {"stored, on screen",
-         {40, 50, 900, 600, false, true},
-         {0, 0, 1920, 1040},
-         {40, 50, 900, 600}},
-        {"stored, partly on screen",
-         {-200, 50, 900, 600, false, true},
-         {0, 0, 1920, 1040},
-         {-200, 50, 900, 600}},
+        {"first start, large screen", {}, {big}, {410, 150, 1100, 740}},
+        {"first start, 1024x768", {}, {{0, 0, 1024, 740}}, {0, 0, 1024, 740}},
+        {"first start, panel on the left", {}, {{48, 0, 976, 768}}, {48, 14, 976, 740}},
+        {"stored, on screen", {40, 50, 900, 600, false, true}, {big}, {40, 50, 900, 600}},
+        {"stored, partly on screen", {-200, 50, 900, 600, false, true}, {big}, {-200, 50, 900, 600}},
         {"stored on a screen now gone",
          {2500, 100, 900, 600, false, true},
-         {0, 0, 1920, 1040},
+         {big},
          {510, 220, 900, 600}},
+        {"stored on the second screen",
+         {2500, 100, 900, 600, false, true},
+         {big, {1920, 0, 1280, 1024}},
+         {2500, 100, 900, 600}},
+        {"its top above the screen", {100, -60, 900, 600, true, true}, {big}, {100, 0, 900, 600}},
+        {"larger than the screen", {-30, -25, 2000, 1200, true, true}, {big}, {-30, 0, 1920, 1040}},
+        {"all but its left edge off the right", {1900, 50, 900, 600, false, true}, {big},
+         {1800, 50, 900, 600}},
+        {"its top at the bottom", {40, 1030, 900, 600, false, true}, {big}, {40, 920, 900, 600}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(MainWindowPlacement(c.Stored, c.Available), c.Expected) << c.Case;
+        EXPECT_EQ(MainWindowPlacement(c.Stored, c.Screens), c.Expected) << c.Case;
 }
 
 // While the program starts no window is active yet: a question or message opened then
