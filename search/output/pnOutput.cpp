@@ -260,6 +260,7 @@ TpnOutput::TpnOutput(QWidget *Parent) : QWidget(Parent)
     vstOutput->setItemDelegate(new THitDelegate(vstOutput));
     vstOutput->setContextMenuPolicy(Qt::CustomContextMenu);
     vstOutput->header()->setStretchLastSection(true);
+    vstOutput->viewport()->installEventFilter(this);
     vstOutput->hide();
 
     auto *layout = new QVBoxLayout(this);
@@ -465,6 +466,7 @@ void TpnOutput::Initialize2(TOutputPaneItems ItemType, int CallType)
     vstOutput->setToolTip(QString());
     showList(false);
     vstOutput->setColumnWidth(0, ItemType == TOutputPaneItems::opiFindResults ? 100 : 170);
+    FLocationWanted = 0;
     if (documents::ShellHooks().SetEditorFocus)
         documents::ShellHooks().SetEditorFocus();
 }
@@ -486,12 +488,27 @@ void TpnOutput::WidenLocationColumn(const QString &FileName)
     // The first column starts narrow for the "[row:col]" of the hits; file rows
     // share it, so it grows to show their paths, up to under half the width so
     // the matched text stays readable.
+    const int icon = std::max(vstOutput->iconSize().width(), 16);
+    FLocationWanted =
+        std::max(FLocationWanted, vstOutput->fontMetrics().horizontalAdvance(FileName) +
+                                      vstOutput->indentation() + icon + 16);
+    fitLocationColumn();
+}
+
+void TpnOutput::fitLocationColumn()
+{
     const int limit = vstOutput->viewport()->width() * 45 / 100;
-    const int wanted = vstOutput->fontMetrics().horizontalAdvance(FileName) +
-                       vstOutput->indentation() + vstOutput->iconSize().width() + 16;
     const int now = vstOutput->columnWidth(0);
-    if (wanted > now && now < limit)
-        vstOutput->setColumnWidth(0, std::min(wanted, limit));
+    if (FLocationWanted > now && now < limit)
+        vstOutput->setColumnWidth(0, std::min(FLocationWanted, limit));
+}
+
+bool TpnOutput::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == vstOutput->viewport() &&
+        (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
+        fitLocationColumn();
+    return QWidget::eventFilter(Watched, Event);
 }
 
 QString TpnOutput::StatusText() const

@@ -178,7 +178,15 @@ public:
 signals:
     void resultsChanged();
 
+protected:
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
+
 private:
+    // The first column as wide as the widest file name added needs, within
+    // the limit the panel's width sets (again whenever the panel is resized:
+    // it may have had no width of its own yet when the names came).
+    void fitLocationColumn();
+    int FLocationWanted = 0;
     void buildMenus();
     void showList(bool List);
     void jumpTo(editor::TCustomEasyEdit *Edit, int Line, int Column);

@@ -242,6 +242,22 @@ TEST_F(OutputTest, MenusOfferWhatTheRowsAllow)
     EXPECT_EQ(panel->CopyAllMessages(), "first\tsub\r\nsecond\t\r\n");
 }
 
+// The hits of a search come in while the panel is still hidden or has not had
+// its width yet (a search shows it as it starts): the names are shown whole
+// once it has room for them.
+TEST_F(OutputTest, NamesAddedBeforeThePanelHasItsWidthShowWholeOnceItHasIt)
+{
+    panel->resize(120, 300);
+    panel->Initialize2(search::TOutputPaneItems::opiFindResults, 0);
+    for (const char *name : {"about.html", "portfolio/gallery.html", "css/theme.css"})
+        panel->vstAddLoadTree_FindResults(path(name), "a\r\n", 4, {1, 1, 1, 1}, false, false);
+    panel->resize(1000, 300);
+    panel->show();
+    QApplication::processEvents();
+    EXPECT_GE(panel->vstOutput->columnWidth(0),
+              panel->vstOutput->fontMetrics().horizontalAdvance("portfolio/gallery.html") + 16);
+}
+
 TEST_F(OutputTest, TheLocationColumnGrowsToShowPathsButLeavesRoomForTheText)
 {
     panel->resize(1000, 300);
