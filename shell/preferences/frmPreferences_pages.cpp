@@ -52,6 +52,33 @@ namespace shell {
 
 namespace {
 
+// A number box that refuses, as it is typed, a number below its range that
+// no further digit can bring into it ("0" where the least value is 1),
+// instead of showing it and silently raising it to the least value once the
+// box is left.
+class TRangeSpinBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString &Text, int &Pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(Text, Pos);
+        if (state != QValidator::Intermediate || minimum() <= 0)
+            return state;
+        QString digits = Text;
+        if (!suffix().isEmpty() && digits.endsWith(suffix()))
+            digits.chop(suffix().size());
+        digits = digits.trimmed();
+        bool number = false;
+        const int value = digits.toInt(&number);
+        return number && value < minimum() && (value <= 0 || digits.startsWith(u'0'))
+                   ? QValidator::Invalid
+                   : state;
+    }
+};
+
+
 // Where hunspell dictionaries of many languages are kept (the LibreOffice project's).
 constexpr char kDictionariesAddress[] = "https://github.com/LibreOffice/dictionaries";
 
@@ -112,10 +139,14 @@ void TfmPreferences::addBoundControls(QWidget *Page, const QString &Name)
         }
         default: {
             if (b.Kind == TBindKind::Spin) {
-                auto *spin = new QSpinBox(Page);
+                auto *spin = new TRangeSpinBox(Page);
                 spin->setRange(b.Min, b.Max);
                 if (b.Items)
                     spin->setSuffix(QLatin1Char(' ') + QString::fromUtf8(b.Items));
+                spin->setToolTip(QStringLiteral("%1 to %2%3")
+                                     .arg(b.Min)
+                                     .arg(b.Max)
+                                     .arg(spin->suffix()));
                 control = spin;
             } else if (b.Kind == TBindKind::Edit) {
                 control = new QLineEdit(Page);

@@ -265,6 +265,35 @@ TEST_F(Preferences, RemoveTrailingSpacesIsTheOppositeOfLeaveTrailSpaces)
     EXPECT_TRUE(Options.Settings.LeaveTrailSpaces);
 }
 
+// The preview's refresh timer takes 1 to 5000 seconds: a 0 typed into it is
+// refused as it is typed, not shown and then taken as 1.
+TEST_F(Preferences, TheRefreshTimerRefusesZero)
+{
+    Options.Settings.PreviewTimer = 3;
+    TfmPreferences dialog;
+    dialog.FormShow();
+    auto *timer = dialog.findChild<QSpinBox *>("sePreviewTimer");
+    ASSERT_TRUE(timer);
+    EXPECT_EQ(timer->minimum(), 1);
+    QLineEdit *field = timer->findChild<QLineEdit *>();
+    ASSERT_TRUE(field);
+    const struct {
+        const char *Typed;
+        const char *Shown;
+        int Value;
+    } cases[] = {{"0", "", 3}, {"00", "", 3}, {"12", "12 sec", 12}, {"5000", "5000 sec", 5000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed);
+        timer->setValue(3);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QString::fromLatin1(c.Typed));
+        EXPECT_EQ(timer->text().toStdString(), std::string(c.Shown) + (c.Shown[0] ? "" : " sec"));
+        timer->interpretText();
+        EXPECT_EQ(timer->value(), c.Value);
+    }
+}
+
 // Cancel after Apply keeps what was applied and takes nothing changed since.
 TEST_F(Preferences, CancelAfterApplyKeepsTheAppliedSettingsOnly)
 {
