@@ -15,6 +15,8 @@
 
 #include <unicode/ucnv.h>
 
+#include <langinfo.h>
+
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -439,6 +441,14 @@ const TEncoding *TEncoding::Default()
     return codePageEncoding(AnsiCodePage());
 }
 
+const TEncoding *PlainAsciiEncoding()
+{
+    // The C library's locale, as Qt set it from the environment at start-up.
+    const char *charset = nl_langinfo(CODESET);
+    const bool utf8 = charset && (qstricmp(charset, "UTF-8") == 0 || qstricmp(charset, "utf8") == 0);
+    return utf8 ? NoBOMUtf8Encoding() : TEncoding::Default();
+}
+
 const TEncoding *TEncoding::GetEncoding(int CodePage)
 {
     switch (CodePage) {
@@ -681,8 +691,12 @@ QString DecodeTextBytes(const QByteArray &Bytes, const TEncoding *&Encoding, boo
         return Encoding->GetString(Bytes);
     }
 
-    const TEncoding *chosen =
-        CodePage != 0 ? TEncoding::GetEncoding(CodePage) : TEncoding::Default();
+    // Plain ASCII reads the same in every code page: only the encoding that
+    // writes it back is to be found.
+    const bool ascii = std::all_of(b, b + n, [](unsigned char c) { return c < 0x80; });
+    const TEncoding *chosen = CodePage != 0 ? TEncoding::GetEncoding(CodePage)
+                              : ascii       ? PlainAsciiEncoding()
+                                            : TEncoding::Default();
     if (SniffMeta && n < 32000) {
         bool found = false;
         chosen = sniffMetaCharset(chosen->GetString(Bytes).toLower(), chosen, found);
@@ -905,7 +919,7 @@ QString readDocumentText(QFile &F, const TEncoding *&Encoding, bool &Detected, b
         }
         // Plain ASCII reads the same in every code page; only the encoding that will
         // write it back is to be found.
-        Encoding = TEncoding::Default();
+        Encoding = PlainAsciiEncoding();
         if (size < 32000) {
             bool found = false;
             Encoding = sniffMetaCharset(QStringView(out, n).toString().toLower(), Encoding, found);
@@ -1243,7 +1257,7 @@ TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encod
         } else {
             // Plain ASCII reads the same in every code page; only the encoding that will
             // write it back is to be found.
-            Encoding = TEncoding::Default();
+            Encoding = PlainAsciiEncoding();
             if (size < 32000) {
                 bool found = false;
                 Encoding = sniffMetaCharset(

@@ -59,6 +59,14 @@ const TEncoding *NoBOMUnicodeEncoding(); // UTF-16 LE without BOM
 int AnsiCodePage();
 void SetAnsiCodePage(int CodePage); // throws EEncodingError when unknown
 
+// The encoding a text of plain ASCII (an empty one included) is written back
+// in when nothing (a byte-order mark, a meta charset, a code page asked for)
+// names one: UTF-8 without byte-order mark where the system's charset is
+// UTF-8, as on a Linux desktop, so that a character typed into it later is
+// written as UTF-8; else the ANSI code page. A text that holds bytes of a
+// code page already keeps that code page.
+const TEncoding *PlainAsciiEncoding();
+
 class EEncodingError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -35,7 +35,7 @@ TEST_F(OpenTest, OpeningFindsOrCreatesTheWindowOfATrimmedName)
     EXPECT_EQ(f->DocType, dtCSS);
     EXPECT_EQ(f->EditSource().Parser()->objectName(), "CSSParser");
     EXPECT_NE(f->FAge, 0);
-    EXPECT_EQ(f->TextEncoding, foundation::TEncoding::Default()); // plain ASCII
+    EXPECT_EQ(f->TextEncoding, foundation::PlainAsciiEncoding()); // plain ASCII
     EXPECT_TRUE(IsFileOpen(" " + file));
     // Lists: the file on top of Reopen, its folder on top of Open From.
     EXPECT_EQ(ShellHooks().ReopenList, QStringList{file});

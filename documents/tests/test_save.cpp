@@ -2,6 +2,8 @@
 
 #include "DocFixture.h"
 
+#include <clocale>
+
 #include "documents/save/filewatch.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasyStrings.h"
@@ -283,18 +285,19 @@ TEST_F(SaveTest, CharactersACodePageCannotHoldAreNeverDroppedSilently)
          {},
          true,
          "\xE9"
-         "caf\n",
+         "caf\xE9\n",
          0},
         {"utf-8 instead", "\xE2\x86\x92", A::Yes, true,
          "\xE2\x86\x92"
-         "caf\n",
+         "caf\xC3\xA9\n",
          2},
-        {"code page anyway", "\xE2\x86\x92", A::No, true, "?caf\n", 0},
-        {"cancel", "\xE2\x86\x92", A::Cancel, false, "caf\n", 0},
+        {"code page anyway", "\xE2\x86\x92", A::No, true, "?caf\xE9\n", 0},
+        {"cancel", "\xE2\x86\x92", A::Cancel, false, "caf\xE9\n", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TChildForm *f = open("ansi.css", "caf\n");
+        // A file in the code page: it holds one of its letters.
+        TChildForm *f = open("ansi.css", "caf\xE9\n");
         ASSERT_EQ(foundation::GetMyEncoding(f->TextEncoding, -1), 0);
         type(f, QString::fromUtf8(c.typed));
         questions.clear();
@@ -307,6 +310,42 @@ TEST_F(SaveTest, CharactersACodePageCannotHoldAreNeverDroppedSilently)
         EXPECT_EQ(foundation::GetMyEncoding(f->TextEncoding, -1), c.encodingAfter);
         closeAll();
     }
+}
+
+// A sheet of plain ASCII holds no sign of a code page: on a system whose
+// charset is UTF-8 (a Linux desktop) a character typed into it is saved as
+// UTF-8, as the pages that link it read it; where the charset is another, in
+// the code page. A file already in a code page, or whose page names one,
+// keeps it.
+TEST_F(SaveTest, ACharacterTypedIntoAPlainAsciiFileIsSavedInTheSystemsCharset)
+{
+    const struct {
+        const char *Locale;
+        const char *Name;
+        QByteArray In;
+        int Index;
+        QByteArray Out;
+    } cases[] = {
+        {"C.UTF-8", "ascii.css", "p { }\n", 2, "\xC2\xA9p { }\n"},
+        {"C.UTF-8", "empty.css", "", 2, "\xC2\xA9"},
+        {"C.UTF-8", "cp1252.css", "p { content: \"caf\xE9\"; }\n", 0,
+         "\xA9p { content: \"caf\xE9\"; }\n"},
+        {"C.UTF-8", "named.html", "<meta charset=\"windows-1252\"><p></p>\n", 0,
+         "\xA9<meta charset=\"windows-1252\"><p></p>\n"},
+        {"C", "ascii.css", "p { }\n", 0, "\xA9p { }\n"},
+    };
+    const std::string kept = setlocale(LC_CTYPE, nullptr);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.Locale) + ", " + c.Name);
+        ASSERT_TRUE(setlocale(LC_CTYPE, c.Locale)) << "no locale " << c.Locale;
+        TChildForm *f = open(c.Name, c.In);
+        EXPECT_EQ(foundation::GetMyEncoding(f->TextEncoding, -1), c.Index);
+        type(f, QString::fromUtf8("\xC2\xA9"));
+        ASSERT_TRUE(f->SaveFile(f->FName, 0, false));
+        EXPECT_EQ(testing_support::readFile(f->FName), c.Out);
+        closeAll();
+    }
+    setlocale(LC_CTYPE, kept.c_str());
 }
 
 TEST_F(SaveTest, LineBreaksFollowTheTextFormatSetting)
@@ -580,9 +619,9 @@ TEST_F(SaveTest, TheSaveAsEncodingChooserStartsAtTheDocumentsAndSetsTheWrite)
         int startsAt;
         QByteArray out;
     } cases[] = {
-        {"to-utf16.css", "a\n", 3, 0,
+        {"to-utf16.css", "\xE9\n", 3, 0,
          QByteArray("\xFF\xFE"
-                    "a\0\n\0",
+                    "\xE9\0\n\0",
                     6)},
         {"to-utf8bom.css", "caf\xC3\xA9\n", 1, 2,
          "\xEF\xBB\xBF"

@@ -2,6 +2,7 @@
 #include "foundation/prompts.h"
 #include "testing/TestSupport.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -172,6 +173,10 @@ TEST(MyUnicode, FallbackAndMetaCharset)
         {"windows- without number", "<meta charset=\"windows-x\">", 1252, false},
         {"meta without closing bracket", "<meta charset=\"utf-8\"", 1252, false},
     };
+    // The fallback for plain ASCII follows the system's charset: here one that
+    // is no UTF-8, where it is the ANSI code page.
+    const std::string locale = setlocale(LC_CTYPE, nullptr);
+    ASSERT_TRUE(setlocale(LC_CTYPE, "C"));
     for (const auto &c : cases) {
         const TEncoding *enc = nullptr;
         bool detected = true;
@@ -180,12 +185,13 @@ TEST(MyUnicode, FallbackAndMetaCharset)
         EXPECT_EQ(enc->CodePage(), c.codePage) << c.name;
         EXPECT_EQ(detected, c.detected) << c.name;
     }
+    setlocale(LC_CTYPE, locale.c_str());
 
     // Without sniffing the meta tag is not read; a given code page is the fallback.
     const TEncoding *enc = nullptr;
     bool detected = true;
     DecodeTextBytes("<meta charset=\"utf-8\">", enc, detected, false, 0);
-    EXPECT_EQ(enc, TEncoding::Default());
+    EXPECT_EQ(enc, PlainAsciiEncoding());
     EXPECT_FALSE(detected);
     EXPECT_EQ(DecodeTextBytes("\xE0", enc, detected, false, 1251), QString::fromUtf8("\xD0\xB0"));
     EXPECT_EQ(enc->CodePage(), 1251);
@@ -340,7 +346,7 @@ TEST_F(MyUnicodeFiles, EmptyFileAndFixedEncoding)
     bool detected = true;
     ASSERT_TRUE(LoadDocumentTextEx(empty, text, enc, detected));
     EXPECT_EQ(text, "\r\n");
-    EXPECT_EQ(enc, TEncoding::Default());
+    EXPECT_EQ(enc, PlainAsciiEncoding());
     EXPECT_FALSE(detected);
 
     // Without detection the given encoding is used and its preamble skipped.
