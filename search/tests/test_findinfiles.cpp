@@ -580,6 +580,40 @@ TEST_F(FindInFilesTest, WholeWordsApplyOnlyToTextsOfLettersAndDigits)
     EXPECT_FALSE(search::WholeWordsApply(""));
 }
 
+// Whole words: a word character is a letter with an upper and a lower case or
+// a digit; "_", "-" and letters without case end a word. Both the bytes and
+// the decoded text read them so.
+TEST_F(FindInFilesTest, WholeWordsEndAtUnderscoresHyphensAndLettersWithoutCase)
+{
+    const struct {
+        const char *Name;
+        QByteArray Text;
+        bool Found;
+    } cases[] = {
+        {"underscore.css", ".btn_primary { }\n", true},
+        {"hyphen.css", ".btn-primary { }\n", true},
+        {"alone.css", "btn\n", true},
+        {"longer.css", ".button { }\n", false},
+        {"digit.css", ".btn2 { }\n", false},
+        {"accented.css", "\xC3\xA9" "btn\n", false},
+        {"ideograph.css", "\xE6\x97\xA5" "btn\n", true},
+    };
+    for (const auto &c : cases)
+        put(c.Name, c.Text);
+    TFileSearchRequest r = request("btn");
+    r.WholeWord = true;
+    for (bool decode : {false, true}) {
+        SCOPED_TRACE(decode ? "decoded" : "bytes");
+        r.DecodeEveryFile = decode;
+        const QStringList found = run(r).Files();
+        for (const auto &c : cases)
+            EXPECT_EQ(std::any_of(found.begin(), found.end(),
+                                  [&](const QString &F) { return F.endsWith(u'/' + QString(c.Name)); }),
+                      c.Found)
+                << c.Name << " in " << found.join(", ").toStdString();
+    }
+}
+
 TEST_F(FindInFilesTest, ReplaceAllWritesEachChangedFileBackInItsOwnEncodingAndBom)
 {
     struct Case {
