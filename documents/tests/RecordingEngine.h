@@ -6,9 +6,11 @@
 
 #include "documents/preview/previewengine.h"
 
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace documents {
@@ -25,6 +27,17 @@ public:
         Shown = PreviewUrl(Address).toString();
     }
     void Reload() override { Log << QStringLiteral("reload"); }
+    // In-place updates: refused at once (the window reloads), or, with
+    // HoldUpdates, kept unanswered until the test answers them.
+    void UpdatePage(const QString &From, const QString &To,
+                    std::function<void(bool Updated)> Done) override
+    {
+        if (!HoldUpdates) {
+            Done(false);
+            return;
+        }
+        Updates.append({From, To, std::move(Done)});
+    }
     QString Url() const override { return Shown; }
     void RunScript(const QString &Script) override { Scripts << Script; }
     int ZoomStep() const override { return 0; }
@@ -38,6 +51,12 @@ public:
     QStringList Log;
     QStringList Scripts;
     QString Shown;
+    struct TUpdate {
+        QString From, To;
+        std::function<void(bool Updated)> Done;
+    };
+    bool HoldUpdates = false;
+    QList<TUpdate> Updates;
 
 private:
     TPreviewBrowser FKind;

@@ -179,6 +179,72 @@ TEST_F(PreviewWindow, BackToCodeBlanksThePreview)
     EXPECT_FALSE(recorder->isVisibleTo(f));
 }
 
+// The page takes an edit in place one update at a time: a refresh asked while
+// the page has not answered waits, and once it answers the latest text is
+// worked out against what the page then shows. An answer owed from before a
+// load is about text the page no longer shows: it is dropped, whatever it says.
+TEST_F(PreviewWindow, InPlaceUpdatesGoOneAtATimeAndAnswersFromBeforeALoadAreDropped)
+{
+    useRecorders();
+    TChildForm *f = open("site/index.html", "<p>hi</p>\n");
+    f->TabSetChange(kTabHSplit);
+    ASSERT_TRUE(recorder);
+    recorder->HoldUpdates = true;
+    // The first edit moves the preview to the document's copy.
+    type(f, "a");
+    f->RefreshEditedPreview();
+    ASSERT_TRUE(recorder->Log.last().startsWith("navigate"));
+    const QString loaded = f->PreviewPageText;
+    recorder->Log.clear();
+
+    type(f, "b");
+    f->RefreshEditedPreview();
+    const QString b = f->PreviewPageText;
+    ASSERT_EQ(recorder->Updates.size(), 1);
+    EXPECT_EQ(recorder->Updates[0].From, loaded);
+    EXPECT_EQ(recorder->Updates[0].To, b);
+    // Two more edits before the page answered: neither is sent yet.
+    type(f, "c");
+    f->RefreshEditedPreview();
+    type(f, "d");
+    f->RefreshEditedPreview();
+    const QString d = f->PreviewPageText;
+    EXPECT_EQ(recorder->Updates.size(), 1);
+    recorder->Updates[0].Done(true);
+    // The latest text, against the one the page now shows.
+    ASSERT_EQ(recorder->Updates.size(), 2);
+    EXPECT_EQ(recorder->Updates[1].From, b);
+    EXPECT_EQ(recorder->Updates[1].To, d);
+    EXPECT_TRUE(recorder->Log.isEmpty()) << recorder->Log.join(", ").toStdString();
+
+    // A reload while that answer is owed; then an edit waits for nothing.
+    type(f, "e");
+    f->ActRefreshExecute();
+    ASSERT_EQ(recorder->Log, QStringList{"reload"});
+    const QString reloaded = f->PreviewPageText;
+    type(f, "f");
+    f->RefreshEditedPreview();
+    ASSERT_EQ(recorder->Updates.size(), 3);
+    EXPECT_EQ(recorder->Updates[2].From, reloaded);
+    // The old answer, a refusal: no reload for it, and the page's text stays.
+    recorder->Updates[1].Done(false);
+    EXPECT_EQ(recorder->Log, QStringList{"reload"});
+    recorder->Updates[2].Done(true);
+    type(f, "g");
+    f->RefreshEditedPreview();
+    ASSERT_EQ(recorder->Updates.size(), 4);
+    EXPECT_EQ(recorder->Updates[3].From, recorder->Updates[2].To);
+    // Nor does an old answer that the update went through count.
+    type(f, "h");
+    f->ActRefreshExecute();
+    const QString reloadedAgain = f->PreviewPageText;
+    recorder->Updates[3].Done(true);
+    type(f, "i");
+    f->RefreshEditedPreview();
+    ASSERT_EQ(recorder->Updates.size(), 5);
+    EXPECT_EQ(recorder->Updates[4].From, reloadedAgain);
+}
+
 TEST_F(PreviewWindow, AnEngineThatCannotBeMadeHandsOverToTheNext)
 {
     useRecorders({pbEdge});
