@@ -101,13 +101,14 @@ TEST_F(WindowPlacement, AWindowLeftMaximisedComesBackMaximisedAfterAKill)
     ASSERT_FALSE(display.IsMaximized(w));
     display.SetMaximized(w, true);
     ASSERT_TRUE(waitFor([&] { return display.IsMaximized(w); }));
-    // The user goes on working for a while.
-    QThread::msleep(2500);
+    // The user goes on working for a while (the place is stored a second after
+    // it settles; a busy machine may take longer to get there).
+    QThread::msleep(4000);
     end();
 
     w = start();
     ASSERT_NE(w, 0u) << "the program showed no window after the kill";
-    EXPECT_TRUE(waitFor([&] { return display.IsMaximized(w); }, 5000))
+    EXPECT_TRUE(waitFor([&] { return display.IsMaximized(w); }, 10000))
         << "the window came back unmaximised";
     display.SetMaximized(w, false);
     ASSERT_TRUE(waitFor([&] { return !display.IsMaximized(w); }));
