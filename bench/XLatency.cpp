@@ -472,8 +472,10 @@ bool TDamageWatch::Wait(double TimeoutMs, bool IgnoreRepeats)
                 ++it;
             }
             FRecent.emplace_back(r, now);
-            if (!((IgnoreRepeats || narrow) && repeat))
+            if (!((IgnoreRepeats || narrow) && repeat)) {
+                FLastChange = r;
                 return true;
+            }
         }
         ping(ElapsedMs(FClock));
         double left = TimeoutMs - ElapsedMs(t);

@@ -98,6 +98,8 @@ public:
     // that covered the whole window: a window composed as one surface redraws whole,
     // whatever changed in it.
     int Changes() const { return FChanges; }
+    // The rectangle of the change Wait last answered for (window coordinates).
+    QRect LastChange() const { return FLastChange; }
     int WholeWindowChanges() const { return FWholeChanges; }
     // Asks the window's program once whether it answers and waits for the answer: the
     // milliseconds it took, -1 when it did not answer within MaxMs.
@@ -115,6 +117,7 @@ private:
     QElapsedTimer FClock;
     std::vector<std::pair<QRect, double>> FRecent;
     QSize FWindowSize;
+    QRect FLastChange;
     int FChanges = 0, FWholeChanges = 0;
 };
 

@@ -1278,6 +1278,114 @@ X_ROW(Save_50MB_line, "50MB_line", "save_ms");
 X_ROW(Save_100MB_latin1, "100MB_latin1", "save_ms");
 
 // ---------------------------------------------------------------------------
+// Go to Line until the screen is complete, from outside: the 102.7 MB sheet opened and
+// settled, then Go to Line (Ctrl+G, the number, Return) to places far apart, each timed
+// from the Return until the window's first change (goto_first_*) and until its last
+// change before it stayed unchanged for 300 ms (goto_complete_*: the screen as the user
+// reads it); goto_paints_* counts the separate paints (changes more than 2 ms apart) and
+// goto_split_ms_* the time between the first and the last. Target: one paint, complete
+// at or under Kate's in the same run.
+
+void xGotoComplete(xlatency::TDisplay &D, xlatency::TDamageWatch &W, int Line, XSamples &First,
+                   XSamples &Complete, XSamples &Paints, XSamples &Split)
+{
+    D.SendKey("g", true);
+    W.Settle(150, 3000);
+    static const char *const digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    for (const QChar c : QString::number(Line)) {
+        D.SendKey(digits[c.digitValue()]);
+        W.Wait(500);
+    }
+    W.Settle(150, 2000);
+    W.WaitAnswered(30000);
+    QElapsedTimer t;
+    t.start();
+    D.SendKey("Return");
+    double first = -1, last = -1, previous = -1;
+    int paints = 0;
+    // Every change until the window stays unchanged for 300 ms (the caret's blink aside).
+    while (W.Wait(last < 0 ? kNoChangeMs : 300)) {
+        const double now = xlatency::ElapsedMs(t);
+        const QRect r = W.LastChange();
+        if (r.width() <= 8) // the caret alone
+            continue;
+        if (first < 0)
+            first = now;
+        if (previous < 0 || now - previous > 2)
+            ++paints;
+        previous = last = now;
+        if (qEnvironmentVariableIntValue("CORVANE_BIGBENCH_SAMPLES"))
+            std::fprintf(stderr, "goto %d: %.1f ms %dx%d+%d+%d\n", Line, now, r.width(),
+                         r.height(), r.x(), r.y());
+    }
+    if (first < 0) {
+        ++First.NoChange;
+        return;
+    }
+    First.Ms.push_back(first);
+    Complete.Ms.push_back(last);
+    Paints.Ms.push_back(paints);
+    Split.Ms.push_back(last - first);
+}
+
+bool xGotoRun(Side S, const QString &File, Figures &Out, QString &Error)
+{
+    xlatency::TDisplay display;
+    if (!display.Start(Error))
+        return false;
+    const std::unique_ptr<QTemporaryDir> home = freshHome();
+    QProcess app;
+    xlatency::WindowId win = 0;
+    const bool started = xStart(S, File, true, display, *home, app, win, Out, Error);
+    if (started) {
+        const qint64 pid = app.processId();
+        xlatency::TDamageWatch watch(display, win);
+        display.Focus(win);
+        watch.Settle(1500, 120000);
+        xlatency::WaitIdle(pid, watch, 120000);
+        display.Focus(win);
+        const int lines = lineCount(File);
+        XSamples first, complete, paints, split;
+        for (int i = 0, n = gotosPerRow() + 1; i < n; ++i) {
+            xlatency::WaitIdle(pid, watch, 120000);
+            const qint64 place = (qint64(lines - 2) * ((i * 5) % 8)) / 8 + (i / 8) * 997;
+            xGotoComplete(display, watch, 1 + int(std::min<qint64>(place, lines - 2)), first,
+                          complete, paints, split);
+            watch.Settle(300, 30000);
+        }
+        first.put(Out, "goto_first");
+        complete.put(Out, "goto_complete");
+        paints.put(Out, "goto_paints");
+        split.put(Out, "goto_split");
+    }
+    app.kill();
+    app.waitForFinished(10000);
+    return started;
+}
+
+void XGotoRow(benchmark::State &State, Side S, const char *Kind)
+{
+    const QString file = inputFor(Kind);
+    xRowOf(
+        State, S, file.isEmpty(),
+        [&](Figures &F, QString &Error) { return xGotoRun(S, file, F, Error); },
+        "goto_complete_median_ms");
+}
+
+void XCorvaneGoto(benchmark::State &State, const char *Kind)
+{
+    XGotoRow(State, Side::Corvane, Kind);
+}
+
+void XKateGoto(benchmark::State &State, const char *Kind)
+{
+    XGotoRow(State, Side::Kate, Kind);
+}
+
+ONE_RUN(XCorvaneGoto, GoToLine_100MB, "100MB");
+ONE_RUN(XKateGoto, GoToLine_100MB, "100MB");
+
+// ---------------------------------------------------------------------------
 // Keys beside the live preview, from outside: the program started with a 500-line page or
 // a 3,000-line sheet (the first 3,000 lines of Bootstrap's), keys typed near the end of the
 // document in the Code Editor view of a window that never showed a preview (code_*), in
