@@ -50,8 +50,11 @@ protected:
         shell::CallHook(shell::Hooks().Documents.CreateSmartTagPopup);
         shell::CallHook(shell::Hooks().AI.InstallCommands);
         shell::CallHook(shell::Hooks().Agents.InstallCommands);
-        window->resize(1100, 750);
         window->show();
+        QApplication::processEvents();
+        // Wider than the offscreen screen (800 pixels), which the place the window
+        // restores at its first showing is fitted to.
+        window->resize(1100, 750);
         QApplication::processEvents();
     }
 

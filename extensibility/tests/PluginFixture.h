@@ -41,8 +41,11 @@ protected:
         search::InstallSearch();
         extensibility::InstallExtensibility();
         extensibility::SetScriptTimeLimit(std::chrono::milliseconds(400));
-        window->resize(1000, 700);
         window->show();
+        QApplication::processEvents();
+        // Wider than the offscreen screen (800 pixels), which the place the window
+        // restores at its first showing is fitted to.
+        window->resize(1000, 700);
         QApplication::processEvents();
     }
     void TearDown() override

@@ -45,8 +45,11 @@ protected:
         search::InstallSearch();
         window = std::make_unique<shell::TMirovel>();
         shell::CallHook(shell::Hooks().Search.CreateFindDialogs);
-        window->resize(1100, 750);
         window->show();
+        QApplication::processEvents();
+        // Wider than the offscreen screen (800 pixels), which the place the window
+        // restores at its first showing is fitted to.
+        window->resize(1100, 750);
         QApplication::processEvents();
     }
 

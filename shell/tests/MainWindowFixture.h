@@ -30,8 +30,11 @@ protected:
     void makeWindow()
     {
         w = std::make_unique<shell::TMirovel>();
-        w->resize(1000, 700);
         w->show();
+        QApplication::processEvents();
+        // Wider than the offscreen screen (800 pixels), which the place the window
+        // restores at its first showing is fitted to.
+        w->resize(1000, 700);
         QApplication::processEvents();
     }
     QAction *action(const char *Name) { return shell::TDataActions::Instance()->Action(Name); }

@@ -97,8 +97,11 @@ protected:
         InstallAbove();
         window = std::make_unique<TMirovel>();
         CallHook(Hooks().Search.CreateFindDialogs);
-        window->resize(1100, 750);
         window->show();
+        QApplication::processEvents();
+        // Wider than the offscreen screen (800 pixels), which the place the window
+        // restores at its first showing is fitted to.
+        window->resize(1100, 750);
         QApplication::processEvents();
 
         page = writeFile("site/index.html",

@@ -52,8 +52,11 @@ protected:
         keptConfirm = documents::SetSaveConfirmHandler(
             [](const QString &) { return documents::kSaveConfirmNo; });
         window = std::make_unique<shell::TMirovel>();
-        window->resize(1200, 800);
         window->show();
+        QApplication::processEvents();
+        // Wider than the offscreen screen (800 pixels), which the place the window
+        // restores at its first showing is fitted to.
+        window->resize(1200, 800);
         QApplication::setActiveWindow(window.get());
         QApplication::processEvents();
         // A dialog a key opens by mistake (a value chooser the list offers)

@@ -228,9 +228,6 @@ TEST_F(SitePreview, AClickOnALinkedPictureWhileTheCaretFollowsThePage)
     foundation::Options.Tools.PreviewSynch = true;
     documents::TChildForm *p = open(page);
     ASSERT_TRUE(p);
-    // Wider than the offscreen screen, which a restored place is fitted to:
-    // the picture's line must fit in the code view.
-    window->resize(1200, 800);
     showView(p, documents::kTabHSplit);
     auto *view = qobject_cast<QWebEngineView *>(p->PreviewEngine()->Widget());
     ASSERT_TRUE(view);
