@@ -598,9 +598,12 @@ void TCustomEasyEdit::FocusLost()
 
 void TCustomEasyEdit::repaintForFocus()
 {
+    // The caret's line is all of the highlighted text a focus change can touch: the
+    // rest is painted the same either way. Repainting the whole control made every
+    // dialog that hands the focus back (Go to Line, Find) paint the text a second time.
     if (FLineDivider->Options().has(TEasyLineDividerOption::ldHighlightCurrentLine)) {
-        invalidateAll();
-        return;
+        const int line = CurrentPosition().y();
+        InvalidateLines(line, line);
     }
     if (FSelType != TEasySelType::slNone &&
         (FColors->SelColor() != FColors->InActiveSelColor() ||
