@@ -37,6 +37,10 @@ protected:
     {
         foundation::PortableMode = false;
         foundation::SettingsImportRun = false;
+        // A settings export on close turns the file store on for the rest of the
+        // process: a later test would write settings its child program never reads.
+        foundation::SetForcedFileMode(false);
+        foundation::SetForcedRegistry(false);
         foundation::ResetOptions();
         foundation::ResetServices();
         foundation::ResetChildFormServices();
