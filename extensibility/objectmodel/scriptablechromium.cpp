@@ -10,6 +10,8 @@
 #include "platform/AppPaths.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJSEngine>
 #include <QTimer>
 #include <QUuid>
@@ -320,10 +322,38 @@ void TScriptableJsExecuter::ExecuteJavaScriptFileRequest(const QString &FileName
     ExecuteJavaScriptRequest(js, Channelname, Params, Callback);
 }
 
+namespace {
+
+QString JsexecScript(const QString &Js)
+{
+    // Run as a script of its own, named "jsexec": what it writes to the
+    // console and the errors it throws name that address and the script's own
+    // lines. A page whose content policy refuses inline scripts gets it
+    // evaluated under the same name.
+    const QString code = QString::fromUtf8(
+        QJsonDocument(QJsonArray{Js + QStringLiteral("\n//# sourceURL=jsexec")})
+            .toJson(QJsonDocument::Compact));
+    return QStringLiteral(
+               "(function (code) {"
+               " var mark = '__jsexec' + Math.random().toString(36).slice(2);"
+               " var root = document.head || document.documentElement;"
+               " if (root) {"
+               "  var s = document.createElement('script');"
+               "  s.text = 'window.' + mark + ' = 1;' + code;"
+               "  root.appendChild(s); s.remove();"
+               "  if (window[mark]) { delete window[mark]; return; }"
+               " }"
+               " (0, eval)(code);"
+               "})(%1[0]);")
+        .arg(code);
+}
+
+} // namespace
+
 void TScriptableJsExecuter::ExecuteJavaScriptSimple(const QString &Js)
 {
     if (live())
-        run(Js, QString(), QString());
+        run(JsexecScript(Js), QString(), QString());
 }
 
 void TScriptableJsExecuter::ExecuteJavaScriptFileSimple(const QString &FileName)

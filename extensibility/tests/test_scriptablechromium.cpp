@@ -102,6 +102,29 @@ TEST_F(BrowserObjects, ExecutorsAnswerOnTheirOwnChannels)
                     .startsWith("error: "));
 }
 
+TEST_F(BrowserObjects, SimpleScriptsOfAnExecutorReportToTheConsoleAsJsexec)
+{
+    const QString page = writeFile("plain.html", "<html><body>plain</body></html>");
+    TPluginScript *ps = start("Jsexec", "var got = [];\n"
+                                        "function Console(sender, x, text, source, line, y) {"
+                                        "  got.push(text + ' @' + source + ':' + line); }\n");
+    ASSERT_NE(ps, nullptr);
+    eval(ps, "x = Script.CreateScriptableJsExecuter('" + QUrl::fromLocalFile(page).toString() +
+                 "'); x.OnConsoleMessage = 'Console';"
+                 "x.ExecuteJavaScriptSimple(\"var kept = 5;\\nconsole.log('hello ' + kept);\\n"
+                 "noSuchFunction();\");");
+    ASSERT_TRUE(waitFor([&] { return eval(ps, "return got.length") == "2"; }))
+        << eval(ps, "return got.join('|')").toStdString();
+    const QStringList got = eval(ps, "return got.join('|')").split(u'|');
+    EXPECT_EQ(got.value(0).toStdString(), "hello 5 @jsexec:2");
+    EXPECT_TRUE(got.value(1).contains("noSuchFunction")) << got.value(1).toStdString();
+    EXPECT_TRUE(got.value(1).endsWith(" @jsexec:3")) << got.value(1).toStdString();
+    // It ran as a script of the page: what it declared stays for later scripts.
+    eval(ps, "got = []; x.ExecuteJavaScriptSimple('console.log(kept * 2)');");
+    ASSERT_TRUE(waitFor([&] { return eval(ps, "return got.length") == "1"; }));
+    EXPECT_EQ(eval(ps, "return got[0]").toStdString(), "10 @jsexec:1");
+}
+
 TEST_F(BrowserObjects, LoadEndHandlersGetTheStatusTheServerAnswered)
 {
     QHttpServer server;
