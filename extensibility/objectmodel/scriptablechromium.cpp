@@ -10,9 +10,9 @@
 #include "platform/AppPaths.h"
 
 #include <QFile>
+#include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJSEngine>
 #include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -330,21 +330,20 @@ QString JsexecScript(const QString &Js)
     // console and the errors it throws name that address and the script's own
     // lines. A page whose content policy refuses inline scripts gets it
     // evaluated under the same name.
-    const QString code = QString::fromUtf8(
-        QJsonDocument(QJsonArray{Js + QStringLiteral("\n//# sourceURL=jsexec")})
-            .toJson(QJsonDocument::Compact));
-    return QStringLiteral(
-               "(function (code) {"
-               " var mark = '__jsexec' + Math.random().toString(36).slice(2);"
-               " var root = document.head || document.documentElement;"
-               " if (root) {"
-               "  var s = document.createElement('script');"
-               "  s.text = 'window.' + mark + ' = 1;' + code;"
-               "  root.appendChild(s); s.remove();"
-               "  if (window[mark]) { delete window[mark]; return; }"
-               " }"
-               " (0, eval)(code);"
-               "})(%1[0]);")
+    const QString code =
+        QString::fromUtf8(QJsonDocument(QJsonArray{Js + QStringLiteral("\n//# sourceURL=jsexec")})
+                              .toJson(QJsonDocument::Compact));
+    return QStringLiteral("(function (code) {"
+                          " var mark = '__jsexec' + Math.random().toString(36).slice(2);"
+                          " var root = document.head || document.documentElement;"
+                          " if (root) {"
+                          "  var s = document.createElement('script');"
+                          "  s.text = 'window.' + mark + ' = 1;' + code;"
+                          "  root.appendChild(s); s.remove();"
+                          "  if (window[mark]) { delete window[mark]; return; }"
+                          " }"
+                          " (0, eval)(code);"
+                          "})(%1[0]);")
         .arg(code);
 }
 

@@ -64,6 +64,23 @@ QWidget *promptParent()
     return main && main->isVisible() ? main : nullptr;
 }
 
+// A window that stays on top of the others (the Find window, Find in Files, a transfer
+// window) would stand over a box that belongs to another window, and the box, modal,
+// keeps the user's clicks from everything else: the program would seem to hang. While
+// such a window shows, the box stays on top too, and so opens above it.
+void keepAboveStayOnTopWindows(QWidget &Box)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w == &Box || !w->isVisible() || !(w->windowFlags() & Qt::WindowStaysOnTopHint))
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen)
+            continue;
+        Box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        return;
+    }
+}
+
 // Dialogs belong to the GUI thread; a worker's message waits for one there.
 template <typename F> auto onGuiThread(F &&Call)
 {
@@ -81,6 +98,7 @@ void showMessage(const QString &Text, foundation::MessageKind Kind, const QStrin
     onGuiThread([&] {
         HideSplash();
         QMessageBox box(iconOf(Kind), captionOr(Caption), Text, QMessageBox::Ok, promptParent());
+        keepAboveStayOnTopWindows(box);
         box.exec();
         return 0;
     });
@@ -114,6 +132,7 @@ foundation::PromptAnswer askQuestion(const QString &Text, foundation::MessageKin
         HideSplash();
         QMessageBox box(iconOf(Kind), captionOr(Caption), Text, QMessageBox::NoButton,
                         promptParent());
+        keepAboveStayOnTopWindows(box);
         QList<QPair<QAbstractButton *, PromptAnswer>> buttons;
         auto add = [&](QMessageBox::StandardButton Button, PromptAnswer Answer) {
             buttons << qMakePair(static_cast<QAbstractButton *>(box.addButton(Button)), Answer);
@@ -171,12 +190,15 @@ bool inputQuery(const QString &Caption, const QString &Prompt, QString &Value)
 {
     return onGuiThread([&] {
         HideSplash();
-        bool ok = false;
-        const QString answer = QInputDialog::getText(promptParent(), captionOr(Caption), Prompt,
-                                                     QLineEdit::Normal, Value, &ok);
-        if (ok)
-            Value = answer;
-        return ok;
+        QInputDialog dialog(promptParent());
+        dialog.setWindowTitle(captionOr(Caption));
+        dialog.setLabelText(Prompt);
+        dialog.setTextValue(Value);
+        keepAboveStayOnTopWindows(dialog);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        Value = dialog.textValue();
+        return true;
     });
 }
 
