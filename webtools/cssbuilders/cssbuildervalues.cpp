@@ -4,6 +4,9 @@
 #include "foundation/proclib.h"
 #include "language/langutil_style.h"
 
+#include <QLinearGradient>
+#include <QPainter>
+
 #include <cmath>
 
 namespace webtools {
@@ -199,6 +202,28 @@ QString TextShadowPreviewPage(const QString &Code, const QString &Css, bool Bold
 QStringList GradientTypeNames()
 {
     return {"Vertical", "Horizontal", "Diagonal 1", "Diagonal 2"};
+}
+
+QList<QPixmap> GradientTypeImages()
+{
+    const TGradientValue colours;
+    // Where each type starts and ends, in a 32 x 16 picture: to bottom, to
+    // right, to bottom right, to bottom left.
+    const QLineF runs[] = {{16, 0, 16, 16}, {0, 8, 32, 8}, {0, 0, 32, 16}, {32, 0, 0, 16}};
+    QList<QPixmap> images;
+    for (const QLineF &run : runs) {
+        QPixmap picture(32, 16);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        QLinearGradient gradient(run.p1(), run.p2());
+        gradient.setColorAt(0, QColor(colours.Color1));
+        gradient.setColorAt(1, QColor(colours.Color2));
+        painter.fillRect(picture.rect(), gradient);
+        painter.setPen(QColor(0x80, 0x80, 0x80));
+        painter.drawRect(picture.rect().adjusted(0, 0, -1, -1));
+        images << picture;
+    }
+    return images;
 }
 
 TGradientValue ReadGradient(const QString &Code)

@@ -4,6 +4,7 @@
 // read and write, apart from their widgets: the dialogs and the tests share
 // these routines, so a value round trip is checked without a window.
 
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,9 @@ struct TGradientValue {
 };
 
 QStringList GradientTypeNames();
+// The picture beside each type of the list: the dialog's two starting colours
+// running the way the type writes them, from colour 1 to colour 2.
+QList<QPixmap> GradientTypeImages();
 TGradientValue ReadGradient(const QString &Code);
 QString ComposeGradient(const TGradientValue &Value);
 QString GradientPreviewPage(const QString &Code);

@@ -343,9 +343,10 @@ TfmCssGradient::TfmCssGradient(QWidget *Owner) : QDialog(Owner)
     grid->addWidget(swap, 0, 2, 2, 1);
     connect(swap, &QToolButton::clicked, this, [this] { Swap(); });
     grid->addWidget(new QLabel(QStringLiteral("Gradient Type:"), this), 2, 0);
-    cbxType = new QComboBox(this);
+    cbxType = new TKvImageCombo(this);
     cbxType->setObjectName(QStringLiteral("cbxType"));
-    cbxType->addItems(GradientTypeNames());
+    cbxType->SetImageList(GradientTypeImages());
+    cbxType->SetItems(GradientTypeNames());
     grid->addWidget(cbxType, 2, 1, 1, 2);
     connect(cbxType, &QComboBox::currentIndexChanged, this, [this] { Change(); });
     htmWarning = warningLabel(QStringLiteral("Existing gradient will be replaced."), this);

@@ -5,6 +5,7 @@
 // script, so nothing taken from a document can act in it.
 
 #include "webtools/cssbuilders/cssbuildervalues.h"
+#include "webtools/pickers/kvimagecombo.h"
 
 #include <QDialog>
 
@@ -74,7 +75,7 @@ public:
     void Swap();
 
     shell::TSwatchPanel *pnlColor1, *pnlColor2;
-    QComboBox *cbxType;
+    TKvImageCombo *cbxType;
     QLabel *htmWarning;
     QWidget *pnlPreview;
 

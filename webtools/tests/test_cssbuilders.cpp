@@ -293,4 +293,35 @@ TEST(GradientDialog, ReadsSwapsAndWrites)
     EXPECT_TRUE(form.findChild<QLabel *>("htmWarning")->text().contains("gradient will be"));
 }
 
+TEST(GradientDialog, EachTypeShowsItsDirectionInAPicture)
+{
+    TfmCssGradient form;
+    // Each picture runs from colour 1 (light) to colour 2 (dark) the way its
+    // type writes the gradient: the corner it starts at is the lighter.
+    const struct {
+        const char *Type;
+        QPoint From, To;
+    } cases[] = {
+        {"Vertical", {16, 2}, {16, 13}},
+        {"Horizontal", {2, 8}, {29, 8}},
+        {"Diagonal 1", {2, 2}, {29, 13}},
+        {"Diagonal 2", {29, 2}, {2, 13}},
+    };
+    ASSERT_EQ(form.cbxType->count(), 4);
+    ASSERT_EQ(form.cbxType->ImageList().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cases[i].Type);
+        EXPECT_EQ(form.cbxType->itemText(i), cases[i].Type);
+        // The closed box shows the chosen type's picture too.
+        EXPECT_FALSE(form.cbxType->itemIcon(i).isNull());
+        const QImage picture = form.cbxType->ImageList()[i].toImage();
+        const QColor from = picture.pixelColor(cases[i].From), to = picture.pixelColor(cases[i].To);
+        EXPECT_GT(from.lightness(), to.lightness() + 30);
+        // And does not change along the other way.
+        const QPoint across = i == 0 ? QPoint(29, 2) : i == 1 ? QPoint(2, 13) : QPoint();
+        if (!across.isNull())
+            EXPECT_LT(std::abs(picture.pixelColor(across).lightness() - from.lightness()), 12);
+    }
+}
+
 } // namespace
