@@ -48,6 +48,12 @@ TEST_F(ProgramMenuWalk, EveryMenuCommandOfEverySubsystemRunsAndIsRecorded)
     for (const char *name :
          {"ActFind", "ActInspector", "ActCSSFont", "ActProjectNew", "ActMacroRecord", "ActTidyRun"})
         EXPECT_TRUE(ran.contains(QString::fromLatin1(name))) << name;
+    // No form a command showed, and none of the panels it left in the main
+    // window, shows a label's accelerator mark as written.
+    noteForm(*window);
+    QStringList shown = shownMnemonics.values();
+    shown.sort();
+    EXPECT_EQ(shown.join(u'\n').toStdString(), "");
 }
 
 } // namespace

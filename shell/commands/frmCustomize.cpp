@@ -73,9 +73,11 @@ TfmCustomize::TfmCustomize(QMainWindow *Window, QWidget *Initial) : QDialog(Wind
 
     auto *root = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("&Customize:"), this));
+    auto *customize = new QLabel(QStringLiteral("&Customize:"), this);
+    top->addWidget(customize);
     cbxBar = new QComboBox(this);
     cbxBar->setObjectName(QStringLiteral("cbxBar"));
+    customize->setBuddy(cbxBar);
     for (QWidget *c : std::as_const(FContainers))
         cbxBar->addItem(containerCaption(c, Window));
     top->addWidget(cbxBar, 1);

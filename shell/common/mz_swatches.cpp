@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -124,6 +125,7 @@ TSwatchPanel::TSwatchPanel(QWidget *Parent) : QLabel(Parent), FColor(platform::c
     setAlignment(Qt::AlignCenter);
     setFrameShape(QFrame::Panel);
     setFrameShadow(QFrame::Sunken);
+    setFocusPolicy(Qt::StrongFocus);
     paintPanel(this, FColor);
 }
 
@@ -138,6 +140,38 @@ void TSwatchPanel::mouseReleaseEvent(QMouseEvent *Event)
     QLabel::mouseReleaseEvent(Event);
     if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()))
         emit clicked();
+}
+
+void TSwatchPanel::keyPressEvent(QKeyEvent *Event)
+{
+    switch (Event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (Event->modifiers() == Qt::NoModifier || Event->modifiers() == Qt::KeypadModifier) {
+            emit clicked();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QLabel::keyPressEvent(Event);
+}
+
+void TSwatchPanel::focusInEvent(QFocusEvent *Event)
+{
+    QLabel::focusInEvent(Event);
+    // The frame says where the keyboard is.
+    setFrameShadow(QFrame::Plain);
+    setLineWidth(2);
+}
+
+void TSwatchPanel::focusOutEvent(QFocusEvent *Event)
+{
+    QLabel::focusOutEvent(Event);
+    setFrameShadow(QFrame::Sunken);
+    setLineWidth(1);
 }
 
 // ---------------------------------------------------------------------------

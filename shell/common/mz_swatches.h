@@ -56,6 +56,11 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *Event) override;
+    // Space or Enter clicks a swatch that has the focus (its label's letter
+    // or Tab brings it there).
+    void keyPressEvent(QKeyEvent *Event) override;
+    void focusInEvent(QFocusEvent *Event) override;
+    void focusOutEvent(QFocusEvent *Event) override;
 
 private:
     int FColor;

@@ -191,7 +191,8 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
             if (Name != QLatin1String(d.Page))
                 continue;
             auto *row = new QHBoxLayout;
-            row->addWidget(prefui::makeSwatch(page, d.Panel));
+            TSwatchPanel *swatch = prefui::makeSwatch(page, d.Panel);
+            row->addWidget(swatch);
             if (qstrcmp(d.Panel, "pnlGutterColor") == 0) {
                 auto *def = new QToolButton(page);
                 def->setObjectName(QStringLiteral("btnDefGutterColor"));
@@ -202,7 +203,7 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
                 row->addWidget(def);
             }
             row->addStretch(1);
-            grid->addRow(QString::fromUtf8(d.Caption), row);
+            grid->addRow(prefui::buddyLabel(page, QString::fromUtf8(d.Caption), swatch), row);
         }
         layout->addLayout(grid);
     };

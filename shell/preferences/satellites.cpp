@@ -66,7 +66,9 @@ TfmAddMapping::TfmAddMapping(QWidget *Owner) : QDialog(Owner)
     row->addWidget(btnBrowse);
     row->addWidget(btnFTP);
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("&Local or FTP Path:"), row);
+    auto *path = new QLabel(QStringLiteral("&Local or FTP Path:"), this);
+    path->setBuddy(edFileSystem);
+    form->addRow(path, row);
     form->addRow(QStringLiteral("&Web Server Path:"), edWebServer);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);

@@ -26,6 +26,7 @@
 #include "shell/startup/modules.h"
 #include "shell/startup/startup.h"
 #include "shell/wizards/wizardcommands.h"
+#include "testing/FormLabels.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -134,6 +135,7 @@ protected:
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
         if (QWidget *modal = QApplication::activeModalWidget()) {
+            noteForm(*modal);
             dialogs << current + " -> " +
                            (modal->windowTitle().isEmpty()
                                 ? QString::fromLatin1(modal->metaObject()->className())
@@ -179,8 +181,21 @@ protected:
     {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w != window.get() && w->isVisible() && !Before.contains(w) &&
-                !qobject_cast<QMenu *>(w))
+                !qobject_cast<QMenu *>(w)) {
+                noteForm(*w);
                 w->close();
+            }
+    }
+
+    // Every form a command shows: labels that show their accelerator mark
+    // as written ("&Path:") are noted with the form.
+    void noteForm(const QWidget &Form)
+    {
+        const QString name = Form.objectName().isEmpty()
+                                 ? QString::fromLatin1(Form.metaObject()->className())
+                                 : Form.objectName();
+        for (const QString &label : testing_support::UnlinkedMnemonics(Form))
+            shownMnemonics.insert(name + QStringLiteral(": ") + label);
     }
 
     void run(QAction *Action, const QString &Path)
@@ -282,6 +297,7 @@ protected:
     TProgramStarter oldStarter;
     QStringList opened, dialogs, ran, skippedSeen;
     QSet<QAction *> seen;
+    QSet<QString> shownMnemonics;
 };
 
 } // namespace menuwalk

@@ -14,6 +14,7 @@
 #include "foundation/datafiles.h"
 #include "platform/AppPaths.h"
 #include "shell/common/mz_listviews.h"
+#include "shell/common/mz_swatches.h"
 #include "shell/datamodule/dmMain.h"
 #include "shell/environment/mz_environment.h"
 #include "shell/mainwindow/mz_themes.h"
@@ -24,6 +25,7 @@
 #include "shell/preferences/satellites.h"
 #include "shell/spelling/frmSpellSetup.h"
 #include "shell/themes/stylemanager.h"
+#include "testing/FormLabels.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -775,6 +777,46 @@ TEST_F(Preferences, TheMappingEditorPicksAnFtpFolder)
     dialog.btnFTP->click();
     EXPECT_EQ(dialog.edFileSystem->text(), "FTP::loop\\/www|");
     Hooks().Publishing.BrowseFtpFolder = nullptr;
+}
+
+// A label's marked letter leads to its field, so Alt with it reaches the
+// field and the "&" is not shown as written; the colour swatches take the
+// focus, and Space opens the colour picker on them.
+TEST_F(Preferences, MarkedLettersOfTheLabelsLeadToTheirFields)
+{
+    TfmPreferences dialog;
+    TfmAddMapping mapping(nullptr);
+    TfmInputQuery2 twoFields(nullptr);
+    for (QWidget *form : {static_cast<QWidget *>(&dialog), static_cast<QWidget *>(&mapping),
+                          static_cast<QWidget *>(&twoFields)})
+        EXPECT_EQ(testing_support::UnlinkedMnemonics(*form).join(u'|').toStdString(), "")
+            << form->objectName().toStdString();
+    const struct {
+        const char *Label, *Field;
+        QWidget *Form;
+    } cases[] = {
+        {"&Error line color:", "pnlErrorLineColor", &dialog},
+        {"&Formatting Mark Color:", "pnlFmtMarkColor", &dialog},
+        {"&Local or FTP Path:", "edFileSystem", &mapping},
+    };
+    for (const auto &c : cases) {
+        QLabel *label = nullptr;
+        for (QLabel *l : c.Form->findChildren<QLabel *>())
+            if (l->text() == QLatin1String(c.Label))
+                label = l;
+        ASSERT_TRUE(label) << c.Label;
+        ASSERT_TRUE(label->buddy()) << c.Label;
+        EXPECT_EQ(label->buddy()->objectName().toStdString(), c.Field);
+        EXPECT_NE(label->buddy()->focusPolicy() & Qt::TabFocus, 0) << c.Label;
+    }
+    // Space on a swatch with the focus opens the picker, as a click does.
+    auto *swatch = dialog.findChild<TSwatchPanel *>(QStringLiteral("pnlErrorLineColor"));
+    ASSERT_TRUE(swatch);
+    int clicks = 0;
+    QObject::disconnect(swatch, &TSwatchPanel::clicked, nullptr, nullptr);
+    QObject::connect(swatch, &TSwatchPanel::clicked, [&] { ++clicks; });
+    QTest::keyClick(swatch, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(Preferences, ClearingACustomScriptTakesTheShippedRulesBack)

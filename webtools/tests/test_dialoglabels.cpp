@@ -4,6 +4,7 @@
 // showing as it is written.
 
 #include "shell/tests/ShellFixture.h"
+#include "testing/FormLabels.h"
 
 #include "webtools/boxdialog/frmCssBox.h"
 #include "webtools/charmap/frmChar.h"
@@ -41,24 +42,9 @@
 
 namespace dialog_labels {
 
-// Plain-text labels with a mnemonic ("&X", not "&&") and no buddy.
 QStringList unlinkedMnemonics(const QWidget &Dialog)
 {
-    QStringList found;
-    for (const QLabel *label : Dialog.findChildren<QLabel *>()) {
-        const QString text = label->text();
-        if (label->buddy() || label->textFormat() == Qt::RichText ||
-            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
-            continue;
-        for (qsizetype i = text.indexOf(u'&'); i >= 0 && i + 1 < text.size();
-             i = text.indexOf(u'&', i + 2)) {
-            if (text[i + 1] != u'&' && !text[i + 1].isSpace()) {
-                found << text;
-                break;
-            }
-        }
-    }
-    return found;
+    return testing_support::UnlinkedMnemonics(Dialog);
 }
 
 // A control's rectangle in the dialog, cut to what its ancestors let show.
