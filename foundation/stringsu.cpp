@@ -619,6 +619,9 @@ QString strDarkPrintColorless =
 QString strWordWrapLongLine =
     QStringLiteral("Word wrap was turned off for this file because it contains a very long line.");
 QString strOpenLinkQuestion = QStringLiteral("Open the link \"%s\"?");
+QString strStartOutOfMemory =
+    QStringLiteral("Can not perform the task while the computer is out of memory.\r\n\r\nPlease "
+                   "close some programs and then try again.");
 
 namespace {
 
@@ -1058,6 +1061,7 @@ QList<TTextRow> buildTable()
         {"CheckedCapt", &CheckedCapt},
         // Ours, after the fixed rows: a language file that lacks them shows English.
         {"strOpenLinkQuestion", &strOpenLinkQuestion},
+        {"strStartOutOfMemory", &strStartOutOfMemory},
         {"", &strDefault},
         {"", &strDownload},
         {"", &strDisableAutoReplace},

@@ -472,6 +472,8 @@ extern QString strKeyTakenByMacro;
 extern QString strDarkPrintColorless;
 extern QString strWordWrapLongLine;
 extern QString strOpenLinkQuestion;
+// A program could not be started: the system had no memory for it.
+extern QString strStartOutOfMemory;
 
 struct TTextRow {
     const char *Key; // the translation key; empty for texts that stay English

@@ -25,7 +25,7 @@ TEST_F(TextsTest, TheTableHoldsUniqueKeysAndTheQuotedTexts)
         keys.insert(row.Key);
         EXPECT_EQ(*row.Text, row.English) << row.Key;
     }
-    EXPECT_EQ(keyed, 426); // the fixed rows and the program's own additions
+    EXPECT_EQ(keyed, 427); // the fixed rows and the program's own additions
     EXPECT_EQ(QString::fromLatin1(TextTable().first().Key), "strItemGeneral");
     EXPECT_EQ(OpenError, "File %s could not be opened.");
     EXPECT_EQ(strWantRev, "Do you want to revert to the last saved version of %s ?");

@@ -490,6 +490,7 @@ const TKeyedText kRows[] = {
     {"strRoundAddFilesStopTools", &foundation::strRoundAddFilesStopTools},
     // Ours, after the fixed rows: a language file that lacks them shows English.
     {"strOpenLinkQuestion", &foundation::strOpenLinkQuestion},
+    {"strStartOutOfMemory", &foundation::strStartOutOfMemory},
 };
 
 } // namespace

@@ -395,18 +395,19 @@ TEST_F(Messages, TheTableHoldsEveryKeyInItsOrderWithItsEnglishText)
 {
     const QList<TMessageRow> &table = MessageTable();
     // The fixed rows, then the program's own additions.
-    ASSERT_EQ(table.size(), 447);
+    ASSERT_EQ(table.size(), 448);
     const QStringList first = {"Document", "Modif", "strCancel", "strClose", "strSaveDocAs"};
     for (int i = 0; i < first.size(); ++i)
         EXPECT_EQ(QString::fromLatin1(table[i].Key), first[i]);
     EXPECT_EQ(QString::fromLatin1(table[445].Key), "strRoundAddFilesStopTools");
-    EXPECT_EQ(QString::fromLatin1(table.last().Key), "strOpenLinkQuestion");
+    EXPECT_EQ(QString::fromLatin1(table[446].Key), "strOpenLinkQuestion");
+    EXPECT_EQ(QString::fromLatin1(table.last().Key), "strStartOutOfMemory");
     QSet<QString> keys;
     for (const TMessageRow &row : table) {
         EXPECT_FALSE(row.English.isEmpty()) << row.Key;
         keys.insert(QString::fromLatin1(row.Key));
     }
-    EXPECT_EQ(keys.size(), 447);
+    EXPECT_EQ(keys.size(), 448);
     const struct {
         const char *Key;
         const char *English;

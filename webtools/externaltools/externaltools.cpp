@@ -7,6 +7,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "foundation/stringsu.h"
+#include "platform/ProcessStart.h"
 #include "search/output/pnOutput.h"
 #include "shell/actions/dmActions.h"
 
@@ -21,6 +22,8 @@
 #include <QStandardPaths>
 #include <QTreeWidget>
 #include <QUrl>
+
+#include <cerrno>
 
 namespace webtools {
 
@@ -65,7 +68,9 @@ QString badFormatReason(const QString &Program)
     if (!f.open(QIODevice::ReadOnly))
         return QString(); // the start itself will say why
     const QByteArray head = f.read(4);
-    if (head.startsWith("\x7f" "ELF") || head.startsWith("#!"))
+    if (head.startsWith("\x7f"
+                        "ELF") ||
+        head.startsWith("#!"))
         return QString();
     return QCoreApplication::translate("webtools", "The file %1 is invalid or corrupted.")
         .arg(QDir::toNativeSeparators(Program));
@@ -111,15 +116,36 @@ bool ShellOpenFile(const QString &FileName, const QString &Parameters)
     // A document with the executable bit (common on shared drives) is opened
     // as a document, not started.
     if (info.isFile() && info.isExecutable() && badFormatReason(program).isEmpty()) {
-        if (QProcess::startDetached(program, ToolArguments(Parameters, QString())))
+        const int error =
+            platform::StartDetachedProcess(program, ToolArguments(Parameters, QString()));
+        if (error == 0)
             return true;
-        foundation::ShowMessage(foundation::RunError, foundation::MessageKind::Error);
+        foundation::ShowMessage(StartFailureMessage(error, program),
+                                foundation::MessageKind::Error);
         return false;
     }
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath())))
         return true;
     foundation::ShowMessage(foundation::NoAppAsoc, foundation::MessageKind::Information);
     return false;
+}
+
+QString StartFailureMessage(int Error, const QString &Program)
+{
+    switch (Error) {
+    case 0:
+        return QString();
+    case ENOMEM:
+        return foundation::strStartOutOfMemory;
+    case ENOENT:
+        return foundation::FormatText(foundation::FileNotFound, {Program});
+    case ENOEXEC:
+        return QCoreApplication::translate("webtools", "The file %1 is invalid or corrupted.")
+            .arg(QDir::toNativeSeparators(Program));
+    default:
+        return foundation::RunError + QStringLiteral("\r\n\r\n") + Program + QStringLiteral(": ") +
+               qt_error_string(Error);
+    }
 }
 
 QStringList ToolArguments(const QString &Parameters, const QString &File)
@@ -221,10 +247,12 @@ QProcess *StartExternalTool(const QString &Program, const QString &Parameters, Q
                      [process, title, program](QProcess::ProcessError Error) {
                          if (Error != QProcess::FailedToStart)
                              return;
-                         foundation::ShowMessage(foundation::RunError + QStringLiteral("\r\n\r\n") +
-                                                     program + QStringLiteral(": ") +
-                                                     process->errorString(),
-                                                 foundation::MessageKind::Error);
+                         foundation::ShowMessage(
+                             platform::StartFailedForLackOfMemory(*process)
+                                 ? foundation::strStartOutOfMemory
+                                 : foundation::RunError + QStringLiteral("\r\n\r\n") + program +
+                                       QStringLiteral(": ") + process->errorString(),
+                             foundation::MessageKind::Error);
                          running().removeAll(process);
                          process->deleteLater();
                      });

@@ -21,6 +21,12 @@ namespace webtools {
 // words; false then.
 bool ShellOpenFile(const QString &FileName, const QString &Parameters);
 
+// What the user reads when Program could not be started with the system's
+// error Error (0: it started, empty text), and whether it is an error (else
+// information): a system out of memory for another process is told apart
+// from a missing or damaged program.
+QString StartFailureMessage(int Error, const QString &Program);
+
 // The arguments of a parameter line with the macros in place: the line is
 // split as a command line (double quotes group, "" is a quote inside quotes),
 // then every "%file" (any letter case) becomes File and every "%dir" its

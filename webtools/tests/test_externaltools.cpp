@@ -20,6 +20,11 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace webtools;
 
 TEST(ExternalTools, MacrosFillSingleArguments)
@@ -101,4 +106,65 @@ TEST(ExternalTools, MissingProgramsAndFilesAreReportedInWords)
     EXPECT_EQ(StartExternalTool(damaged, QStringLiteral("%file"), QString()), nullptr);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0], QStringLiteral("The file %1 is invalid or corrupted.").arg(damaged));
+}
+
+// A program the system has no memory to start is told apart from one that
+// is missing or damaged: the message asks to close programs and try again.
+TEST(ExternalTools, AStartWithoutMemoryForTheProgramSaysSo)
+{
+    const QString outOfMemory = QStringLiteral(
+        "Can not perform the task while the computer is out of memory.\r\n\r\nPlease close some "
+        "programs and then try again.");
+    const struct {
+        int Error;
+        QString Text;
+    } cases[] = {
+        {0, QString()},
+        {ENOMEM, outOfMemory},
+        {ENOENT, QStringLiteral("File /opt/tool not found.")},
+        {ENOEXEC, QStringLiteral("The file /opt/tool is invalid or corrupted.")},
+        {EACCES, QStringLiteral("Can not run specified command.\r\n\r\n/opt/tool: ") +
+                     qt_error_string(EACCES)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StartFailureMessage(c.Error, QStringLiteral("/opt/tool")).toStdString(),
+                  c.Text.toStdString())
+            << c.Error;
+
+    // The real thing: in a child of ours whose address space is capped at
+    // what it has, the start of a program cannot map the new process.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const int writeEnd = pipeEnds[1];
+    foundation::ScopedPromptHandlers prompts{
+        [writeEnd](const QString &Text, foundation::MessageKind, const QString &) {
+            const QByteArray bytes = Text.toUtf8();
+            (void)!write(writeEnd, bytes.constData(), size_t(bytes.size()));
+        }};
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeEnds[0]);
+        long pages = 0;
+        if (FILE *statm = fopen("/proc/self/statm", "r")) {
+            if (fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            fclose(statm);
+        }
+        const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (16 << 10);
+        const rlimit limit{cap, cap};
+        if (pages > 0 && setrlimit(RLIMIT_AS, &limit) == 0)
+            ShellOpenFile(QStringLiteral("/bin/true"), QString());
+        close(writeEnd);
+        _exit(0);
+    }
+    close(writeEnd);
+    QByteArray said;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, n);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(QString::fromUtf8(said).toStdString(), outOfMemory.toStdString());
 }
