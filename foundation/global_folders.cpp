@@ -3,6 +3,7 @@
 #include "platform/Trash.h"
 
 #include "foundation/datafiles.h"
+#include "foundation/helpindex.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/registryAPI.h"
@@ -517,9 +518,9 @@ void OpenHelpTopic(const QString &Page)
     ShellServices().OpenUrl(HelpTopicURL(Page));
 }
 
-bool HtmlHelpKeyword(const QString &, const QString &)
+bool HtmlHelpKeyword(const QString &HelpFile, const QString &Keyword)
 {
-    return false;
+    return ShowHelpKeyword(HelpFile, Keyword);
 }
 
 void LoadProductURLs()

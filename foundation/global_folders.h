@@ -96,7 +96,9 @@ void OpenSassFunctionHelp(const QString &Name);
 // the help address of the product pages, opened in the browser.
 QString HelpTopicURL(const QString &Page);
 void OpenHelpTopic(const QString &Page);
-// Compiled help files do not exist here; always false.
+// Looks Keyword up in the keyword index of the help (HelpFile, the shipped
+// user guide when empty) and shows its topic, or the index when no topic
+// has that keyword (ShowHelpKeyword); true when the keyword was found.
 bool HtmlHelpKeyword(const QString &HelpFile, const QString &Keyword);
 
 void LoadProductURLs();

@@ -8,10 +8,7 @@
 #include "shell/startup/startuplog.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QThread>
-#include <QUrl>
 
 namespace shell {
 
@@ -20,11 +17,8 @@ namespace {
 void defaultShowHelp(const QString &HelpFile, const QString &Keyword)
 {
     qCInfo(lcStartup).noquote() << "Help: showing" << Keyword << "in" << HelpFile;
-    if (foundation::HtmlHelpKeyword(HelpFile, Keyword))
-        return;
-    // The keyword is not found: show the help itself, as its index.
-    if (QFileInfo(HelpFile).isFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFile));
+    // The topic, or the index when no topic has the keyword.
+    foundation::HtmlHelpKeyword(HelpFile, Keyword);
 }
 
 } // namespace
