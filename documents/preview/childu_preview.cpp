@@ -82,6 +82,14 @@ bool TChildForm::InitPreviewBrowser()
             FEngine->OnLoadFinished = [this](bool Ok) { PreviewLoaded(Ok); };
             FEngine->OnStatusText = statusText;
             FEngine->OnConsoleText = [this](const QString &Text) { ConsoleSyncMessage(Text); };
+            FEngine->OnScriptError = [this](const QString &Message, int Line,
+                                            const QString &Source) {
+                // Not inside the browser's own call: the box waits for the user.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, Message, Line, Source] { WebBrowserScriptError(Message, Line, Source); },
+                    Qt::QueuedConnection);
+            };
             FEngine->OnZoomChanged = [](int Step) { statusText(ZoomStatusText(Step)); };
             FEngine->OnInspectElement = [this](QPoint At) {
                 ActDevTools->setChecked(true);

@@ -187,6 +187,9 @@ void TChildForm::CreatePreviewActions()
     ActXRay = MakeHintedAction(this, QStringLiteral("Execute &XRay"), QString());
     ActDevTools =
         MakeHintedAction(this, QStringLiteral("Developer Tools"), QString(), nullptr, true);
+    ActViewSource = MakeHintedAction(
+        this, QStringLiteral("View Page &Source"),
+        QStringLiteral("View Page Source|The source of the page the preview shows"));
     ActPreviewSizeFitToWindow = MakeHintedAction(this, QStringLiteral("Fit to Window"), QString());
     ActPreviewSizeCustom = MakeHintedAction(this, QStringLiteral("Custom..."), QString());
 
@@ -195,6 +198,10 @@ void TChildForm::CreatePreviewActions()
     connect(ActShowRulers, &QAction::triggered, this, [this](bool On) { SetRulersVisible(On); });
     connect(ActSynchronize, &QAction::triggered, this, [this](bool On) { SetSynchronize(On); });
     connect(ActCloseToolbar, &QAction::triggered, this, [this] { TabSetChange(kTabCode); });
+    connect(ActViewSource, &QAction::triggered, this, [this] {
+        if (FEngine)
+            FEngine->ViewSource();
+    });
     auto engine = [this](TPreviewBrowser Kind) {
         foundation::Options.Tools.PreviewBrowser = Kind;
         FormPreviewBrowser = Kind;
@@ -295,6 +302,7 @@ void TChildForm::CreatePreviewArea()
     tools->addSeparator();
     tools->addAction(ActXRay);
     tools->addAction(ActDevTools);
+    tools->addAction(ActViewSource);
     FArea->BookmarkletSeparator = tools->addSeparator();
     FArea->BookmarkletSeparator->setVisible(false);
     connect(tools, &QMenu::aboutToShow, this, [this] { FillToolsMenu(); });
@@ -400,6 +408,7 @@ QMenu *TChildForm::PreviewToolsMenu() const
 
 void TChildForm::FillToolsMenu()
 {
+    ActViewSource->setEnabled(FEngine && !FEngine->Url().isEmpty());
     AddBookmarkletItems(FArea->ToolsMenu, FArea->BookmarkletItems, FArea->BookmarkletSeparator,
                         [this](int Number) { BookmarkletClick(Number); });
 }

@@ -3,6 +3,7 @@
 #include "documents/preview/browsersite.h"
 #include "documents/preview/pagescheme.h"
 #include "documents/preview/previewpage.h"
+#include "documents/preview/scripterror.h"
 
 #include "foundation/constants.h"
 
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 
 namespace documents {
@@ -137,10 +139,20 @@ TWebEnginePreview::TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent)
         if (OnStatusText)
             OnStatusText(Url);
     });
-    TPageHost::OnConsoleMessage = [this](int, const QString &Message, int, const QString &) {
+    TPageHost::OnConsoleMessage = [this](int Level, const QString &Message, int Line,
+                                         const QString &Source) {
         if (OnConsoleText)
             OnConsoleText(Message);
+        if (OnScriptError && IsScriptErrorMessage(Level, Message))
+            OnScriptError(Message, Line, Source);
     };
+    // Scripts stopped after an error run again in the next page.
+    connect(page(), &QWebEnginePage::loadStarted, this, [this] {
+        if (FScriptsStopped) {
+            FScriptsStopped = false;
+            page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+        }
+    });
     OnNavigationRequest = [this](const QUrl &Url, QWebEnginePage::NavigationType Type,
                                  bool IsMainFrame) {
         if (IsMainFrame && Type == QWebEnginePage::NavigationTypeLinkClicked && OnUserNavigation)
@@ -293,6 +305,39 @@ void TWebEnginePreview::HideDevTools()
         FDevToolsSite->deleteLater();
 }
 
+void TWebEnginePreview::StopScripts()
+{
+    // The page's own world stops; the caret's marks and the page bridge live
+    // in a world of their own and go on.
+    FScriptsStopped = true;
+    page()->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+}
+
+void TWebEnginePreview::ViewSource()
+{
+    const QUrl shown = page()->url();
+    if (shown.isEmpty() || shown.scheme() == QLatin1String("about"))
+        return;
+    if (!FSourceView) {
+        // A window of its own, made without a parent (see ShowDevTools).
+        FSourceView = new QWebEngineView;
+        FSourceView->setPage(new QWebEnginePage(SharedProfile(), FSourceView));
+        FSourceView->setAttribute(Qt::WA_DeleteOnClose);
+        FSourceView->resize(900, 650);
+    }
+    // The file's own address, not the program's page scheme: the source of
+    // the file as written, named as the user knows it.
+    const QUrl file = FileUrlOf(shown);
+    const QUrl address = file.isEmpty() ? shown : file;
+    FSourceView->setWindowTitle(
+        QStringLiteral("Source of %1")
+            .arg(address.isLocalFile() ? address.toLocalFile() : address.toDisplayString()));
+    FSourceView->load(QUrl(QStringLiteral("view-source:") + address.toString()));
+    FSourceView->show();
+    FSourceView->raise();
+    FSourceView->activateWindow();
+}
+
 // ---------------------------------------------------------------------------
 // Context menu and zoom keys
 
@@ -303,6 +348,10 @@ void TWebEnginePreview::contextMenuEvent(QContextMenuEvent *Event)
     menu->removeAction(pageAction(QWebEnginePage::InspectElement));
     menu->removeAction(pageAction(QWebEnginePage::ViewSource));
     menu->addSeparator();
+    QAction *source = menu->addAction(QStringLiteral("View Page Source"));
+    source->setEnabled(!page()->url().isEmpty() &&
+                       page()->url().scheme() != QLatin1String("about"));
+    connect(source, &QAction::triggered, this, [this] { ViewSource(); });
     const QPoint at = Event->pos();
     QAction *inspect = menu->addAction(QStringLiteral("Inspect Element"));
     connect(inspect, &QAction::triggered, this, [this, at] {

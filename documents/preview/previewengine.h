@@ -65,12 +65,20 @@ public:
     // else in a window of their own. With At, the element there is inspected.
     virtual void ShowDevTools(QWidget *Container, const QPoint *At) = 0;
     virtual void HideDevTools() = 0;
+    // Stops the page's own scripts (timers, handlers) until the next page is
+    // loaded; the program's scripts in the page go on.
+    virtual void StopScripts() {}
+    // Shows the source of the page shown, in a window of its own.
+    virtual void ViewSource() {}
 
     // --- What the engine reports (on the main thread) ---------------------------
     std::function<void(bool Ok)> OnLoadFinished;
     // The status text (a hovered link), empty when there is none.
     std::function<void(const QString &Text)> OnStatusText;
     std::function<void(const QString &Message)> OnConsoleText;
+    // A script of the page threw an error nothing caught: its message, the
+    // line and the address of the script (the page's own, or a script file).
+    std::function<void(const QString &Message, int Line, const QString &Source)> OnScriptError;
     // "Inspect Element" was chosen at a point of the page.
     std::function<void(QPoint At)> OnInspectElement;
     // The zoom changed by a key (the status shows the new factor).
@@ -118,7 +126,11 @@ public:
     void SetZoomStep(int Step) override;
     void ShowDevTools(QWidget *Container, const QPoint *At) override;
     void HideDevTools() override;
+    void StopScripts() override;
+    void ViewSource() override;
     QWebEngineView *DevToolsView() const { return FDevTools; }
+    // The page-source window, while one is open.
+    QWebEngineView *SourceView() const { return FSourceView; }
 
 protected:
     void contextMenuEvent(QContextMenuEvent *Event) override;
@@ -139,6 +151,8 @@ private:
     QWebEngineUrlRequestInterceptor *FInterceptor = nullptr;
     QPointer<QWebEngineView> FDevTools;
     QPointer<QWidget> FDevToolsSite; // where the tools sit beside the preview
+    QPointer<QWebEngineView> FSourceView;
+    bool FScriptsStopped = false;
 };
 
 } // namespace documents

@@ -147,6 +147,8 @@ public:
     QAction *ActEdge = nullptr;
     QAction *ActIE = nullptr;
     QAction *ActDevTools = nullptr;
+    // "View Page Source": the source of the page the preview shows, in a window.
+    QAction *ActViewSource = nullptr;
     // Makes (or switches to) the engine of the PreviewBrowser setting, falling
     // back from Edge to Chromium to Internet Explorer; false when none exists.
     bool InitPreviewBrowser();
@@ -186,6 +188,13 @@ public:
     void DoCursorSync(int Position);
     // A message of the preview's page script ("MZ Sync:", "MD Sync:").
     void ConsoleSyncMessage(const QString &Text);
+    // An error a script of the preview page threw: unless the NoDebugger
+    // option is on, the user goes on, stops the page's scripts, or stops them
+    // and jumps to the line (TempTimer, OnTempTimer).
+    void WebBrowserScriptError(const QString &Message, int Line, const QString &Source);
+    void OnTempTimer();
+    QTimer *TempTimer = nullptr;
+    int TempJumpX = 0, TempJumpY = 0; // 0-based column and line of the jump
 
     // --- Live preview: toolbar, sizes, refreshing ----------------------------------------
     QWidget *Spacer = nullptr;
@@ -349,6 +358,7 @@ private:
     QString FShownPageText;
     bool FLargeTextMode = false;
     bool FSkipCloseQuery = false;
+    bool FScriptErrorShown = false;
 };
 
 // Style sheets edited or saved in this run, each with the number of the last
