@@ -479,9 +479,10 @@ void TCustomEasyEditSource::SetText(const QString &Text)
 
 bool TCustomEasyEditSource::LoadDocument(const QString &FileName,
                                          const foundation::TEncoding *&Encoding, bool &Detected,
-                                         bool ServeEvents)
+                                         bool ServeEvents,
+                                         const foundation::TReadProgress &Progress)
 {
-    return FStrings->LoadDocument(FileName, Encoding, Detected, ServeEvents);
+    return FStrings->LoadDocument(FileName, Encoding, Detected, ServeEvents, Progress);
 }
 
 void TCustomEasyEditSource::SetTabStops(const QString &Value)

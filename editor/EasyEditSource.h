@@ -311,7 +311,8 @@ public:
     // Replaces it by a document file as the document loader reads it, read, decoded and
     // split into lines in one pass (TEasyStrings::LoadDocument).
     bool LoadDocument(const QString &FileName, const foundation::TEncoding *&Encoding,
-                      bool &Detected, bool ServeEvents = false);
+                      bool &Detected, bool ServeEvents = false,
+                      const foundation::TReadProgress &Progress = {});
     QString TabStops() const { return FTabStopList.TabStops(); }
     void SetTabStops(const QString &Value);
     TTabStopList &TabStopList() { return FTabStopList; }

@@ -256,6 +256,10 @@ public:
         OnGetDrawStyle;
     std::function<void(TCustomEasyEdit *, int line, int aChar, bool &split)> OnSplitDraw;
     std::function<void(TCustomEasyEdit *, bool vertical, int code)> OnScroll;
+    // Progress of a file being read into the editor's document: the bytes read
+    // and the file's size, from (0, Size) to (Size, Size). Fired by whoever
+    // reads the file in (the document window), on the main thread.
+    std::function<void(void *Sender, int Pos, int Size)> OnFileLoad;
 
     // === Document interface: selection, offsets, bookmarks, event slots ============
     // Offsets count the document as one string with a two-character break after every

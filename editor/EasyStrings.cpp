@@ -2258,7 +2258,8 @@ void TEasyStrings::AdoptLoaded(LineArray &Lines, QString Arena, std::shared_ptr<
 }
 
 bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEncoding *&Encoding,
-                                bool &Detected, bool ServeEvents)
+                                bool &Detected, bool ServeEvents,
+                                const foundation::TReadProgress &Progress)
 {
     // Records go into a store of their own while the file is read, so that a file that
     // cannot be read leaves the lines as they were.
@@ -2426,6 +2427,7 @@ bool TEasyStrings::LoadDocument(const QString &FileName, const foundation::TEnco
     // Reads and splits the file into the sinks' own stores: nothing of this store is
     // touched, so the reading may run on a worker while the window goes on using it.
     const auto read = [&] {
+        const foundation::TReadProgressScope progress(Progress);
         if (!filterAllAscii) {
             switch (foundation::LoadDocumentUtf8Lines(FileName, Encoding, Detected, &lazySink,
                                                       OnGet ? char(OnGetOnlyWith) : 0)) {

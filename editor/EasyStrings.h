@@ -34,7 +34,9 @@ class QIODevice;
 
 namespace foundation {
 class TEncoding;
-}
+// As foundation/myunicode.h declares it.
+using TReadProgress = std::function<void(qint64 Pos, qint64 Size)>;
+} // namespace foundation
 
 namespace editor {
 
@@ -517,9 +519,11 @@ public:
     // lines left as they were, when the file cannot be read. With ServeEvents, a file of
     // ServeEventsBytes or more is read on a worker while the calling thread serves its
     // events (foundation::RunServingEvents: keys and clicks wait); these lines are
-    // replaced only once it is all read.
+    // replaced only once it is all read. Progress, when given, hears after every
+    // block read how far the reading has got, on the thread that reads.
     bool LoadDocument(const QString &FileName, const foundation::TEncoding *&Encoding,
-                      bool &Detected, bool ServeEvents = false);
+                      bool &Detected, bool ServeEvents = false,
+                      const foundation::TReadProgress &Progress = {});
     static inline qint64 ServeEventsBytes = qint64(4) << 20;
     virtual void SaveToStream(QIODevice *Stream,
                               std::optional<QStringConverter::Encoding> Encoding = std::nullopt);

@@ -35,6 +35,30 @@ namespace foundation {
 
 namespace {
 
+thread_local const TReadProgress *tReadProgress = nullptr;
+
+} // namespace
+
+TReadProgressScope::TReadProgressScope(TReadProgress Progress)
+    : FProgress(std::move(Progress)), FOuter(tReadProgress)
+{
+    if (FProgress)
+        tReadProgress = &FProgress;
+}
+
+TReadProgressScope::~TReadProgressScope()
+{
+    tReadProgress = FOuter;
+}
+
+void NoteReadProgress(qint64 Pos, qint64 Size)
+{
+    if (tReadProgress)
+        (*tReadProgress)(std::min(Pos, Size), Size);
+}
+
+namespace {
+
 // ---------------------------------------------------------------------------
 // Encoding classes
 
@@ -837,6 +861,7 @@ QString readDocumentText(QFile &F, const TEncoding *&Encoding, bool &Detected, b
         if (got < 0)
             throw EFileError(F.errorString().toStdString());
         total += got;
+        NoteReadProgress(total, size);
         const bool final = got == 0 || total >= size;
         const unsigned char *b = buf.data();
         qsizetype avail = carry + qsizetype(got), start = 0;
@@ -1186,6 +1211,7 @@ TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encod
                 const bool first = !scan;
                 n += qsizetype(got);
                 warm.Written(size_t(n));
+                NoteReadProgress(n, size);
                 const bool final = got == 0 || n >= size;
                 if (first) {
                     if (n >= 2 &&
@@ -1214,14 +1240,15 @@ TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encod
             if (singleByte) {
                 // Not UTF-8: the rest is read as it is, and the bytes decide below.
                 while (n < size) {
-                    const qint64 got = f.read(reinterpret_cast<char *>(b) + n,
-                                              std::min<qint64>(Block, size - n));
+                    const qint64 got =
+                        f.read(reinterpret_cast<char *>(b) + n, std::min<qint64>(Block, size - n));
                     if (got < 0)
                         throw EFileError(f.errorString().toStdString());
                     if (got == 0)
                         break;
                     n += qsizetype(got);
                     warm.Written(size_t(n));
+                    NoteReadProgress(n, size);
                 }
                 b[n] = '\r';
                 b[n + 1] = '\n';
@@ -1316,8 +1343,8 @@ char16_t *DecodeUtf8Lines(const char *Bytes, qsizetype Size, char16_t *Out, char
     return o;
 }
 
-char16_t *DecodeSingleByteLines(const char *Bytes, qsizetype Size, char16_t *Out,
-                                char16_t *OutEnd, const TByteTable &Table)
+char16_t *DecodeSingleByteLines(const char *Bytes, qsizetype Size, char16_t *Out, char16_t *OutEnd,
+                                const TByteTable &Table)
 {
     const auto *b = reinterpret_cast<const unsigned char *>(Bytes);
     char16_t *o = Out;

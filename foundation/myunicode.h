@@ -125,6 +125,25 @@ bool SaveTextPiecesToFile(const TTextProducer &Text, const QString &FileName,
 
 // ---- documents ----
 
+// How far a document being read has got: the bytes read so far and the file's
+// size, told after every block the document readers below read. The
+// callback runs on the thread that reads, within the scope that installed
+// it there.
+using TReadProgress = std::function<void(qint64 Pos, qint64 Size)>;
+class TReadProgressScope {
+public:
+    explicit TReadProgressScope(TReadProgress Progress);
+    ~TReadProgressScope();
+    TReadProgressScope(const TReadProgressScope &) = delete;
+    TReadProgressScope &operator=(const TReadProgressScope &) = delete;
+
+private:
+    TReadProgress FProgress;
+    const TReadProgress *FOuter;
+};
+// For the readers: tells the scope of this thread, if any.
+void NoteReadProgress(qint64 Pos, qint64 Size);
+
 // The "AnsiUtf8" program option: documents read in a single-byte code page
 // are saved as UTF-8 without BOM. The options module installs the reader.
 void SetAnsiUtf8OptionReader(std::function<bool()> Reader);
@@ -198,8 +217,8 @@ TUtf8Load LoadDocumentUtf8Lines(const QString &FileName, const TEncoding *&Encod
 // decoded after it is left alone.
 char16_t *DecodeUtf8Lines(const char *Bytes, qsizetype Size, char16_t *Out, char16_t *OutEnd);
 // The same for the bytes of a single-byte code page, each the character Table gives it.
-char16_t *DecodeSingleByteLines(const char *Bytes, qsizetype Size, char16_t *Out,
-                                char16_t *OutEnd, const TByteTable &Table);
+char16_t *DecodeSingleByteLines(const char *Bytes, qsizetype Size, char16_t *Out, char16_t *OutEnd,
+                                const TByteTable &Table);
 // The table of a single-byte encoding; empty for any other.
 std::shared_ptr<const TByteTable> SingleByteTable(const TEncoding *Encoding);
 

@@ -257,6 +257,9 @@ struct TSnippet {
 struct TPluginHooks {
     // Runs the handlers of a document signal ("document_open", "modified", ...).
     std::function<void(const QString &Name, TChildForm *Form)> FireDocumentSignal;
+    // A window's file is being read: the bytes read so far and the file's size
+    // (its editor's OnFileLoad event).
+    std::function<void(TChildForm *Form, int Pos, int Size)> FileLoadProgress;
     // The library's snippets flagged as editor code templates, in library order.
     // Not set: there are none.
     std::function<std::vector<TSnippet>()> GetTemplateSnippets;

@@ -20,12 +20,17 @@
 #include "platform/RecentDocuments.h"
 #include "platform/RegularFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <climits>
 #include <memory>
 
 namespace documents {
@@ -345,6 +350,69 @@ bool OpenFile(const QString &FileName, bool NotYetVisible)
 
 namespace {
 
+// Tells the editor of a window whose file is being read how far the reading has
+// got (its OnFileLoad event): (0, Size) first, then after every block read,
+// (Size, Size) once it is all in. The blocks of a big file are read on a
+// worker: their progress reaches the editor on the main thread, while the
+// window serves its events, the latest position once.
+class TLoadProgress {
+public:
+    TLoadProgress(TChildForm *Form, qint64 Size) : FForm(Form), FState(std::make_shared<State>())
+    {
+        FState->Size = Size;
+        fire(FForm, *FState, 0);
+    }
+    foundation::TReadProgress Reader() const
+    {
+        QPointer<TChildForm> form(FForm);
+        std::shared_ptr<State> state = FState;
+        return [form, state](qint64 Pos, qint64) {
+            QCoreApplication *app = QCoreApplication::instance();
+            if (!app || QThread::currentThread() == app->thread()) {
+                fire(form, *state, Pos);
+                return;
+            }
+            state->Pos = Pos;
+            if (!state->Posted.exchange(true) && form)
+                QMetaObject::invokeMethod(
+                    form.data(),
+                    [form, state] {
+                        state->Posted = false;
+                        if (!state->Done)
+                            fire(form, *state, state->Pos.load());
+                    },
+                    Qt::QueuedConnection);
+        };
+    }
+    void Finish(bool Ok)
+    {
+        FState->Done = true;
+        if (Ok)
+            fire(FForm, *FState, FState->Size);
+    }
+
+private:
+    struct State {
+        qint64 Size = 0;
+        std::atomic<qint64> Pos{0};
+        std::atomic<bool> Posted{false};
+        bool Done = false;
+        qint64 Fired = -1;
+    };
+    static void fire(TChildForm *Form, State &S, qint64 Pos)
+    {
+        if (!Form || Pos == S.Fired)
+            return;
+        S.Fired = Pos;
+        const auto clamp = [](qint64 V) { return int(std::min<qint64>(V, INT_MAX)); };
+        if (const auto &event = Form->Editor->OnFileLoad)
+            event(Form->Editor, clamp(Pos), clamp(S.Size));
+    }
+
+    TChildForm *FForm;
+    std::shared_ptr<State> FState;
+};
+
 // Makes a window whose text is the given Text, or (Text null) the file FileName read
 // straight into the window's line store: a large file is then read, decoded and split
 // into lines in one pass, with no second copy of its text. Null when the file could not
@@ -402,7 +470,10 @@ TChildForm *makeDocumentWindow(const QString &FileName, const QString &Caption, 
                 message(QStringLiteral("Opening %1 (typing waits until it is read)")
                             .arg(foundation::GetDisplayFileName(FileName)),
                         false);
-            const bool ok = form->EditSource().LoadDocument(FileName, read, detected, true);
+            TLoadProgress progress(form, QFileInfo(FileName).size());
+            const bool ok =
+                form->EditSource().LoadDocument(FileName, read, detected, true, progress.Reader());
+            progress.Finish(ok);
             if (told)
                 message(QString(), false);
             return ok;

@@ -148,6 +148,11 @@ void TChildForm::FormCreate()
         EditorSourceChanged(s);
     };
     Editor->OnSelectionChanged = [this](editor::TCustomEasyEdit *) { EditorSelectionChanged(); };
+    // Plug-ins hear how far the window's file is read.
+    Editor->OnFileLoad = [this](void *, int Pos, int Size) {
+        if (const auto &progress = PluginHooks().FileLoadProgress)
+            progress(this, Pos, Size);
+    };
     if (PluginHooks().FireGutterImageSignal)
         Editor->OnCustomDraw = [this](editor::TCustomEasyEdit *, QPainter &Canvas,
                                       const QRect &Rect, int Line, int Char, QStringView,

@@ -88,6 +88,10 @@ class TScriptableEditor : public QObject {
     // through GetLine and SetLine.
     Q_PROPERTY(QJSValue Lines READ LinesProxy)
     Q_PROPERTY(QJSValue LinesAsDisplayed READ LinesAsDisplayedProxy)
+    // The editor's load-progress event: a function, or the name of one, called
+    // as a document window reads a file, with (Sender, Pos, Size): the bytes
+    // read so far and the file's size, from 0 to Size.
+    Q_PROPERTY(QJSValue OnFileLoad READ OnFileLoad WRITE SetOnFileLoad)
 
 public:
     explicit TScriptableEditor(QObject *Parent = nullptr);
@@ -133,6 +137,8 @@ public:
     void SetSelection(QObject *Value);
     QJSValue LinesProxy();
     QJSValue LinesAsDisplayedProxy();
+    QJSValue OnFileLoad() const { return FOnFileLoad; }
+    void SetOnFileLoad(const QJSValue &Value) { FOnFileLoad = Value; }
 
 private:
     // The editor to work on; a bound editor that is gone raises a script
@@ -147,6 +153,7 @@ private:
     TScriptableEditorSelection *FSel = nullptr;
     // The editor whose undo group BeginEditing opened.
     QPointer<editor::TCustomEasyEdit> FEditingEditor;
+    QJSValue FOnFileLoad;
 };
 
 class TScriptableDocumentWindow : public QObject {

@@ -353,11 +353,12 @@ TScriptStatus TPluginScript::CallScript(const QString &Name, QVariantList &Args,
     return status;
 }
 
-void TPluginScript::CallHandler(const QJSValue &Handler, QObject *Sender)
+void TPluginScript::CallHandler(const QJSValue &Handler, QObject *Sender, const QVariantList &More)
 {
     if (Stopped())
         return;
     QVariantList args{QVariant::fromValue(Sender)};
+    args += More;
     if (Handler.isString()) {
         if (!Handler.toString().isEmpty())
             CallScript(Handler.toString(), args);

@@ -133,10 +133,11 @@ public:
     TScriptStatus CallScript(const QString &Name, QVariantList &Args, QVariant *Result = nullptr,
                              bool IsAppReady = true);
     // Calls an event handler a script assigned to an object's event: a
-    // function, or the name of one. Sender is the object; errors are
+    // function, or the name of one. Sender is the object, More the event's
+    // further arguments; errors are
     // reported as CallScript reports them. Nothing runs once the plug-in is
     // stopped.
-    void CallHandler(const QJSValue &Handler, QObject *Sender);
+    void CallHandler(const QJSValue &Handler, QObject *Sender, const QVariantList &More = {});
     // documents::TBridgeScript: page messages to subscribers.
     QVariant CallFunction(const QString &Name, const QVariantList &Args) override;
     // Runs a registered command's script procedure.

@@ -5,6 +5,7 @@
 #include "extensibility/objectmodel/autocompletelibrary.h"
 #include "extensibility/objectmodel/scriptableeditor.h"
 #include "extensibility/plugins/pluginscripts.h"
+#include "extensibility/plugins/pluginstore.h"
 
 #include "documents/completion/complists.h"
 #include "documents/window/childu.h"
@@ -112,6 +113,19 @@ void FireDocumentSignal(const QString &Name, documents::TChildForm *Form)
     CallSignal(Name, args);
 }
 
+void FireFileLoadEvent(int Pos, int Size)
+{
+    // A handler may unload plug-ins: the list is read afresh for each.
+    const QList<TPluginScript *> plugins = PluginScripts();
+    for (TPluginScript *ps : plugins) {
+        if (!PluginScripts().contains(ps) || ps->Stopped())
+            continue;
+        const QJSValue handler = ps->Ed->OnFileLoad();
+        if (handler.isCallable() || (handler.isString() && !handler.toString().isEmpty()))
+            ps->CallHandler(handler, ps->Ed, {Pos, Size});
+    }
+}
+
 void FireKeyPressSignal(QChar &Ch)
 {
     if (!SignalConnected(QStringLiteral("keypress")))
@@ -199,8 +213,12 @@ void FireGutterImageSignal(int Line, int Char, int Left, int Top, int Width, int
     canvas->SetPainter(Canvas);
     if (Canvas)
         Canvas->save();
-    QVariantList args{Line,  Char,   Left,
-                      Top,   Width,  Height,
+    QVariantList args{Line,
+                      Char,
+                      Left,
+                      Top,
+                      Width,
+                      Height,
                       Canvas ? QVariant::fromValue<QObject *>(canvas) : QVariant()};
     CallSignal(QStringLiteral("gutter_image"), args);
     if (Canvas)

@@ -67,6 +67,11 @@ void FireShowHintSignal(int CodeType, QString &Hint, QChar Key, bool &Show);
 void FireGutterImageSignal(int Line, int Char, int Left, int Top, int Width, int Height,
                            QPainter *Canvas = nullptr);
 
+// A document window's file is being read (its editor's OnFileLoad): every
+// plug-in whose Editor object has an OnFileLoad handler gets (Editor, Pos,
+// Size), the bytes read so far and the file's size.
+void FireFileLoadEvent(int Pos, int Size);
+
 // True when some plug-in handles Name: firing sites on hot paths skip the
 // work of building arguments otherwise.
 bool SignalConnected(const QString &Name);

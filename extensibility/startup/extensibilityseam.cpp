@@ -30,6 +30,9 @@ void InstallExtensibility()
                                                      documents::TChildForm *Form) {
         extensibility::FireDocumentSignal(Name, Form);
     };
+    documents::PluginHooks().FileLoadProgress = [](documents::TChildForm *, int Pos, int Size) {
+        FireFileLoadEvent(Pos, Size);
+    };
     documents::PluginHooks().FireGutterImageSignal = [](documents::TChildForm *, int Char, int Line,
                                                         int Left, QPainter &Canvas, int Height,
                                                         int Width, int Top) {
@@ -73,6 +76,7 @@ void RemoveExtensibility()
     h.FreeAllPlugins = nullptr;
     h.FireSignal = nullptr;
     documents::PluginHooks().FireDocumentSignal = nullptr;
+    documents::PluginHooks().FileLoadProgress = nullptr;
     documents::PluginHooks().FireGutterImageSignal = nullptr;
     documents::InputHooks().FireKeyDown = nullptr;
     documents::InputHooks().FireKeyPress = nullptr;

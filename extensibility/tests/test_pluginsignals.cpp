@@ -273,3 +273,43 @@ TEST_F(PluginSignals, DocumentSignalsCarryTheWindowTheyHappenIn)
     EXPECT_EQ(seen.toString(), "one.css:3,one.css:4,one.css:4,one.css:4")
         << seen.toString().toStdString();
 }
+
+// The editor's load-progress event reaches plug-ins that set a handler on
+// their Editor object (a function or a function's name): from nothing read to
+// the whole file, the bytes read rising, in every plug-in that listens.
+TEST_F(PluginSignals, PluginsHearHowFarADocumentsFileIsRead)
+{
+    ASSERT_NE(start("Progress",
+                    "var seen = [];\n"
+                    "Editor.OnFileLoad = function (sender, pos, size) {"
+                    " seen.push(pos + '/' + size + (sender === Editor ? '' : '?')); };\n"
+                    "function Seen() { return seen.join(','); }\n"),
+              nullptr);
+    ASSERT_NE(start("ByName", "var count = 0;\n"
+                              "function Loading(sender, pos, size) { count++; }\n"
+                              "Editor.OnFileLoad = 'Loading';\n"
+                              "function Count() { return count; }\n"),
+              nullptr);
+    ASSERT_NE(start("Deaf", "function Count() { return 0; }\n"), nullptr);
+    // Three blocks of the reader's size and a bit: progress after each one.
+    QByteArray text;
+    while (text.size() < (9 << 20))
+        text += "a { color: red }\n";
+    const QString size = QString::number(text.size());
+    ASSERT_NE(open("big.css", text), nullptr);
+    QVariantList none;
+    QVariant seen, count;
+    running("Progress")->CallScript("Seen", none, &seen);
+    const QStringList steps = seen.toString().split(u',');
+    ASSERT_GE(steps.size(), 2) << seen.toString().toStdString();
+    EXPECT_EQ(steps.first(), "0/" + size);
+    EXPECT_EQ(steps.last(), size + "/" + size);
+    qint64 last = -1;
+    for (const QString &step : steps) {
+        const qint64 pos = step.section(u'/', 0, 0).toLongLong();
+        EXPECT_GT(pos, last) << seen.toString().toStdString();
+        last = pos;
+    }
+    running("ByName")->CallScript("Count", none, &count);
+    EXPECT_EQ(count.toInt(), int(steps.size()));
+}
