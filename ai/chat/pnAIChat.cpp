@@ -38,6 +38,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace ai {
 
 namespace {
@@ -423,17 +425,26 @@ void TpnAIChat::SendFileSentInfo(const QString &DisplayPath)
     SendToPage(QStringLiteral("file_sent"), DisplayPath);
 }
 
-QString ChatEditorColorsScript()
+namespace {
+
+// The editor colour variables of both AI pages: with ReloadGuard the chat's
+// check comes first; with a TransparentBackground, a style whose background
+// is none or that colour gets "transparent".
+QString editorColorsScript(bool ReloadGuard, std::optional<int> TransparentBackground)
 {
     const auto property = [](const QString &Name, const QString &Value) {
         return QStringLiteral("document.documentElement.style.setProperty('%1', '%2');")
             .arg(Name, Value);
     };
+    QString script = QStringLiteral("try { ");
     // A page that lost its script asks to be loaded again.
-    QString script = QStringLiteral("try { if (typeof Mirovel_OnData !== 'function') { "
-                                    "MirovelData.Send('%1', JSON.stringify({command: "
-                                    "'NeedsReload', text: ''})); } ")
-                         .arg(QLatin1String(kChatChannel));
+    if (ReloadGuard)
+        script += QStringLiteral("if (typeof Mirovel_OnData !== 'function') { "
+                                 "MirovelData.Send('%1', JSON.stringify({command: "
+                                 "'NeedsReload', text: ''})); } ")
+                      .arg(QLatin1String(kChatChannel));
+    const QString transparentOf =
+        TransparentBackground ? foundation::ColorToHexResolved(*TransparentBackground) : QString();
     foundation::TShellServices &shell = foundation::ShellServices();
     const QList<foundation::TParserStylesAccess *> parsers =
         shell.AllParsers ? shell.AllParsers() : QList<foundation::TParserStylesAccess *>();
@@ -459,8 +470,12 @@ QString ChatEditorColorsScript()
                 QStringLiteral("--") + QLatin1String(language) + u'-' + style + u'-';
             script += property(base + QStringLiteral("text"),
                                foundation::ColorToHexResolved(c.FontColor));
-            script += property(base + QStringLiteral("background"),
-                               foundation::ColorToHexResolved(c.Color));
+            QString background = foundation::ColorToHexResolved(c.Color);
+            if (TransparentBackground &&
+                (background.isEmpty() ||
+                 background.compare(transparentOf, Qt::CaseInsensitive) == 0))
+                background = QStringLiteral("transparent");
+            script += property(base + QStringLiteral("background"), background);
             script += property(base + QStringLiteral("bold"), c.FontStyle & foundation::kFontBold
                                                                   ? QStringLiteral("bold")
                                                                   : QStringLiteral("normal"));
@@ -482,6 +497,18 @@ QString ChatEditorColorsScript()
     script += property(QStringLiteral("--editor-font"),
                        QStringLiteral("\\'") + font + QStringLiteral("\\',monospace"));
     return script + QStringLiteral("} catch(e) {}");
+}
+
+} // namespace
+
+QString ChatEditorColorsScript()
+{
+    return editorColorsScript(true, std::nullopt);
+}
+
+QString DiffEditorColorsScript(int EditorBackground)
+{
+    return editorColorsScript(false, EditorBackground);
 }
 
 void TpnAIChat::sendEditorColors()

@@ -143,6 +143,11 @@ QString RenderChatMarkdown(const QString &Text);
 // CSS variables ("--html-<style>-text" ...), led by a check that makes a page
 // without its bridge ask to be loaded again.
 QString ChatEditorColorsScript();
+// The same variables for the diff page of the AI Code Preview, without the
+// check: a style's background is "transparent" where it has none or has the
+// editor's own (EditorBackground, a colour integer), so the page's own marks
+// of changed lines show through.
+QString DiffEditorColorsScript(int EditorBackground);
 // The file tags of a reply as the chat shows them: a line naming the file
 // and the content (or the diff) as a code block.
 QString ShowFileTags(const QString &Text);

@@ -1,12 +1,17 @@
 #include "ai/preview/frmAIPreview.h"
 
+#include "ai/chat/pnAIChat.h"
 #include "ai/frontend/aiseams.h"
 #include "ai/promptwin/frmAIPrompt.h"
 #include "ai/service/aiprotocol.h"
 #include "documents/editing/editprocs.h"
+#include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/preview/pagehost.h"
 #include "editor/EasyEditor.h"
+#include "editor/EasyExportSource.h"
+#include "editor/EasyParserScripts.h"
+#include "editor/EasyParserStyles.h"
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
@@ -17,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -25,7 +31,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -171,28 +176,38 @@ TfmAIPreview::TfmAIPreview(QWidget *Parent) : QDialog(Parent), FLive(std::make_s
     lbCreateFile = new QLabel(QStringLiteral("Create this file?"), tsNormal);
     for (QLabel *l : {lbReplaceSelected, lbReplaceFile, lbCreateFile})
         normal->addWidget(l);
-    EditorExample = new QPlainTextEdit(tsNormal);
+    EditorExample = new editor::TEasyEdit(tsNormal);
     EditorExample->setObjectName(QStringLiteral("EditorExample"));
-    EditorExample->setReadOnly(true);
+    EditorExample->SetReadOnly(true);
+    {
+        editor::TEasyEditorOptions o = EditorExample->Options();
+        o.set(editor::TEasyEditorOption::eoPaintGutter, false);
+        o.set(editor::TEasyEditorOption::eoPaintMargin, false);
+        EditorExample->SetOptions(o);
+    }
     // Copy takes the whole example when nothing is selected.
     EditorExample->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *copy = new QAction(QStringLiteral("Copy"), EditorExample);
     copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetShortcut);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(copy, &QAction::triggered, this, [this] {
-        if (!EditorExample->textCursor().hasSelection())
-            EditorExample->selectAll();
-        EditorExample->copy();
+        if (EditorExample->GetSelLength() == 0)
+            EditorExample->SelectAll();
+        QApplication::clipboard()->setText(EditorExample->GetSelLength() > 0 &&
+                                                   EditorExample->GetSelText().size() <
+                                                       FExample.size()
+                                               ? EditorExample->GetSelText()
+                                               : FExample);
     });
     auto *selectAll = new QAction(QStringLiteral("Select All"), EditorExample);
     selectAll->setShortcut(QKeySequence::SelectAll);
-    selectAll->setShortcutContext(Qt::WidgetShortcut);
-    connect(selectAll, &QAction::triggered, EditorExample, &QPlainTextEdit::selectAll);
+    selectAll->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(selectAll, &QAction::triggered, EditorExample, [this] { EditorExample->SelectAll(); });
     EditorExample->addActions({copy, selectAll});
-    EditorExample->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont font(foundation::Options.Font.Name, foundation::Options.Font.Size);
+    QFont font(foundation::Options.Font.Name,
+               foundation::Options.Font.Size > 0 ? foundation::Options.Font.Size : 10);
     font.setStyleHint(QFont::Monospace);
-    EditorExample->setFont(font);
+    EditorExample->SetFont(font);
     normal->addWidget(EditorExample, 1);
     tsDiff = new QWidget;
     tsDiff->setObjectName(QStringLiteral("tsDiff"));
@@ -281,8 +296,102 @@ void TfmAIPreview::sendDiffColors()
 {
     if (!WebkitBrowser || !CanPreview)
         return;
-    // Both sides in the editor's font; the page keeps its own colours.
-    WebkitBrowser->RunScript(EditorFontPageScript());
+    // The highlighters' colours and the editor's font, a style's background
+    // left out where it is the open document's (white without one).
+    int background = 0xFFFFFF;
+    if (editor::TCustomEasyEdit *e = documents::GetActiveEditor())
+        background = e->Color();
+    WebkitBrowser->RunScript(DiffEditorColorsScript(background));
+}
+
+void TfmAIPreview::setExample(const QString &Text)
+{
+    FExample = Text;
+    EditorExample->SetText(Text);
+    EditorExample->SetCurrentPosition(QPoint(0, 0));
+}
+
+void TfmAIPreview::setHighlighter()
+{
+    const QString lang = PreviewCodeLangName.toLower();
+    QString component;
+    if (lang == QLatin1String("javascript") || lang == QLatin1String("js"))
+        component = QStringLiteral("JSParser");
+    else if (lang == QLatin1String("php") || lang == QLatin1String("php-template"))
+        component = QStringLiteral("PHPParser");
+    else if (lang == QLatin1String("css"))
+        component = QStringLiteral("CSSParser");
+    else if (lang == QLatin1String("markdown") || lang == QLatin1String("md"))
+        component = QStringLiteral("MarkdownParser");
+    editor::TEasyEditorParser *source = nullptr;
+    if (!component.isEmpty()) {
+        source = documents::SharedParser(component);
+    } else if (editor::TCustomEasyEdit *e = documents::GetActiveEditor()) {
+        source = dynamic_cast<editor::TEasyEditorParser *>(e->EditSource()->Parser());
+    }
+    // Without a document, markup still reads as markup.
+    if (!source && (lang == QLatin1String("html") || lang == QLatin1String("xml")))
+        source =
+            documents::SharedParser(lang == QLatin1String("xml") ? QStringLiteral("XMLParser")
+                                                                 : QStringLiteral("HTMLParser"));
+    EditorExample->SetParser(nullptr);
+    delete Parser;
+    Parser = nullptr;
+    if (!source)
+        return;
+    // A copy of the rules and styles: PHP code starts in the PHP state here,
+    // which the shared highlighter of PHP pages does not.
+    Parser = new editor::TEasyEditorParser(this);
+    Parser->setObjectName(source->objectName());
+    editor::InitParserScript(*Parser);
+    Parser->SetStyles(source->Styles());
+    if (lang == QLatin1String("php")) {
+        // The PHP state of the shipped rule script is "Php"; a custom script
+        // may call it "shtmlPHP".
+        const QStringList &states = Parser->States();
+        int state = int(states.indexOf(QStringLiteral("shtmlPHP")));
+        for (int i = 0; state < 0 && i < states.size(); ++i)
+            if (states[i].compare(QLatin1String("Php"), Qt::CaseInsensitive) == 0)
+                state = i;
+        if (state >= 0)
+            Parser->SetInitialState(state);
+    }
+    EditorExample->SetParser(Parser);
+    const editor::TEasyColor color = Parser->GetDefaultColor();
+    if (color != editor::clEasyNone)
+        EditorExample->SetColor(color);
+}
+
+QJsonArray DiffHighlightRuns(const QString &Text, editor::TEasyEditorParser *Parser)
+{
+    QJsonArray lines;
+    if (!Parser)
+        return lines;
+    editor::TEasyEdit edit;
+    edit.SetParser(Parser);
+    edit.SetText(Text);
+    const std::unique_ptr<editor::TEasyExportSource> source = editor::EasyEditExportSource(edit);
+    source->ParseAll();
+    const editor::TEasyParserStyles &styles = Parser->Styles();
+    const auto styleName = [&](std::uint16_t Code) {
+        const editor::TEasyParserStyle *style =
+            Code < styles.Count() ? styles.Items(Code) : nullptr;
+        return style ? style->Name() : QString();
+    };
+    for (int i = 0, n = source->LineCount(); i < n; ++i) {
+        const QString line = source->Line(i);
+        QJsonArray runs;
+        int start = 0;
+        for (int pos = 1; pos <= line.size(); ++pos) {
+            const bool last = pos == line.size();
+            if (last || source->Code(i, pos + 1) != source->Code(i, start + 1)) {
+                runs.append(QJsonArray{pos - start, styleName(source->Code(i, start + 1))});
+                start = pos;
+            }
+        }
+        lines.append(runs);
+    }
+    return lines;
 }
 
 void TfmAIPreview::sendToPage(const QString &Command, const QString &Data)
@@ -325,14 +434,21 @@ QString TfmAIPreview::extensionFor(bool ForFile) const
 void TfmAIPreview::queueDoDiff(const QString &Left, const QString &Right, const QString &Ext,
                                const QString &Title1, const QString &Title2)
 {
-    const QJsonObject o{{QStringLiteral("filetext1"), Left},
-                        {QStringLiteral("filetext2"), Right},
-                        {QStringLiteral("filename1"), QStringLiteral("filename1") + Ext},
-                        {QStringLiteral("filename2"), QStringLiteral("filename2") + Ext},
-                        {QStringLiteral("leftReadOnly"), true},
-                        {QStringLiteral("rightReadOnly"), false},
-                        {QStringLiteral("filetitle1"), Title1},
-                        {QStringLiteral("filetitle2"), Title2}};
+    QJsonObject o{{QStringLiteral("filetext1"), Left},
+                  {QStringLiteral("filetext2"), Right},
+                  {QStringLiteral("filename1"), QStringLiteral("filename1") + Ext},
+                  {QStringLiteral("filename2"), QStringLiteral("filename2") + Ext},
+                  {QStringLiteral("leftReadOnly"), true},
+                  {QStringLiteral("rightReadOnly"), false},
+                  {QStringLiteral("filetitle1"), Title1},
+                  {QStringLiteral("filetitle2"), Title2}};
+    // The page colours both sides with the example's highlighter; a very
+    // big text is shown plain.
+    constexpr qsizetype kMostHighlighted = qsizetype(2) << 20;
+    if (Parser && Left.size() + Right.size() <= kMostHighlighted) {
+        o.insert(QStringLiteral("highlight1"), DiffHighlightRuns(Left, Parser));
+        o.insert(QStringLiteral("highlight2"), DiffHighlightRuns(Right, Parser));
+    }
     sendToPage(QStringLiteral("do_diff"),
                QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
@@ -350,7 +466,8 @@ void TfmAIPreview::SetPreview(const QString &CodeFragment, const QString &Langna
     lbReplaceFile->hide();
     lbCreateFile->hide();
     PreviewCodeLangName = Langname.isEmpty() ? languageFromCaret() : Langname;
-    EditorExample->setPlainText(CodeFragment);
+    setHighlighter();
+    setExample(CodeFragment);
     if (DiffOnlyMode || foundation::Options.Tools.AIPreviewPreferDiff) {
         PageControl->setCurrentWidget(tsDiff);
         CreateDiffBrowser();
@@ -373,7 +490,8 @@ void TfmAIPreview::SetPreviewForFile(const QString &OldContent, const QString &N
     lbReplaceFile->setVisible(!IsNewFile);
     lbCreateFile->setVisible(IsNewFile);
     PreviewCodeLangName = Langname.isEmpty() ? languageFromCaret() : Langname;
-    EditorExample->setPlainText(NewContent);
+    setHighlighter();
+    setExample(NewContent);
     if (IsNewFile) {
         PageControl->setCurrentWidget(tsNormal);
         PageControl->setTabVisible(PageControl->indexOf(tsDiff), false);
@@ -382,18 +500,18 @@ void TfmAIPreview::SetPreviewForFile(const QString &OldContent, const QString &N
     PageControl->setTabVisible(PageControl->indexOf(tsDiff), true);
     PageControl->setCurrentWidget(tsDiff);
     CreateDiffBrowser();
-    queueDoDiff(withFinalBreak(OldContent), EditorExample->toPlainText(), extensionFor(true),
+    queueDoDiff(withFinalBreak(OldContent), FExample, extensionFor(true),
                 foundation::strCurrentFileContent, foundation::strNewFileContent);
 }
 
 QString TfmAIPreview::PreviewText() const
 {
-    return EditorExample->toPlainText();
+    return FExample;
 }
 
 QString TfmAIPreview::GetPreview() const
 {
-    QString result = EditorExample->toPlainText();
+    QString result = FExample;
     const TAIDocumentAccess &d = DocumentAccess();
     if (!d.HasDocument || !d.HasDocument())
         return result;
@@ -448,12 +566,14 @@ void TfmAIPreview::onPageMessage(const documents::TPageMessage &Message)
             for (const QJsonValue &v : right.toArray())
                 if (v.isString())
                     lines << v.toString();
-            QString text = lines.join(QStringLiteral("\r\n"));
-            // The page hands back lines: a proposed file that ends with a
-            // line break keeps it.
+            // The page hands back lines: they are joined with the proposal's
+            // own line breaks, and a proposed file that ends with one keeps it.
+            const QString brk = FNewContent.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n")
+                                                                            : QStringLiteral("\n");
+            QString text = lines.join(brk);
             if (FileMode && (FNewContent.endsWith(u'\n') || FNewContent.endsWith(u'\r')))
-                text += QStringLiteral("\r\n");
-            EditorExample->setPlainText(text);
+                text += brk;
+            setExample(text);
         }
         done(QDialog::Accepted);
     }

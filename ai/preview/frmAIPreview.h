@@ -10,6 +10,7 @@
 // indentation before it is inserted, without being shown.
 
 #include <QDialog>
+#include <QJsonArray>
 #include <QLabel>
 #include <QStringList>
 
@@ -18,7 +19,6 @@
 #include <vector>
 
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTimer;
@@ -29,6 +29,10 @@ namespace documents {
 class TPageHost;
 struct TPageMessage;
 } // namespace documents
+namespace editor {
+class TEasyEdit;
+class TEasyEditorParser;
+} // namespace editor
 
 namespace ai {
 
@@ -77,7 +81,10 @@ public:
     QLabel *lbReplaceFile = nullptr;
     QLabel *lbCreateFile = nullptr;
     QLabel *lbTarget = nullptr; // the whole path of the file, in file mode
-    QPlainTextEdit *EditorExample = nullptr;
+    // The code as it will go in, read-only, highlighted by a copy of the
+    // language's highlighter (Parser; none for a language without one).
+    editor::TEasyEdit *EditorExample = nullptr;
+    editor::TEasyEditorParser *Parser = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnAcceptFile = nullptr;
@@ -100,6 +107,9 @@ signals:
 
 private:
     void CreateDiffBrowser();
+    void setExample(const QString &Text);
+    // Chooses the example's highlighter for PreviewCodeLangName.
+    void setHighlighter();
     void sendToPage(const QString &Command, const QString &Data);
     void sendDiffColors();
     void flush();
@@ -119,7 +129,12 @@ private:
     QTimer *BrowserMessageTimer = nullptr;
     std::shared_ptr<bool> FLive;
     QString FNewContent;
+    QString FExample; // the example's text exactly as given
 };
+
+// The diff page's highlighting of a text: per line, the runs of one style as
+// [length, style name] pairs, as Parser colours them (empty without one).
+QJsonArray DiffHighlightRuns(const QString &Text, editor::TEasyEditorParser *Parser);
 
 // The change preview of generated code for the selection (write, modify,
 // simplify, comment): the text to put in place of the selection, adapted to

@@ -16,6 +16,7 @@
 #include "documents/tests/PageWaits.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
+#include "editor/EasyParserStyles.h"
 #include "foundation/colorutils.h"
 #include "foundation/services.h"
 #include "foundation/stringsu.h"
@@ -25,6 +26,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -501,12 +503,102 @@ TEST(ChangePreview, CopyTakesTheWholeExampleWithoutASelection)
     EXPECT_EQ(copy->text(), "Copy");
     copy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a {\n  color: red;\n}");
-    QTextCursor c = preview.EditorExample->textCursor();
-    c.setPosition(0);
-    c.setPosition(3, QTextCursor::KeepAnchor);
-    preview.EditorExample->setTextCursor(c);
+    preview.EditorExample->SetSelStart(0);
+    preview.EditorExample->SetSelLength(3);
     copy->trigger();
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "a {");
+}
+
+namespace {
+
+// The runs' style names of a text's first line as the diff page gets them.
+QStringList firstLineStyles(const QString &Text, editor::TEasyEditorParser *Parser)
+{
+    QStringList styles;
+    for (const QJsonValue &run : ai::DiffHighlightRuns(Text, Parser).at(0).toArray())
+        styles << run.toArray().at(1).toString();
+    return styles;
+}
+
+// The styles the options see for the CSS highlighter: a known property in
+// red, a selector with no background, the default style on white (the
+// editor's own) and a comment on grey.
+class TCssColoursStub : public foundation::TParserStylesAccess {
+public:
+    QString ComponentName() const override { return QStringLiteral("CSSParser"); }
+    int RuleCount() const override { return 2; }
+    QStringList TokenNames() const override
+    {
+        return {"tcssresword", "tcssselector", "tnone", "tcsscomment"};
+    }
+    bool GetStyle(const QString &Name, foundation::TParserStyleColors &Out) const override
+    {
+        if (Name == "tcssresword")
+            Out = {0xFFFFFF, 0x0000FF, foundation::kFontBold};
+        else if (Name == "tcssselector")
+            Out = {foundation::kNoColor, 0x800000, 0};
+        else if (Name == "tcsscomment")
+            Out = {0xF0F0F0, 0x808080, foundation::kFontItalic};
+        else
+            Out = {0xFFFFFF, 0, 0};
+        return true;
+    }
+    void SetStyle(const QString &, const foundation::TParserStyleColors &) override {}
+};
+
+} // namespace
+
+// The example is shown by a read-only editor with a copy of the language's
+// highlighter (PHP code starting in PHP, a PHP page in markup), and the diff
+// page colours both sides in the highlighter's styles, the colours sent as
+// the editor has them and backgrounds left out where they are the editor's.
+TEST_F(ChatPanel, TheChangePreviewShowsTheCodeInTheHighlightersColours)
+{
+    ai::TfmAIPreview preview;
+    preview.SetPreview("a { color: red }\n", "css", false);
+    ASSERT_TRUE(preview.Parser);
+    EXPECT_EQ(preview.EditorExample->Parser(), preview.Parser);
+    EXPECT_EQ(preview.Parser->objectName(), "CSSParser");
+    EXPECT_TRUE(preview.EditorExample->ReadOnly());
+    const QStringList css = firstLineStyles("a { color: red }", preview.Parser);
+    EXPECT_TRUE(css.contains("tcssselector")) << css.join(' ').toStdString();
+    EXPECT_TRUE(css.contains("tcssresword")) << css.join(' ').toStdString();
+
+    preview.SetPreview("echo $name;", "php", false);
+    EXPECT_TRUE(firstLineStyles("echo $name;", preview.Parser).contains("tphpvar"));
+    preview.SetPreview("echo $name;", "php-template", false);
+    EXPECT_FALSE(firstLineStyles("echo $name;", preview.Parser).contains("tphpvar"));
+
+    TCssColoursStub colours;
+    foundation::TShellServices &shell = foundation::ShellServices();
+    const auto saved = shell.AllParsers;
+    shell.AllParsers = [&] { return QList<foundation::TParserStylesAccess *>{&colours}; };
+    ai::TfmAIPreview diff;
+    diff.SetPreviewForFile("a { color: blue }\n", "a { color: red }\n/* note */\n", "css", false);
+    diff.resize(900, 500);
+    diff.show();
+    const auto eval = [&](const QString &Script) {
+        return page_waits::eval(diff.WebkitBrowser, Script).toString();
+    };
+    ASSERT_TRUE(page_waits::waitUntil([&] {
+        return diff.PageReady() &&
+               eval("String(document.querySelectorAll('#rows td.r span').length)").toInt() > 0;
+    })) << "the diff page showed no highlighted code";
+    const auto styleOf = [&](const QString &Side, const QString &Style, const QString &What) {
+        return eval(
+            QStringLiteral("(function(){var s=document.querySelector('#rows td.%1 "
+                           "span[data-style=%2]');return s?getComputedStyle(s).%3:'none';})()")
+                .arg(Side, Style, What));
+    };
+    EXPECT_EQ(styleOf("r", "tcssresword", "color").toStdString(), "rgb(255, 0, 0)");
+    EXPECT_EQ(styleOf("l", "tcssresword", "fontWeight").toStdString(), "700");
+    EXPECT_EQ(styleOf("r", "tcsscomment", "backgroundColor").toStdString(), "rgb(240, 240, 240)");
+    // No background, or the editor's own: the diff's marks of changed lines show.
+    EXPECT_EQ(styleOf("r", "tcssselector", "backgroundColor").toStdString(), "rgba(0, 0, 0, 0)");
+    EXPECT_EQ(styleOf("r", "tcssresword", "backgroundColor").toStdString(), "rgba(0, 0, 0, 0)");
+    const QString script = ai::DiffEditorColorsScript(0xFFFFFF);
+    EXPECT_TRUE(script.startsWith("try { document.documentElement")) << "no reload guard";
+    shell.AllParsers = saved;
 }
 
 // The page asks which of the paths it shows still name files of the project:

@@ -171,7 +171,7 @@ TEST_F(UpperWiring, ModifiedCodeReplacesTheSelectionThroughTheChangePreview)
             if (!preview || shown)
                 return;
             shown = true;
-            EXPECT_TRUE(preview->EditorExample->toPlainText().contains("green"));
+            EXPECT_TRUE(preview->PreviewText().contains("green"));
             (ok ? preview->btnOK : preview->btnCancel)->click();
         });
         driver.start();

@@ -77,10 +77,58 @@
         return td;
     }
 
+    // The colour variables the host sets ("--css-tcssresword-text" ...) by
+    // the language of a file name's extension.
+    function languageOf(name) {
+        var ext = String(name || "").replace(/^.*\./, "").toLowerCase();
+        if (/^(css|scss|sass|less)$/.test(ext)) return "css";
+        if (/^(js|mjs|cjs|jsx|json|ts)$/.test(ext)) return "javascript";
+        if (/^(php|php-template|phtml|inc)$/.test(ext)) return "php";
+        if (/^(html|htm|xhtml|shtml|svg|xml|vue)$/.test(ext)) return "html";
+        return "";
+    }
+
+    // A line in the styles of the host's highlighter: runs of [length, style];
+    // runs that do not cover the line leave it plain.
+    function paint(td, text, runs, language) {
+        if (!language || !Array.isArray(runs) || !runs.length)
+            return;
+        var total = 0;
+        runs.forEach(function (r) { total += Array.isArray(r) ? (r[0] | 0) : 0; });
+        if (total !== text.length)
+            return;
+        td.textContent = "";
+        var at = 0;
+        runs.forEach(function (r) {
+            var span = document.createElement("span");
+            span.textContent = text.substr(at, r[0]);
+            at += r[0];
+            var style = String(r[1] || "").replace(/[^A-Za-z0-9_-]/g, "_");
+            if (style) {
+                var v = "--" + language + "-" + style + "-";
+                span.style.color = "var(" + v + "text, inherit)";
+                span.style.backgroundColor = "var(" + v + "background, transparent)";
+                span.style.fontWeight = "var(" + v + "bold, inherit)";
+                span.style.fontStyle = "var(" + v + "italic, inherit)";
+                var root = getComputedStyle(document.documentElement);
+                var lines = [root.getPropertyValue(v + "underline").trim(),
+                             root.getPropertyValue(v + "strike").trim()]
+                    .filter(function (x) { return x && x !== "none"; });
+                if (lines.length)
+                    span.style.textDecorationLine = lines.join(" ");
+                span.dataset.style = style;
+            }
+            td.appendChild(span);
+        });
+    }
+
     var rightReadOnly = false;
 
     function show(d) {
         var a = lines(d.filetext1), b = lines(d.filetext2);
+        var language = languageOf(d.filename2 || d.filename1);
+        var runs1 = Array.isArray(d.highlight1) ? d.highlight1 : [];
+        var runs2 = Array.isArray(d.highlight2) ? d.highlight2 : [];
         rightReadOnly = !!d.rightReadOnly;
         document.getElementById("title1").textContent = d.filetitle1 || d.filename1 || "";
         document.getElementById("title2").textContent = d.filetitle2 || d.filename2 || "";
@@ -90,9 +138,14 @@
             var tr = document.createElement("tr");
             tr.className = op[0];
             tr.appendChild(cell("n", op[1] >= 0 ? String(op[1] + 1) : ""));
-            tr.appendChild(cell(op[1] >= 0 ? "l" : "l filler", op[1] >= 0 ? a[op[1]] : ""));
+            var l = cell(op[1] >= 0 ? "l" : "l filler", op[1] >= 0 ? a[op[1]] : "");
+            if (op[1] >= 0)
+                paint(l, a[op[1]], runs1[op[1]], language);
+            tr.appendChild(l);
             tr.appendChild(cell("n", op[2] >= 0 ? String(op[2] + 1) : ""));
             var r = cell(op[2] >= 0 ? "r" : "r filler", op[2] >= 0 ? b[op[2]] : "");
+            if (op[2] >= 0)
+                paint(r, b[op[2]], runs2[op[2]], language);
             if (op[2] < 0)
                 r.dataset.filler = "1";
             if (!rightReadOnly)
