@@ -12,6 +12,7 @@
 #include "foundation/prompts.h"
 #include "foundation/services.h"
 #include "foundation/stringsu.h"
+#include "platform/DesktopApps.h"
 #include "platform/Seams.h"
 #include "platform/Trash.h"
 #include "publishing/explorer/filexftp.h"
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -42,6 +44,8 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <cerrno>
 
 namespace publishing {
 
@@ -1021,6 +1025,46 @@ void TpnFilex::localMenu(bool FromTree, const QPoint &Pos)
     menu.exec(v->viewport()->mapToGlobal(Pos));
 }
 
+namespace {
+
+// The desktop's own entries for the selection, as its file managers offer
+// them: its default application, and "Open With" the applications that open
+// files of that type (the MIME database and the installed .desktop files).
+void addDesktopApplications(QMenu &Menu, const QStringList &Paths, QObject *Owner)
+{
+    bool isDefault = false;
+    const QList<platform::TDesktopApp> apps =
+        platform::ApplicationsForFile(Paths.first(), &isDefault);
+    const auto iconOf = [](const platform::TDesktopApp &App) {
+        return QDir::isAbsolutePath(App.Icon) ? QIcon(App.Icon) : QIcon::fromTheme(App.Icon);
+    };
+    const auto launch = [Paths](const platform::TDesktopApp &App) {
+        const int error = platform::LaunchDesktopApp(App, Paths);
+        if (error == ENOMEM)
+            foundation::ShowMessage(foundation::strStartOutOfMemory,
+                                    foundation::MessageKind::Error);
+        else if (error)
+            foundation::ShowMessage(foundation::RunError + QStringLiteral("\r\n\r\n") + App.Name +
+                                        QStringLiteral(": ") + qt_error_string(error),
+                                    foundation::MessageKind::Error);
+    };
+    if (isDefault) {
+        const platform::TDesktopApp app = apps.first();
+        Menu.addAction(iconOf(app), QStringLiteral("Open with %1").arg(app.Name), Owner,
+                       [launch, app] { launch(app); });
+    }
+    QMenu *with = Menu.addMenu(QStringLiteral("Open Wit&h"));
+    with->setObjectName(QStringLiteral("OpenWithMenu"));
+    for (const platform::TDesktopApp &app : apps)
+        with->addAction(iconOf(app), app.Name, Owner, [launch, app] { launch(app); });
+    with->menuAction()->setEnabled(!apps.isEmpty());
+    if (apps.isEmpty())
+        with->menuAction()->setStatusTip(
+            QStringLiteral("No application of the desktop opens files of this type"));
+}
+
+} // namespace
+
 void TpnFilex::FillLocalMenu(QMenu &menu, bool FromTree)
 {
     FlagMenuFromTree = FromTree;
@@ -1034,6 +1078,11 @@ void TpnFilex::FillLocalMenu(QMenu &menu, bool FromTree)
         QAction *ins = menu.addAction(QStringLiteral("&Insert"), this,
                                       [this, FromTree] { InsertSelected(FromTree); });
         ins->setEnabled(documents::GetActiveChild() != nullptr);
+        menu.addSeparator();
+    }
+    // A folder always shows the desktop's entries, a file with "Use Shell Menu".
+    if (!sel.isEmpty() && (!file || foundation::Options.General.ShellMenu)) {
+        addDesktopApplications(menu, sel, this);
         menu.addSeparator();
     }
     menu.addAction(QStringLiteral("&New File..."), this, [this] { NewFile(); });
@@ -1067,6 +1116,15 @@ void TpnFilex::FillLocalMenu(QMenu &menu, bool FromTree)
             menu.addAction(QStringLiteral("Compare with remote"), this,
                            [path] { CompareWithRemote(path); });
         }
+    }
+    if (file) {
+        menu.addSeparator();
+        QAction *shell = menu.addAction(QStringLiteral("Use &Shell Menu"));
+        shell->setCheckable(true);
+        shell->setChecked(foundation::Options.General.ShellMenu);
+        shell->setStatusTip(QStringLiteral("Show the desktop's applications for files too"));
+        connect(shell, &QAction::toggled, this,
+                [](bool On) { foundation::Options.General.ShellMenu = On; });
     }
     if (!sel.isEmpty()) {
         menu.addSeparator();

@@ -358,6 +358,85 @@ QStringList menuTexts(TpnFilex &Panel, bool FromTree)
     return texts;
 }
 
+// "Use Shell Menu": a file's menu gets the desktop's applications for its
+// type, the default one first, each starting on the selected file; a folder
+// has them always. The item turns the option on and off.
+TEST_F(FilexTest, TheShellMenuOffersTheDesktopsApplicationsForTheFile)
+{
+    testing_support::ScopedEnvironment env;
+    const QString system = path("xdg-system");
+    QDir().mkpath(system);
+    ASSERT_TRUE(QFile::link("/usr/share/mime", system + "/mime"));
+    env.set("XDG_DATA_DIRS", QFile::encodeName(system));
+    env.set("XDG_DATA_HOME", QFile::encodeName(path("xdg-data")));
+    env.set("XDG_CONFIG_HOME", QFile::encodeName(path("xdg-config")));
+    env.set("XDG_CONFIG_DIRS", QFile::encodeName(path("xdg-etc")));
+    const QString out = path("opened.txt");
+    const QString script = path("bin/styler");
+    testing_support::writeFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + out.toUtf8() +
+                                           ".part\"\nmv \"" + out.toUtf8() + ".part\" \"" +
+                                           out.toUtf8() + "\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    testing_support::writeFile(system + "/applications/styler.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Styler\nExec=" +
+                                   script.toUtf8() + " %f\nMimeType=text/css;\n");
+    testing_support::writeFile(system + "/applications/notes.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Notes\nExec=notes %F\n"
+                               "MimeType=text/plain;inode/directory;\n");
+    testing_support::writeFile(path("xdg-config/mimeapps.list"),
+                               "[Default Applications]\ntext/css=styler.desktop\n");
+
+    const auto find = [](QMenu &Menu, const QString &Text) -> QAction * {
+        for (QAction *a : Menu.actions())
+            if (a->text() == Text)
+                return a;
+        return nullptr;
+    };
+    foundation::Options.General.ShellMenu = false;
+    select("style.css");
+    {
+        QMenu menu;
+        panel->FillLocalMenu(menu, false);
+        EXPECT_FALSE(find(menu, "Open Wit&h")) << "without the shell menu a file has the panel's";
+        QAction *shell = find(menu, "Use &Shell Menu");
+        ASSERT_TRUE(shell);
+        EXPECT_FALSE(shell->isChecked());
+        shell->trigger();
+        EXPECT_TRUE(foundation::Options.General.ShellMenu);
+    }
+    QMenu menu;
+    panel->FillLocalMenu(menu, false);
+    EXPECT_TRUE(find(menu, "Use &Shell Menu")->isChecked());
+    QAction *openWith = find(menu, "Open Wit&h");
+    ASSERT_TRUE(openWith && openWith->menu());
+    QStringList offered;
+    for (QAction *a : openWith->menu()->actions())
+        offered << a->text();
+    EXPECT_EQ(offered.join(u',').toStdString(), "Styler,Notes");
+    QAction *byDefault = find(menu, "Open with Styler");
+    ASSERT_TRUE(byDefault);
+    byDefault->trigger();
+    ASSERT_TRUE(testing_support::waitUntil([&] { return QFile::exists(out); }, 10000));
+    EXPECT_EQ(QString::fromUtf8(testing_support::readFile(out)), site + "/style.css");
+
+    // A folder: the desktop's applications for folders, with or without the option.
+    foundation::Options.General.ShellMenu = false;
+    QModelIndex img;
+    ASSERT_TRUE(WaitUntil([&] {
+        img = panel->TreeModel->index(site + "/img");
+        return img.isValid();
+    }));
+    panel->ShellTree->setCurrentIndex(img);
+    panel->ShellTree->selectionModel()->select(img, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+    QMenu folderMenu;
+    panel->FillLocalMenu(folderMenu, true);
+    QAction *folderWith = find(folderMenu, "Open Wit&h");
+    ASSERT_TRUE(folderWith && folderWith->menu());
+    EXPECT_EQ(folderWith->menu()->actions().value(0)->text().toStdString(), "Notes");
+    EXPECT_FALSE(find(folderMenu, "Use &Shell Menu"));
+}
+
 TEST_F(FilexTest, BarAndFileMenuFollowThePage)
 {
     select("style.css");
@@ -444,8 +523,8 @@ TEST_F(FilexTest, PropertiesAskTheDesktopFileManager)
     EXPECT_TRUE(messages.isEmpty());
     // A comma in a name must not split it into two items.
     ShowFileProperties({site + "/a,b.css"});
-    EXPECT_TRUE(arguments.contains("array:string:" + QUrl::fromLocalFile(site).toEncoded() +
-                                   "/a%2Cb.css"))
+    EXPECT_TRUE(
+        arguments.contains("array:string:" + QUrl::fromLocalFile(site).toEncoded() + "/a%2Cb.css"))
         << arguments.join(' ').toStdString();
     // No file manager answers: the user is told, once.
     shown = false;
