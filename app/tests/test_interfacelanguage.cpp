@@ -3,8 +3,10 @@
 
 #include "WholeProgram.h"
 
+#include "ai/preview/frmAIPreview.h"
 #include "ai/tools/aitoolround.h"
 #include "documents/open/mz_documents.h"
+#include "documents/preview/pagehost.h"
 #include "documents/window/childu.h"
 #include "editor/EasyEditor.h"
 #include "foundation/stringsu.h"
@@ -12,13 +14,21 @@
 #include "shell/datamodule/mz_messages.h"
 #include "shell/mainwindow/mz_status.h"
 #include "shell/preferences/frmPreferences.h"
+#include "shell/preferences/satellites.h"
 #include "shell/wizards/frmWelcome.h"
 #include "testing/TestFolders.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <nlohmann/json.hpp>
@@ -113,3 +123,108 @@ TEST_F(InterfaceLanguage, MessagesOfEverySubsystemFollowASwitchMadeWhileTheProgr
 }
 
 } // namespace
+
+namespace {
+
+// A language file written for the test: form captions, labels by name and by
+// text, a check box, menu titles, a submenu, a dock, a tab page and a button.
+const char kFormsLanguage[] = "[Deutsch]\n"
+                              "Mirovel.MenuFile.Caption=&Datei\n"
+                              "Mirovel.MenuReopen.Caption=&Zuletzt geöffnet\n"
+                              "Mirovel.dockPanelInspector.Caption=Prüfer\n"
+                              "fmPreferences.Caption=Einstellungen\n"
+                              "fmPreferences.cbNoDebugger.Caption=Skriptfehler &nicht melden\n"
+                              "fmPreferences.cbNoDebugger.Hint=Keine Meldung bei Skriptfehlern\n"
+                              "fmPreferences.&Error line color:=&Fehlerzeilenfarbe:\n"
+                              "fmAddMapping.&Local or FTP Path:=&Lokaler oder FTP-Pfad:\n"
+                              "fmAIPreview.tsNormal.Caption=Vollständig\n"
+                              "fmAIPreview.btnDenyFile.Caption=Ablehnen\n";
+
+QString menuTitle(shell::TMirovel &Window, const char *Name)
+{
+    const QMenu *menu = Window.findChild<QMenu *>(QLatin1String(Name));
+    return menu ? menu->title() : QStringLiteral("(none)");
+}
+
+QLabel *labelOf(QWidget &Form, const QString &Start)
+{
+    for (QLabel *l : Form.findChildren<QLabel *>())
+        if (l->text().startsWith(Start))
+            return l;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(InterfaceLanguage, EveryFormsCaptionsLabelsAndMenusComeFromTheLanguage)
+{
+    const QString file = dir.filePath(QStringLiteral("lang/Languages.sib"));
+    QDir().mkpath(dir.filePath(QStringLiteral("lang")));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kFormsLanguage);
+    }
+    ASSERT_TRUE(store().Load(file));
+
+    // Forms shown while a language is chosen, and the main window, which is
+    // already open, when it is chosen.
+    store().SetLanguage(QStringLiteral("Deutsch"));
+    EXPECT_EQ(menuTitle(*window, "MenuFile").toStdString(), "&Datei");
+    EXPECT_EQ(menuTitle(*window, "MenuReopen").toStdString(), "&Zuletzt geöffnet");
+    EXPECT_EQ(menuTitle(*window, "MenuEdit").toStdString(), "&Edit") << "no key, English";
+    EXPECT_EQ(window->findChild<QDockWidget *>("dockPanelInspector")->windowTitle().toStdString(),
+              "Prüfer");
+    {
+        shell::TfmPreferences dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.windowTitle().toStdString(), "Einstellungen");
+        auto *debugger = dialog.findChild<QCheckBox *>(QStringLiteral("cbNoDebugger"));
+        ASSERT_TRUE(debugger);
+        EXPECT_EQ(debugger->text().toStdString(), "Skriptfehler &nicht melden");
+        EXPECT_EQ(debugger->toolTip().toStdString(), "Keine Meldung bei Skriptfehlern");
+        EXPECT_TRUE(labelOf(dialog, QStringLiteral("&Fehlerzeilenfarbe:")));
+        EXPECT_FALSE(labelOf(dialog, QStringLiteral("&Error line color:")));
+    }
+    {
+        shell::TfmAddMapping mapping(window.get());
+        mapping.show();
+        EXPECT_TRUE(labelOf(mapping, QStringLiteral("&Lokaler oder FTP-Pfad:")));
+        // A label the code fills in after it was shown keeps the code's text.
+        QLabel *path = labelOf(mapping, QStringLiteral("&Lokaler"));
+        path->setText(QStringLiteral("Set by the program"));
+        mapping.hide();
+        mapping.show();
+        EXPECT_EQ(path->text().toStdString(), "Set by the program");
+    }
+    {
+        ai::TfmAIPreview preview(window.get());
+        preview.SetPreviewForFile(QString(), QStringLiteral("a {}"), QStringLiteral("css"), true);
+        preview.show();
+        EXPECT_EQ(preview.PageControl->tabText(preview.PageControl->indexOf(preview.tsNormal))
+                      .toStdString(),
+                  "Vollständig");
+        EXPECT_EQ(preview.btnDenyFile->text().toStdString(), "Ablehnen");
+
+        // Back to English: every open form shows its own texts again.
+        store().SetLanguage(QStringLiteral("English"));
+        EXPECT_EQ(preview.btnDenyFile->text().toStdString(), "Deny");
+        EXPECT_EQ(preview.PageControl->tabText(preview.PageControl->indexOf(preview.tsNormal))
+                      .toStdString(),
+                  "Complete");
+    }
+    EXPECT_EQ(menuTitle(*window, "MenuFile").toStdString(), "&File");
+    EXPECT_EQ(window->findChild<QDockWidget *>("dockPanelInspector")->windowTitle().toStdString(),
+              "Inspector");
+
+    // The translator sees every window shown, the browser's own too: a page
+    // with the keyboard focus shows and takes keys as ever.
+    store().SetLanguage(QStringLiteral("Deutsch"));
+    documents::TPageHost page;
+    page.setHtml(QStringLiteral("<input id=i autofocus>"));
+    page.show();
+    page.setFocus();
+    QTest::keyClicks(page.focusProxy() ? page.focusProxy() : &page, QStringLiteral("ab"));
+    QApplication::processEvents();
+    EXPECT_TRUE(page.isVisible());
+}

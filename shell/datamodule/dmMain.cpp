@@ -2,6 +2,7 @@
 
 #include "shell/actions/dmActions.h"
 #include "shell/datamodule/bgsyntaxcheck.h"
+#include "shell/datamodule/formtranslator.h"
 
 #include "editor/EasyParserScripts.h"
 #include "editor/EasyParserStylesAccess.h"
@@ -155,6 +156,8 @@ TDataMain::TDataMain()
         [this](editor::TEasyEditorParser &P) { return InitParserScript(P); });
     editor::SetJsxTagTest(jsxTagAt);
     connect(&FLanguage, &TLanguageStore::languageChanged, this, &TDataMain::UpdateStrings);
+    // Every form's captions, labels and menus, through the same store.
+    new TFormTranslator(FLanguage, this);
     new TBackgroundSyntaxCheck(this);
 
     foundation::TShellServices &services = foundation::ShellServices();
