@@ -191,7 +191,11 @@ QString ShippedHelpFile()
 
 bool ShowHelpKeyword(const QString &HelpFile, const QString &Keyword)
 {
-    const QString file = HelpFile.isEmpty() ? ShippedHelpFile() : HelpFile;
+    // Callers written for compiled help name a ".chm" file, which nothing here
+    // reads: any help file but a Markdown one means the program's own guide.
+    const QString suffix = QFileInfo(HelpFile).suffix().toLower();
+    const bool isMarkdown = suffix == QLatin1String("md") || suffix == QLatin1String("markdown");
+    const QString file = isMarkdown ? HelpFile : ShippedHelpFile();
     const QFileInfo info(file);
     if (!info.isFile())
         return false;

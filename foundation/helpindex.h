@@ -46,10 +46,11 @@ QString HelpAnchor(const QString &Title);
 // The shipped guide: "help/user-guide.md" in the program folder.
 QString ShippedHelpFile();
 
-// Looks Keyword up in the index of HelpFile (the shipped guide when empty)
-// and opens its topic in the browser; without such a keyword it opens the
-// index instead, saying which keyword was not found. True when the keyword
-// was found; false also when the help cannot be read (nothing opens).
+// Looks Keyword up in the index of HelpFile (the shipped guide when it is
+// empty or names no Markdown file, a compiled help file say) and opens its
+// topic in the browser; without such a keyword it opens the index instead,
+// saying which keyword was not found. True when the keyword was found; false
+// also when the help cannot be read (nothing opens).
 bool ShowHelpKeyword(const QString &HelpFile, const QString &Keyword);
 
 } // namespace foundation

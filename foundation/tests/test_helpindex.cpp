@@ -123,6 +123,18 @@ TEST_F(HelpIndexTest, TheShippedGuideAnswersForItsTopics)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(QString::fromUtf8(readFile(QUrl(opened[0]).toLocalFile()))
                     .contains("url=user-guide.html#known-limits"));
+
+    // A caller written for compiled help names its ".chm" file, there or not:
+    // the program's guide answers, not the file's bytes read as a page.
+    const QString compiled = dir.filePath("Corvane.chm");
+    writeFile(compiled, QByteArray("ITSF\x03\0\0\0`\0\0\0", 12));
+    for (const QString &file : {compiled, dir.filePath("missing/Corvane.CHM")}) {
+        opened.clear();
+        EXPECT_TRUE(HtmlHelpKeyword(file, "The live preview")) << file.toStdString();
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_TRUE(QString::fromUtf8(readFile(QUrl(opened[0]).toLocalFile()))
+                        .contains("url=user-guide.html#the-live-preview"));
+    }
 }
 
 } // namespace
