@@ -165,6 +165,7 @@ TInstalled installedApps()
             app.Exec = unescapeValue(keys.value(QStringLiteral("Exec")));
             app.MimeTypes = listValue(keys.value(QStringLiteral("MimeType")));
             app.NoDisplay = truth(keys.value(QStringLiteral("NoDisplay")));
+            app.Terminal = truth(keys.value(QStringLiteral("Terminal")));
             if (app.Exec.trimmed().isEmpty() || app.Name.isEmpty())
                 continue;
             // An application whose program is not there is not offered.
@@ -230,12 +231,15 @@ QList<TDesktopApp> ApplicationsForFile(const QString &Path, bool *Default)
 
     QList<TDesktopApp> out;
     QSet<QString> listed;
+    // A terminal program started without a terminal would have nothing to
+    // show itself in.
+    const bool terminal = !TerminalCommand().isEmpty();
     const auto add = [&](const QString &Id, bool Chosen) {
         const auto entry = installed.Apps.constFind(Id);
         if (listed.contains(Id) || entry == installed.Apps.constEnd())
             return false;
         const TDesktopApp &app = *entry;
-        if (app.NoDisplay && !Chosen)
+        if ((app.NoDisplay && !Chosen) || (app.Terminal && !terminal))
             return false;
         listed.insert(Id);
         out << app;
@@ -322,8 +326,36 @@ QStringList splitExec(const QString &Exec)
 
 } // namespace
 
+QStringList TerminalCommand()
+{
+    // Debian's alternative first: it is the terminal the user or the desktop chose.
+    static const char *const known[][2] = {
+        {"x-terminal-emulator", "-e"}, {"xdg-terminal-exec", nullptr},
+        {"gnome-terminal", "--"},      {"konsole", "-e"},
+        {"xfce4-terminal", "-x"},      {"mate-terminal", "-x"},
+        {"lxterminal", "-e"},          {"kitty", nullptr},
+        {"alacritty", "-e"},           {"xterm", "-e"},
+    };
+    for (const auto &k : known) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(k[0]));
+        if (program.isEmpty())
+            continue;
+        QStringList out{program};
+        if (k[1])
+            out << QString::fromLatin1(k[1]);
+        return out;
+    }
+    return {};
+}
+
 QList<QStringList> DesktopCommandLines(const TDesktopApp &App, const QStringList &Files)
 {
+    QStringList terminal;
+    if (App.Terminal) {
+        terminal = TerminalCommand();
+        if (terminal.isEmpty())
+            return {};
+    }
     const QStringList args = splitExec(App.Exec);
     // A single-file code with several files: the program runs once per file.
     bool list = false, single = false;
@@ -389,7 +421,7 @@ QList<QStringList> DesktopCommandLines(const TDesktopApp &App, const QStringList
                 out << expanded;
         }
         if (!out.isEmpty())
-            runs << out;
+            runs << terminal + out;
     }
     return runs;
 }

@@ -21,11 +21,13 @@ struct TDesktopApp {
     QString Exec; // the command line with its field codes
     QStringList MimeTypes;
     bool NoDisplay = false;
+    bool Terminal = false; // runs in a terminal window (vim, mc ...)
 };
 
 // The applications that open files of a file's type (its MIME type, then the
 // types it is a kind of, "text/css" then "text/plain"), the default one first;
-// applications hidden from menus appear only when chosen for the type.
+// applications hidden from menus appear only when chosen for the type, and
+// ones that run in a terminal only when the desktop has a terminal to run them.
 // Default tells whether the first is the desktop's default for the file.
 QList<TDesktopApp> ApplicationsForFile(const QString &Path, bool *Default = nullptr);
 // The MIME type name of a file, from its name and its content.
@@ -34,8 +36,16 @@ QString MimeTypeOfFile(const QString &Path);
 // The arguments of App's command line for Files (local paths), its field
 // codes expanded as the specification says: %f and %u a single file (the
 // command runs once per file then), %F and %U all of them, %i the icon, %c
-// the name, %k the desktop file, %% a percent sign. One command line per run.
+// the name, %k the desktop file, %% a percent sign. One command line per run;
+// an application that runs in a terminal runs in the desktop's terminal
+// emulator (TerminalCommand), none without one.
 QList<QStringList> DesktopCommandLines(const TDesktopApp &App, const QStringList &Files);
+
+// The start of the command line that runs a program in a terminal window:
+// the desktop's chosen emulator (Debian's "x-terminal-emulator") or a known
+// one found on the PATH, with its option for the command ("-e", "--").
+// Empty when there is none.
+QStringList TerminalCommand();
 
 // Starts App on Files (StartDetachedProcess for each of its command lines,
 // in the files' folder); 0 when all started, else the system's error of the

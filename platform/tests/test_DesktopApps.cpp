@@ -146,3 +146,32 @@ TEST_F(DesktopApps, AnApplicationRunsOnTheFile)
     missing.Exec = "corvane-no-such-program %f";
     EXPECT_EQ(platform::LaunchDesktopApp(missing, {page}), ENOENT);
 }
+
+// A program that runs in a terminal (vim, mc) runs in the desktop's terminal
+// emulator; without one it is not offered, since started bare it would have
+// nowhere to show itself.
+TEST_F(DesktopApps, TerminalProgramsRunInTheDesktopsTerminal)
+{
+    const QString out = dir.filePath("ran.txt");
+    const QString terminal = dir.filePath("bin/x-terminal-emulator");
+    testing_support::writeFile(terminal, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.part\"\n"
+                                         "/bin/mv \"$0.part\" \"" +
+                                             out.toUtf8() + "\"\n");
+    QFile::setPermissions(terminal, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString page = dir.filePath("site/page.html");
+    testing_support::writeFile(page, "<p>x</p>\n");
+    app("system", "vi.desktop", "Name=Vi\nExec=vi %F\nTerminal=true\nMimeType=text/html;\n");
+    app("system", "pages.desktop", "Name=Pages\nExec=pages %f\nMimeType=text/html;\n");
+
+    env.set("PATH", QFile::encodeName(dir.filePath("no-terminal")));
+    EXPECT_EQ(names(platform::ApplicationsForFile(page)), "Pages");
+
+    env.set("PATH", QFile::encodeName(dir.filePath("bin")));
+    const QList<platform::TDesktopApp> apps = platform::ApplicationsForFile(page);
+    ASSERT_EQ(names(apps), "Pages,Vi");
+    EXPECT_EQ(platform::DesktopCommandLines(apps[1], {page}),
+              QList<QStringList>({{terminal, "-e", "vi", page}}));
+    EXPECT_EQ(platform::LaunchDesktopApp(apps[1], {page}), 0);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return QFile::exists(out); }, 10000));
+    EXPECT_EQ(QString::fromUtf8(testing_support::readFile(out)), "-e|vi|" + page + "|");
+}
