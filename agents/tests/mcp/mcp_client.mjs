@@ -57,5 +57,6 @@ try {
 } catch (e) {
   out.error = String(e.message || e);
 }
-process.stdout.write(JSON.stringify(out));
-process.exit(0);
+// A pipe takes 64 KiB at once: exit only once all of it is written, or the
+// answer is cut there.
+process.stdout.write(JSON.stringify(out), () => process.exit(0));
