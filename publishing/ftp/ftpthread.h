@@ -214,7 +214,8 @@ private:
     // Commands (ftpthread_commands.cpp).
     void execute(TFtpCommand Command, TArgs &A);
     void doConnect();
-    bool reconnect();
+    // Quiet: a failure is not reported (the caller reports its own).
+    bool reconnect(bool Quiet = false);
     void doDisconnect();
     void doList(bool Report);
     void doChangeDir(const QString &DirName);

@@ -394,7 +394,7 @@ void TFtpThread::doConnect()
 
 // Logs in again with the connection of the last Connect and goes on in the
 // folder the owner shows. True when connected.
-bool TFtpThread::reconnect()
+bool TFtpThread::reconnect(bool Quiet)
 {
     TFtpConnectionData data;
     TFtpConnectionSettings settings;
@@ -416,9 +416,11 @@ bool TFtpThread::reconnect()
             FClient->Disconnect();
             closeLog();
         }
-        reportText(feUnknown,
-                   QStringLiteral("The connection to %1 was lost and could not be made again: %2")
-                       .arg(data.Server, e.Message));
+        if (!Quiet)
+            reportText(
+                feUnknown,
+                QStringLiteral("The connection to %1 was lost and could not be made again: %2")
+                    .arg(data.Server, e.Message));
         raise(&TFtpThread::FOnDisconnected);
         return false;
     }
@@ -1221,10 +1223,17 @@ bool TFtpThread::doPutFile(const QString &LocalName, const QString &RemoteName, 
 
 void TFtpThread::removePartialUpload(const QString &Temp)
 {
-    // A lost connection keeps it: nothing can reach it now, and a later
-    // upload of the file offers to continue it. The program's end does not
-    // wait for the server either.
-    if (!FClient->IsConnected() || FCancelWaits)
+    // The program's end does not wait for the server.
+    if (FCancelWaits)
+        return;
+    // A server that cut the transfer may take the control connection with
+    // it (the transfer library drops both when the data channel fails under
+    // it): a single upload logs in again, as the next command would, so that
+    // the part does not stay on the server. A batch logs in again itself and
+    // sends the item once more over the part. Only when the server cannot be
+    // reached does the part stay, and a later upload offers to continue it.
+    if (!FClient->IsConnected() &&
+        (FBatchItem > 0 || cancelled() || !FHadConnection || !reconnect(/*Quiet=*/true)))
         return;
     const QScopedValueRollback<bool> cleaning(FCleaningUp, true);
     const QScopedValueRollback<bool> quiet(FLockProgress, true);
