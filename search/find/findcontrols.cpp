@@ -1,6 +1,9 @@
 #include "search/find/findcontrols.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +27,54 @@ TFindButtons MakeFindButtons(QWidget *Owner, const std::function<void(TFindButto
         QObject::connect(button, &QPushButton::clicked, Owner,
                          [Run, which = which] { Run(which); });
     return b;
+}
+
+namespace {
+
+class TButtonLetters : public QObject {
+public:
+    explicit TButtonLetters(QWidget *Bar) : QObject(Bar), FBar(Bar) {}
+
+    bool eventFilter(QObject *Watched, QEvent *Event) override
+    {
+        const QEvent::Type type = Event->type();
+        if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
+            return QObject::eventFilter(Watched, Event);
+        auto *key = static_cast<QKeyEvent *>(Event);
+        if (key->modifiers() != Qt::AltModifier)
+            return QObject::eventFilter(Watched, Event);
+        QAbstractButton *button = buttonFor(QKeySequence(key->keyCombination()));
+        if (!button)
+            return QObject::eventFilter(Watched, Event);
+        if (type == QEvent::ShortcutOverride) {
+            // Claimed here, the key comes to the focused widget as a key press.
+            Event->accept();
+            return true;
+        }
+        button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+        return true;
+    }
+
+private:
+    QAbstractButton *buttonFor(const QKeySequence &Pressed) const
+    {
+        for (QAbstractButton *b : FBar->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->isEnabled() && !b->text().isEmpty() &&
+                QKeySequence::mnemonic(b->text()) == Pressed)
+                return b;
+        return nullptr;
+    }
+    QWidget *FBar;
+};
+
+} // namespace
+
+void KeepButtonLetters(QWidget *Bar)
+{
+    auto *letters = new TButtonLetters(Bar);
+    for (QWidget *w : Bar->findChildren<QWidget *>())
+        w->installEventFilter(letters);
 }
 
 void AddDropDownButton(QLineEdit *Field, const std::function<void()> &Drop)

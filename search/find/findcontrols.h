@@ -54,6 +54,11 @@ TFindButtons MakeFindButtons(QWidget *Owner, const std::function<void(TFindButto
 // A drop-down button at the field's end that calls Drop.
 void AddDropDownButton(QLineEdit *Field, const std::function<void()> &Drop);
 // A memo without word wrap whose Tab key moves on; Filter sees its keys.
+// A bar docked in the main window shares the window with the menu bar, whose
+// Alt letters would win over its buttons' ("Replace &All" against "&AI"):
+// while the keyboard is in Bar, the letters of its visible, enabled buttons
+// press them, as they do in a window of their own.
+void KeepButtonLetters(QWidget *Bar);
 void SetUpMemo(QPlainTextEdit *Memo, QObject *Filter);
 
 // The first line of a text (up to its first CR or LF).

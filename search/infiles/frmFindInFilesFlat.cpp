@@ -1,5 +1,6 @@
 #include "search/infiles/frmFindInFilesFlat.h"
 
+#include "search/find/findcontrols.h"
 #include "search/find/frmFind.h"
 #include "search/infiles/frmFindInFiles.h"
 
@@ -74,6 +75,7 @@ TfmFindInFilesFlat::TfmFindInFilesFlat(TfmFindInFiles &Window, QWidget *Parent)
             searchDone();
     });
     reEnable();
+    KeepButtonLetters(this);
 }
 
 void TfmFindInFilesFlat::buildControls()

@@ -194,6 +194,46 @@ TEST_F(ProgramSearch, DockedTheFindInFilesCommandsShowTheDockedBarWithTheReplace
     EXPECT_EQ(filesBar()->ReplaceValue(), "yarn");
 }
 
+// The docked find bar sits in the main window, whose menu bar has its own
+// Alt letters ("&AI", "&File" ...): with the keyboard in the bar, its
+// buttons' letters press the buttons, as they do in the Find window.
+TEST_F(ProgramSearch, TheDockedBarsButtonLettersPressItsButtonsBeforeTheMenus)
+{
+    foundation::Options.Settings.FindDocked = true;
+    const struct {
+        const char *What;
+        Qt::Key Letter;
+        const char *After;
+    } cases[] = {
+        {"Alt+A, Replace All", Qt::Key_A, "one beta one"},
+        {"Alt+R, Replace", Qt::Key_R, "one beta alpha"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        documents::TChildForm *f = open(QStringLiteral("site/%1.css").arg(int(c.Letter)),
+                                        "alpha beta alpha\n");
+        ASSERT_TRUE(f);
+        action("ActReplace")->trigger();
+        QApplication::processEvents();
+        search::TfmFindFlat *bar = search::FindFlat();
+        ASSERT_TRUE(bar && searchPanelShows(bar));
+        bar->edFind->setText("alpha");
+        bar->edReplace->setText("one");
+        bar->edFind->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        QTest::keyClick(window->windowHandle(), c.Letter, Qt::AltModifier);
+        // Replace finds the first match and replaces it on the second press.
+        if (c.Letter == Qt::Key_R)
+            QTest::keyClick(window->windowHandle(), c.Letter, Qt::AltModifier);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened";
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        EXPECT_EQ(activeText().section(u'\n', 0, 0), c.After);
+        f->SetModified(false); // nothing to ask about at the end
+    }
+}
+
 TEST_F(ProgramSearch, ASearchFromTheDockedBarIsBusyUntilItEndsAndListsItsHits)
 {
     for (int i = 0; i < 3; ++i)
