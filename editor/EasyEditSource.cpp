@@ -1094,10 +1094,35 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
         return false;
     const std::shared_ptr<TEasyLineParseMarks> held = FStrings->ParseMarks(i);
     const TEasyLineEdit ed = FStrings->PendingEdit(i);
-    if (!held || !ed.Valid)
+    if (!held || !(ed.Valid || held->Unbracketed.Valid))
+        return false;
+    // Special words are not kept inside a block update: a whole parse makes them.
+    if (specials && held->Unbracketed.Valid)
         return false;
     TEasyLineParseMarks &m = *held;
     const int len = FStrings->LineLength(i);
+    // The brackets to list again: of the edits parsed inside a block and of this one.
+    TEasyLineEdit bracketEdit = m.Unbracketed;
+    if (ed.Valid)
+        MergeLineEdit(bracketEdit, ed.Start, ed.OldEnd - ed.Start,
+                      ed.OldEnd - ed.Start + ed.Delta);
+    const bool bracketsNow = FNeedBrackets && FBlockUpdateCount == 0;
+    if (!ed.Valid) {
+        // Parsed inside a block update and not edited since: only its brackets are
+        // behind.
+        int codeLen = 0;
+        const bool withCodes = FStrings->CachedData(i, codeLen) != nullptr;
+        if (m.Length != len || (withCodes && codeLen != len) ||
+            m.StartContext != startCtx)
+            return false;
+        if (FBlockUpdateCount == 0) {
+            if (FNeedBrackets)
+                ScanBracketsAfterEdit(i, bracketEdit);
+            m.Unbracketed = TEasyLineEdit();
+        }
+        cur = CursorOf(FStrings->EndContext(i));
+        return true;
+    }
     // Without cached codes the line is in no view: only what is kept beside it is
     // brought up to date, and its codes are made when it is shown. (A line kept by
     // windows has no codes of the whole line: its windows from the edit on are made
@@ -1240,8 +1265,9 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
             --from;
         MarkMisspelledWords(i, from, regionEnd);
     }
-    if (FNeedBrackets && FBlockUpdateCount == 0)
-        ScanBracketsAfterEdit(i, ed);
+    if (bracketsNow)
+        ScanBracketsAfterEdit(i, bracketEdit);
+    m.Unbracketed = FBlockUpdateCount > 0 ? bracketEdit : TEasyLineEdit();
     return true;
 }
 

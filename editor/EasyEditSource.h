@@ -232,6 +232,9 @@ struct TEasyLineParseMarks {
     uint32_t StartContext = 0;
     int32_t Length = 0; // of the line when it was parsed
     std::vector<TEasyParseMark> Marks;
+    // Edits parsed inside a block update, whose brackets and special words wait for its
+    // end: the text they were listed from, as it became the text parsed.
+    TEasyLineEdit Unbracketed;
 };
 
 // The parser's context while a line is parsed: the state, the save variable, the

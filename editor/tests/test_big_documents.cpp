@@ -404,7 +404,7 @@ TEST(LongLines, UndoInALineOfManyBracketsMovesEachBracketAFewTimesAtMost)
 {
     TScriptsDir dir;
     TLongLineLimits limits(20000, 3000);
-    TEasyEditorParser p;
+    TCountingParser p;
     p.setObjectName("CSSParser");
     ASSERT_TRUE(InitParserScript(p));
     QString line;
@@ -423,47 +423,70 @@ TEST(LongLines, UndoInALineOfManyBracketsMovesEachBracketAFewTimesAtMost)
     bool detected = false;
     ASSERT_TRUE(s.LoadDocument(file, enc, detected));
     ASSERT_TRUE(s.Strings().IsLongLine(1));
+    p.Runs = 0;
     (void)s.ParseForView(0, 2);
+    for (int k = 0; k < 1000 && s.ParseStep(5); ++k) {
+    }
+    const long long whole = p.Runs;
     ExpectSameAsFullParse(p, s, false, false, "opened");
     const qint64 brackets = qint64(Seen(s).Brackets.size());
     ASSERT_GT(brackets, 40000);
+    // Local: the parse after the step resumes near the edit (an Undo or Redo, a block
+    // of edits, parsed the whole line again from its start).
     const struct {
         const char *Step;
         std::function<void()> Do;
+        bool Local;
     } steps[] = {
         {"typed at the end",
          [&] {
              s.JumpTo(s.Strings().LineLength(1), 1);
              s.InsertString(QStringLiteral("abc"));
-         }},
-        {"undone", [&] { s.Undo(); }},
-        {"redone", [&] { s.Redo(); }},
+         },
+         true},
+        {"undone", [&] { s.Undo(); }, true},
+        {"redone", [&] { s.Redo(); }, true},
         {"a bracket typed in the middle",
          [&] {
              s.JumpTo(s.Strings().LineLength(1) / 2, 1);
              s.InsertString(QStringLiteral("{"));
-         }},
-        {"undone again", [&] { s.Undo(); }},
+         },
+         false},
+        {"undone again", [&] { s.Undo(); }, false},
         {"typed at the start",
          [&] {
              s.JumpTo(0, 1);
              s.InsertString(QStringLiteral("/*x*/"));
-         }},
-        {"undone at the start", [&] { s.Undo(); }},
+         },
+         false},
+        {"undone at the start", [&] { s.Undo(); }, false},
         // The line before opens a comment: the whole line is parsed again from its start.
         {"a comment opened on the line before",
          [&] {
              s.JumpTo(3, 0);
              s.InsertString(QStringLiteral("/*"));
-         }},
-        {"the comment undone", [&] { s.Undo(); }},
+         },
+         false},
+        {"the comment undone", [&] { s.Undo(); }, false},
+        {"typed near the end again",
+         [&] {
+             s.JumpTo(s.Strings().LineLength(1) - 40, 1);
+             s.InsertString(QStringLiteral("x}"));
+         },
+         true},
+        {"undone near the end", [&] { s.Undo(); }, true},
+        {"redone near the end", [&] { s.Redo(); }, true},
     };
     for (const auto &c : steps) {
         const qint64 before = BracketMoves(s);
+        p.Runs = 0;
         c.Do();
         // A view on it, as the window has: the long line is parsed in the background.
         (void)s.ParseForView(0, 2);
         for (int k = 0; k < 1000 && s.ParseStep(5); ++k) {
+        }
+        if (c.Local) {
+            EXPECT_LT(p.Runs, whole / 20) << c.Step;
         }
         ExpectSameAsFullParse(p, s, false, false, c.Step);
         EXPECT_LT(BracketMoves(s) - before, 8 * brackets) << c.Step;
