@@ -388,6 +388,58 @@ TEST(LongLines, ViewsAndKeysWaitForNoWholeParseAndTheBackgroundEndsAsAFullParse)
     }
 }
 
+// Undo and Redo run as a block update: a line parsed inside it keeps its brackets and
+// special words for the block's end. What a user sees after them must be what a full
+// parse gives, with the parse stopped anywhere in between.
+TEST(LongLines, UndoAndRedoKeepWhatAFullParseKeeps)
+{
+    TScriptsDir dir;
+    TLongLineLimits limits(20000, 3000);
+    for (const TLazyCase &c : {TLazyCase{"CSSParser", "sample.css", false, false},
+                               TLazyCase{"HTMLParser", "sample.html", true, false}}) {
+        SCOPED_TRACE(c.Parser);
+        TEasyEditorParser p;
+        p.setObjectName(QString::fromLatin1(c.Parser));
+        ASSERT_TRUE(InitParserScript(p));
+        TEasyEditSource s;
+        s.SetNeedBrackets(true);
+        s.SetParser(&p);
+        if (c.Specials)
+            MarkTags(s);
+        s.SetText(QStringLiteral("short first\n") + OneLine(Fixture(c.Fixture), 60000) +
+                  QStringLiteral("\nshort last\n"));
+        ExpectSameAsFullParse(p, s, c.Specials, false, "opened");
+        std::mt19937 rng(7);
+        for (int k = 0; k < 24; ++k) {
+            const int n = s.Strings().LineLength(1);
+            switch (k % 4) {
+            case 0:
+                s.JumpTo(k % 8 ? n - int(rng() % 200u) : int(rng() % unsigned(n)), 1);
+                s.InsertString(QString::fromLatin1(k % 3 ? "}<div>" : "{a:b} /*"));
+                break;
+            case 1:
+                s.Undo();
+                break;
+            case 2:
+                s.Redo();
+                break;
+            default:
+                s.Undo();
+                s.Undo();
+                break;
+            }
+            // The view parses what it shows; the background a slice or none.
+            (void)s.ParseForView(0, 2);
+            if (k % 2)
+                s.ParseStep(0);
+            if (k % 6 == 5)
+                ExpectSameAsFullParse(p, s, c.Specials, false, "step " + std::to_string(k));
+        }
+        ExpectSameAsFullParse(p, s, c.Specials, false, "at the end");
+        s.SetParser(nullptr);
+    }
+}
+
 qint64 BracketMoves(const TCustomEasyEditSource &S)
 {
     qint64 n = 0;
