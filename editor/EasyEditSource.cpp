@@ -650,8 +650,14 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
                                     ? TParseKind::Full
                                     : TParseKind::Far;
         const int len = FStrings->LineLength(i);
-        // Only long lines keep checkpoints to resume from.
-        const bool resumed = len >= LongLineLength && ParseLineFromMark(i, cur, ctx, specials);
+        // Only long lines keep checkpoints to resume from. Inside a block update a line
+        // the background may take waits for the block's end, so that all its edits are
+        // parsed, and their special words and brackets listed, in one resume from the
+        // checkpoint before the first (parsed here, they would wait without their
+        // special words, which a whole parse of the line would then have to make).
+        const bool waits = FBlockUpdateCount > 0 && FDeferLong > 0 && DefersLine(i);
+        const bool resumed =
+            len >= LongLineLength && !waits && ParseLineFromMark(i, cur, ctx, specials);
         if (!resumed && FDeferLong > 0 && DefersLine(i)) {
             // Left to ParseStep; an edit of the line makes its parse stale.
             LongParseFor(i);

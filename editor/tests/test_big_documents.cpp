@@ -89,6 +89,16 @@ void MarkTags(TCustomEasyEditSource &S)
     }
 }
 
+// The braces of a sheet, as folding registers them.
+void MarkCssBraces(TCustomEasyEditSource &S)
+{
+    S.SetNeedSpecialWords(true);
+    const int id = int(S.SpecialSearchWords().size());
+    S.AddSpecialSearchWord(QStringLiteral("{"), "tcssbracket", 1, id + 1, 0, false, true, true);
+    S.AddSpecialSearchWord(QStringLiteral("}"), "tcssbracket", 2, 0, 0, false, true, true);
+    S.ParserChanged(); // a document already parsed is parsed again for them
+}
+
 void MarkSpelling(TCustomEasyEditSource &S)
 {
     S.SetSpellTokens({"tstring", "tcomment", "tident", "tattribute"});
@@ -143,7 +153,8 @@ TSeen Seen(TCustomEasyEditSource &S)
 }
 
 void ExpectSameAsFullParse(TEasyEditorParser &P, TCustomEasyEditSource &S, bool Specials,
-                           bool Spelling, const std::string &Where)
+                           bool Spelling, const std::string &Where,
+                           void (*Mark)(TCustomEasyEditSource &) = MarkTags)
 {
     // The lazy source first finishes what it left for later.
     for (int k = 0; k < 1000 && S.ParseStep(1000); ++k) {
@@ -155,7 +166,7 @@ void ExpectSameAsFullParse(TEasyEditorParser &P, TCustomEasyEditSource &S, bool 
         MarkSpelling(full);
     full.SetParser(&P);
     if (Specials)
-        MarkTags(full);
+        Mark(full);
     full.SetText(S.Strings().ToStringList().join(QLatin1Char('\n')));
     full.ParseTo(full.Strings().Count() - 1);
     const TSeen got = Seen(S), want = Seen(full);
@@ -394,10 +405,13 @@ TEST(LongLines, ViewsAndKeysWaitForNoWholeParseAndTheBackgroundEndsAsAFullParse)
 TEST(LongLines, UndoAndRedoKeepWhatAFullParseKeeps)
 {
     TScriptsDir dir;
-    TLongLineLimits limits(20000, 3000);
+    // A line the background parses (which waits for the block's end) and one parsed at
+    // once (inside the block, its brackets and special words then wait).
+    for (const int defer : {20000, 1 << 20})
     for (const TLazyCase &c : {TLazyCase{"CSSParser", "sample.css", false, false},
                                TLazyCase{"HTMLParser", "sample.html", true, false}}) {
-        SCOPED_TRACE(c.Parser);
+        TLongLineLimits limits(defer, 3000);
+        SCOPED_TRACE(std::string(c.Parser) + " deferred from " + std::to_string(defer));
         TEasyEditorParser p;
         p.setObjectName(QString::fromLatin1(c.Parser));
         ASSERT_TRUE(InitParserScript(p));
@@ -468,19 +482,26 @@ TEST(LongLines, UndoInALineOfManyBracketsMovesEachBracketAFewTimesAtMost)
     const QString file = testing_support::writeFile(
         folder.filePath("one.css"),
         (QStringLiteral("a{}\n") + line + QStringLiteral("\nb{}")).toUtf8());
-    TEasyEditSource s;
+    // Undone and redone through the editor, as the window does (it reads the line's codes
+    // while the Undo runs).
+    TEasyEdit e;
+    e.resize(600, 300);
+    e.SetParser(&p);
+    TCustomEasyEditSource &s = *e.EditSource();
     s.SetNeedBrackets(true);
-    s.SetParser(&p);
     const foundation::TEncoding *enc = nullptr;
     bool detected = false;
     ASSERT_TRUE(s.LoadDocument(file, enc, detected));
     ASSERT_TRUE(s.Strings().IsLongLine(1));
+    // Special words wanted, as folding wants them in the program.
+    MarkCssBraces(s);
+    ASSERT_FALSE(s.SpecialSearchWords().empty());
     p.Runs = 0;
     (void)s.ParseForView(0, 2);
     for (int k = 0; k < 1000 && s.ParseStep(5); ++k) {
     }
     const long long whole = p.Runs;
-    ExpectSameAsFullParse(p, s, false, false, "opened");
+    ExpectSameAsFullParse(p, s, true, false, "opened", MarkCssBraces);
     const qint64 brackets = qint64(Seen(s).Brackets.size());
     ASSERT_GT(brackets, 40000);
     // Local: the parse after the step resumes near the edit (an Undo or Redo, a block
@@ -496,22 +517,22 @@ TEST(LongLines, UndoInALineOfManyBracketsMovesEachBracketAFewTimesAtMost)
              s.InsertString(QStringLiteral("abc"));
          },
          true},
-        {"undone", [&] { s.Undo(); }, true},
-        {"redone", [&] { s.Redo(); }, true},
+        {"undone", [&] { e.Undo(); }, true},
+        {"redone", [&] { e.Redo(); }, true},
         {"a bracket typed in the middle",
          [&] {
              s.JumpTo(s.Strings().LineLength(1) / 2, 1);
              s.InsertString(QStringLiteral("{"));
          },
          false},
-        {"undone again", [&] { s.Undo(); }, false},
+        {"undone again", [&] { e.Undo(); }, false},
         {"typed at the start",
          [&] {
              s.JumpTo(0, 1);
              s.InsertString(QStringLiteral("/*x*/"));
          },
          false},
-        {"undone at the start", [&] { s.Undo(); }, false},
+        {"undone at the start", [&] { e.Undo(); }, false},
         // The line before opens a comment: the whole line is parsed again from its start.
         {"a comment opened on the line before",
          [&] {
@@ -519,15 +540,15 @@ TEST(LongLines, UndoInALineOfManyBracketsMovesEachBracketAFewTimesAtMost)
              s.InsertString(QStringLiteral("/*"));
          },
          false},
-        {"the comment undone", [&] { s.Undo(); }, false},
+        {"the comment undone", [&] { e.Undo(); }, false},
         {"typed near the end again",
          [&] {
              s.JumpTo(s.Strings().LineLength(1) - 40, 1);
              s.InsertString(QStringLiteral("x}"));
          },
          true},
-        {"undone near the end", [&] { s.Undo(); }, true},
-        {"redone near the end", [&] { s.Redo(); }, true},
+        {"undone near the end", [&] { e.Undo(); }, true},
+        {"redone near the end", [&] { e.Redo(); }, true},
     };
     for (const auto &c : steps) {
         const qint64 before = BracketMoves(s);
@@ -540,10 +561,10 @@ TEST(LongLines, UndoInALineOfManyBracketsMovesEachBracketAFewTimesAtMost)
         if (c.Local) {
             EXPECT_LT(p.Runs, whole / 20) << c.Step;
         }
-        ExpectSameAsFullParse(p, s, false, false, c.Step);
+        ExpectSameAsFullParse(p, s, true, false, c.Step, MarkCssBraces);
         EXPECT_LT(BracketMoves(s) - before, 8 * brackets) << c.Step;
     }
-    s.SetParser(nullptr);
+    e.SetParser(nullptr);
 }
 
 // Undo of typed text deletes it, as the Delete key does: of a minified sheet's line only the
