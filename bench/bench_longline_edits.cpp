@@ -19,8 +19,6 @@
 
 #include <memory>
 
-using namespace editor;
-
 namespace {
 
 void BM_RightToLeftEdits(benchmark::State &State)
@@ -35,7 +33,7 @@ void BM_RightToLeftEdits(benchmark::State &State)
     qsizetype pieces = 0;
     for (auto _ : State) {
         State.PauseTiming();
-        auto lines = std::make_unique<TEasyStrings>();
+        auto lines = std::make_unique<editor::TEasyStrings>();
         const foundation::TEncoding *enc = nullptr;
         bool detected = false;
         if (!lines->LoadDocument(file, enc, detected) || !lines->IsLongLine(0)) {

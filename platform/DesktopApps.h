@@ -34,7 +34,7 @@ QList<TDesktopApp> ApplicationsForFile(const QString &Path, bool *Default = null
 QString MimeTypeOfFile(const QString &Path);
 
 // The arguments of App's command line for Files (local paths), its field
-// codes expanded as the specification says: %f and %u a single file (the
+// codes expanded as the desktop entry format gives them: %f and %u a single file (the
 // command runs once per file then), %F and %U all of them, %i the icon, %c
 // the name, %k the desktop file, %% a percent sign. One command line per run;
 // an application that runs in a terminal runs in the desktop's terminal

@@ -16,7 +16,6 @@
 #include <QTabBar>
 #include <QWebEngineView>
 
-using namespace documents;
 
 namespace {
 
@@ -39,33 +38,33 @@ protected:
     void SetUp() override
     {
         DocFixture::SetUp();
-        ShellHooks().SetEditorFocus = [] {};
+        documents::ShellHooks().SetEditorFocus = [] {};
     }
 
-    TChildForm *open(const QString &Name, const QByteArray &Text)
+    documents::TChildForm *open(const QString &Name, const QByteArray &Text)
     {
         const QString file = write(Name, Text);
-        EXPECT_TRUE(OpenFile(file, false));
-        TChildForm *f = FindDocumentByFileName(file);
+        EXPECT_TRUE(documents::OpenFile(file, false));
+        documents::TChildForm *f = documents::FindDocumentByFileName(file);
         f->resize(1000, 700);
         f->Show();
         return f;
     }
-    static QWebEngineView *viewOf(TChildForm *F)
+    static QWebEngineView *viewOf(documents::TChildForm *F)
     {
         return F->PreviewEngine() ? dynamic_cast<QWebEngineView *>(F->PreviewEngine()->Widget())
                                   : nullptr;
     }
     // Shows the preview beside the code and waits for the error's box.
-    bool showAndWaitForBox(TChildForm *F)
+    bool showAndWaitForBox(documents::TChildForm *F)
     {
         F->InitPreviewBrowser();
         QWebEngineView *view = viewOf(F);
-        if (!view || !loads(view, [&] { F->TabSetChange(kTabHSplit); }))
+        if (!view || !loads(view, [&] { F->TabSetChange(documents::kTabHSplit); }))
             return false;
         return waitUntil([&] { return !questions.isEmpty(); }, 10000);
     }
-    int ticks(TChildForm *F) { return eval(viewOf(F), "ticks").toInt(); }
+    int ticks(documents::TChildForm *F) { return eval(viewOf(F), "ticks").toInt(); }
 };
 
 } // namespace
@@ -84,11 +83,11 @@ TEST(ScriptErrorBox, TellsUncaughtErrorsFromNotesAndFillsTheBox)
         {0, "Uncaught in a log", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(IsScriptErrorMessage(c.Level, QString::fromLatin1(c.Message)), c.Error)
+        EXPECT_EQ(documents::IsScriptErrorMessage(c.Level, QString::fromLatin1(c.Message)), c.Error)
             << c.Message;
-    EXPECT_EQ(ScriptErrorMessage("Uncaught ReferenceError: x is not defined").toStdString(),
+    EXPECT_EQ(documents::ScriptErrorMessage("Uncaught ReferenceError: x is not defined").toStdString(),
               "ReferenceError: x is not defined");
-    EXPECT_EQ(ScriptErrorText("6", "", "ReferenceError: x", "").toStdString(),
+    EXPECT_EQ(documents::ScriptErrorText("6", "", "ReferenceError: x", "").toStdString(),
               "An error has occurred in the script on this page.\r\n\r\nLine:\t6\r\nChar:\t\r\n"
               "Error:\tReferenceError: x\r\nCode:\t\r\n\r\nWould you like to continue running "
               "scripts on this page?");
@@ -97,7 +96,7 @@ TEST(ScriptErrorBox, TellsUncaughtErrorsFromNotesAndFillsTheBox)
 TEST_F(PreviewScripts, CancelStopsThePagesScriptsAndJumpsToTheLineThatThrew)
 {
     foundation::Options.Tools.NoDebugger = false;
-    TChildForm *f = open("fails.html", kFailingPage);
+    documents::TChildForm *f = open("fails.html", kFailingPage);
     answers.push_back(foundation::PromptAnswer::Cancel);
     ASSERT_TRUE(showAndWaitForBox(f));
     ASSERT_EQ(questions.size(), 1) << "console.error() is no script error";
@@ -108,7 +107,7 @@ TEST_F(PreviewScripts, CancelStopsThePagesScriptsAndJumpsToTheLineThatThrew)
     // The jump: the code view, the caret at the start of line 6, a way back.
     ASSERT_TRUE(waitUntil([&] { return f->Editor->CurrentPosition() == QPoint(0, 5); }))
         << f->Editor->CurrentPosition().y();
-    EXPECT_EQ(f->TabSet->currentIndex(), kTabCode);
+    EXPECT_EQ(f->TabSet->currentIndex(), documents::kTabCode);
     EXPECT_GT(f->EditSource().Strings().NavigateBackLines().Count(), 0);
     // The page's timer stopped with its scripts.
     const int stopped = ticks(f);
@@ -119,7 +118,7 @@ TEST_F(PreviewScripts, CancelStopsThePagesScriptsAndJumpsToTheLineThatThrew)
 TEST_F(PreviewScripts, YesLetsTheScriptsRunNoStopsThemAndTheOptionSilencesTheBox)
 {
     foundation::Options.Tools.NoDebugger = false;
-    TChildForm *f = open("goes-on.html", kFailingPage);
+    documents::TChildForm *f = open("goes-on.html", kFailingPage);
     answers.push_back(foundation::PromptAnswer::Yes);
     ASSERT_TRUE(showAndWaitForBox(f));
     const int before = ticks(f);
@@ -152,26 +151,26 @@ TEST_F(PreviewScripts, AnErrorInAScriptFileOpensThatFileAtTheLine)
     foundation::Options.Tools.NoDebugger = false;
     const QString script = write("app.js", "// app\n\nfunction go() {\n  missing.call();\n}\n"
                                            "window.addEventListener('load', go);\n");
-    TChildForm *f = open("uses-file.html", "<!DOCTYPE html>\n<html>\n<body>\n"
+    documents::TChildForm *f = open("uses-file.html", "<!DOCTYPE html>\n<html>\n<body>\n"
                                            "<script src=\"app.js\"></script>\n</body>\n</html>\n");
     answers.push_back(foundation::PromptAnswer::Cancel);
     ASSERT_TRUE(showAndWaitForBox(f));
     EXPECT_TRUE(questions[0].Text.contains("Line:\t4\r\n")) << questions[0].Text.toStdString();
     ASSERT_TRUE(waitUntil([&] {
-        TChildForm *active = GetActiveChild();
+        documents::TChildForm *active = documents::GetActiveChild();
         return active && active->FName == script;
     }));
-    EXPECT_EQ(GetActiveChild()->Editor->CurrentPosition().y(), 3);
+    EXPECT_EQ(documents::GetActiveChild()->Editor->CurrentPosition().y(), 3);
 }
 
 TEST_F(PreviewScripts, ThePageSourceOpensInAWindowOfItsOwn)
 {
-    TChildForm *f = open("source.html", "<!DOCTYPE html>\n<html>\n<body>\n"
+    documents::TChildForm *f = open("source.html", "<!DOCTYPE html>\n<html>\n<body>\n"
                                         "<p class=\"marked\">visible</p>\n</body>\n</html>\n");
     f->InitPreviewBrowser();
-    ASSERT_TRUE(loads(viewOf(f), [&] { f->TabSetChange(kTabHSplit); }));
+    ASSERT_TRUE(loads(viewOf(f), [&] { f->TabSetChange(documents::kTabHSplit); }));
     f->ActViewSource->trigger();
-    auto *engine = dynamic_cast<TWebEnginePreview *>(f->PreviewEngine());
+    auto *engine = dynamic_cast<documents::TWebEnginePreview *>(f->PreviewEngine());
     ASSERT_TRUE(engine);
     QWebEngineView *source = engine->SourceView();
     ASSERT_TRUE(source);

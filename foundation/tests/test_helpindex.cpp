@@ -9,7 +9,6 @@
 
 #include <QUrl>
 
-using namespace foundation;
 using testing_support::readFile;
 using testing_support::writeFile;
 
@@ -31,7 +30,7 @@ protected:
     void SetUp() override
     {
         OptionsFixture::SetUp();
-        ShellServices().OpenUrl = [this](const QString &Url) {
+        foundation::ShellServices().OpenUrl = [this](const QString &Url) {
             opened << Url;
             return true;
         };
@@ -41,9 +40,9 @@ protected:
 
 TEST_F(HelpIndexTest, HeadingsBoldCommandsAndCodeNamesIndexTheirTopic)
 {
-    const THelpIndex index = ReadHelpIndex(QString::fromUtf8(kGuide));
+    const foundation::THelpIndex index = foundation::ReadHelpIndex(QString::fromUtf8(kGuide));
     QStringList topics;
-    for (const THelpTopic &t : index.Topics)
+    for (const foundation::THelpTopic &t : index.Topics)
         topics << t.Anchor + u'/' + QString::number(t.Level);
     // The code block's line is no heading; a second title gets a number.
     EXPECT_EQ(topics.join(u' ').toStdString(), "sample-guide/1 start-open-and-save/2 "
@@ -67,7 +66,7 @@ TEST_F(HelpIndexTest, HeadingsBoldCommandsAndCodeNamesIndexTheirTopic)
         {"", -1},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(FindHelpTopic(index, QString::fromUtf8(c.Keyword)), c.Topic) << c.Keyword;
+        EXPECT_EQ(foundation::FindHelpTopic(index, QString::fromUtf8(c.Keyword)), c.Topic) << c.Keyword;
     EXPECT_TRUE(index.Html.contains("<h2 id=\"the-live-preview\">"));
     EXPECT_TRUE(index.Html.contains("<h2 id=\"notes-1\">"));
 }
@@ -77,7 +76,7 @@ TEST_F(HelpIndexTest, AKeywordOpensItsTopicAndAnUnknownOneTheIndex)
     const QString guide = dir.filePath("help/guide.md");
     writeFile(guide, kGuide);
 
-    EXPECT_TRUE(HtmlHelpKeyword(guide, "Open Folder"));
+    EXPECT_TRUE(foundation::HtmlHelpKeyword(guide, "Open Folder"));
     ASSERT_EQ(opened.size(), 1);
     const QString topicPage = QUrl(opened[0]).toLocalFile();
     EXPECT_TRUE(topicPage.endsWith("/help/topic.html")) << topicPage.toStdString();
@@ -89,15 +88,15 @@ TEST_F(HelpIndexTest, AKeywordOpensItsTopicAndAnUnknownOneTheIndex)
     EXPECT_TRUE(html.contains(QUrl::fromLocalFile(dir.filePath("help/images/main.png")).toString()))
         << html.toStdString();
     // Written in the program's private temporary folder.
-    EXPECT_TRUE(topicPage.startsWith(GetTempDir()));
+    EXPECT_TRUE(topicPage.startsWith(foundation::GetTempDir()));
 
     opened.clear();
-    EXPECT_TRUE(HtmlHelpKeyword(guide, "PreviewTimer"));
+    EXPECT_TRUE(foundation::HtmlHelpKeyword(guide, "PreviewTimer"));
     EXPECT_TRUE(QString::fromUtf8(readFile(QUrl(opened.value(0)).toLocalFile()))
                     .contains("url=guide.html#the-live-preview"));
 
     opened.clear();
-    EXPECT_FALSE(HtmlHelpKeyword(guide, "<b>gone</b>"));
+    EXPECT_FALSE(foundation::HtmlHelpKeyword(guide, "<b>gone</b>"));
     ASSERT_EQ(opened.size(), 1);
     const QString indexPage = QString::fromUtf8(readFile(QUrl(opened[0]).toLocalFile()));
     EXPECT_TRUE(opened[0].endsWith("/help/index.html"));
@@ -107,7 +106,7 @@ TEST_F(HelpIndexTest, AKeywordOpensItsTopicAndAnUnknownOneTheIndex)
 
     // No help, nothing shown.
     opened.clear();
-    EXPECT_FALSE(HtmlHelpKeyword(dir.filePath("help/missing.md"), "Save All"));
+    EXPECT_FALSE(foundation::HtmlHelpKeyword(dir.filePath("help/missing.md"), "Save All"));
     EXPECT_TRUE(opened.isEmpty());
 }
 
@@ -115,11 +114,11 @@ TEST_F(HelpIndexTest, TheShippedGuideAnswersForItsTopics)
 {
     // The guide the build puts beside the program (the test program's folder).
     platform::setProgramFolderOverride(QString());
-    ASSERT_TRUE(QFileInfo::exists(ShippedHelpFile())) << ShippedHelpFile().toStdString();
-    const THelpIndex index = ReadHelpIndex(QString::fromUtf8(readFile(ShippedHelpFile())));
+    ASSERT_TRUE(QFileInfo::exists(foundation::ShippedHelpFile())) << foundation::ShippedHelpFile().toStdString();
+    const foundation::THelpIndex index = foundation::ReadHelpIndex(QString::fromUtf8(readFile(foundation::ShippedHelpFile())));
     for (const char *keyword : {"Known limits", "The live preview", "Find and go to"})
-        EXPECT_GE(FindHelpTopic(index, keyword), 0) << keyword;
-    EXPECT_TRUE(HtmlHelpKeyword(QString(), "Known limits"));
+        EXPECT_GE(foundation::FindHelpTopic(index, keyword), 0) << keyword;
+    EXPECT_TRUE(foundation::HtmlHelpKeyword(QString(), "Known limits"));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(QString::fromUtf8(readFile(QUrl(opened[0]).toLocalFile()))
                     .contains("url=user-guide.html#known-limits"));
@@ -130,7 +129,7 @@ TEST_F(HelpIndexTest, TheShippedGuideAnswersForItsTopics)
     writeFile(compiled, QByteArray("ITSF\x03\0\0\0`\0\0\0", 12));
     for (const QString &file : {compiled, dir.filePath("missing/Corvane.CHM")}) {
         opened.clear();
-        EXPECT_TRUE(HtmlHelpKeyword(file, "The live preview")) << file.toStdString();
+        EXPECT_TRUE(foundation::HtmlHelpKeyword(file, "The live preview")) << file.toStdString();
         ASSERT_EQ(opened.size(), 1);
         EXPECT_TRUE(QString::fromUtf8(readFile(QUrl(opened[0]).toLocalFile()))
                         .contains("url=user-guide.html#the-live-preview"));

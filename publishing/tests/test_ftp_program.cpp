@@ -14,8 +14,6 @@
 
 #include <QApplication>
 
-using namespace publishing;
-using namespace publishing_tests;
 
 namespace {
 
@@ -25,10 +23,10 @@ protected:
     {
         SiteProgram::SetUp();
         QString error;
-        ASSERT_TRUE(server.Start(TVsftpdTestServer::None, &error)) << error.toStdString();
-        TFtpSite site = VsftpdSiteOf(server, fstFTP, QStringLiteral("vs"));
+        ASSERT_TRUE(server.Start(publishing_tests::TVsftpdTestServer::None, &error)) << error.toStdString();
+        publishing::TFtpSite site = publishing_tests::VsftpdSiteOf(server, publishing::fstFTP, QStringLiteral("vs"));
         site.InitialDir = server.Root();
-        FtpSettings.FtpSites = {site};
+        publishing::FtpSettings.FtpSites = {site};
         // Delete asks; the answer is Yes.
         keys = std::make_unique<foundation::ScopedPromptHandlers>(
             [this](const QString &Text, foundation::MessageKind, const QString &) {
@@ -52,30 +50,30 @@ protected:
     }
     void TearDown() override
     {
-        delete TfrmMain::Instance();
+        delete publishing::TfrmMain::Instance();
         foundation::SetInputHandler(renameInput);
         keys.reset();
         SiteProgram::TearDown();
         server.Stop();
-        ResetFtpSettings();
+        publishing::ResetFtpSettings();
     }
-    void InstallAbove() override { InstallPublishing(); }
+    void InstallAbove() override { publishing::InstallPublishing(); }
 
     // F2, Delete and Backspace typed into Page's remote list, as the user
     // types them into the window that holds it.
-    void typeKeys(TFilexFtpPage *Page)
+    void typeKeys(publishing::TFilexFtpPage *Page)
     {
         server.Put("old.css", "a {}");
         server.Put("gone.css", "b {}");
         QDir().mkpath(server.Root() + "/sub");
         ::chown(QFile::encodeName(server.Root() + "/sub").constData(), server.Uid(), server.Uid());
-        ASSERT_TRUE(ConnectPage(Page, 0, "old.css")) << Page->LastError.toStdString();
+        ASSERT_TRUE(publishing_tests::ConnectPage(Page, 0, "old.css")) << Page->LastError.toStdString();
         const auto idle = [&] {
-            return WaitUntil([&] { return !Page->Busy() && !Page->MyFtp->VeryBusy(); });
+            return publishing_tests::WaitUntil([&] { return !Page->Busy() && !Page->MyFtp->VeryBusy(); });
         };
         const auto focusOn = [&](const QString &Name) {
             Page->RefreshFtpSiteList();
-            SelectRemote(Page, Name);
+            publishing_tests::SelectRemote(Page, Name);
             QApplication::setActiveWindow(Page->window());
             Page->RemoteFileList->setFocus(Qt::OtherFocusReason);
             QApplication::processEvents();
@@ -84,26 +82,26 @@ protected:
         focusOn("old.css");
         press(Qt::Key_F2);
         EXPECT_EQ(inputs, QStringList{"Type the name of the file: old.css"});
-        EXPECT_TRUE(WaitUntil([&] { return QFileInfo::exists(server.Root() + "/renamed.css"); }));
+        EXPECT_TRUE(publishing_tests::WaitUntil([&] { return QFileInfo::exists(server.Root() + "/renamed.css"); }));
         ASSERT_TRUE(idle());
         ASSERT_TRUE(
-            WaitUntil([&] { return Page->MyListHelper->ShownNames().contains("gone.css"); }));
+            publishing_tests::WaitUntil([&] { return Page->MyListHelper->ShownNames().contains("gone.css"); }));
         focusOn("gone.css");
         press(Qt::Key_Delete);
         EXPECT_EQ(questions.size(), 1);
-        EXPECT_TRUE(WaitUntil([&] { return !QFileInfo::exists(server.Root() + "/gone.css"); }));
+        EXPECT_TRUE(publishing_tests::WaitUntil([&] { return !QFileInfo::exists(server.Root() + "/gone.css"); }));
         ASSERT_TRUE(idle());
         Page->ChangeInto(QStringLiteral("sub"));
-        ASSERT_TRUE(WaitForFolder(Page, QStringLiteral("/sub")));
+        ASSERT_TRUE(publishing_tests::WaitForFolder(Page, QStringLiteral("/sub")));
         ASSERT_TRUE(idle());
         QApplication::setActiveWindow(Page->window());
         Page->RemoteFileList->setFocus(Qt::OtherFocusReason);
         press(Qt::Key_Backspace);
-        EXPECT_TRUE(WaitForFolder(Page, server.Root()));
+        EXPECT_TRUE(publishing_tests::WaitForFolder(Page, server.Root()));
         EXPECT_EQ(previews, 0) << "F2 went to the main window's preview";
     }
 
-    TVsftpdTestServer server;
+    publishing_tests::TVsftpdTestServer server;
     std::unique_ptr<foundation::ScopedPromptHandlers> keys;
     foundation::InputHandler renameInput;
     QStringList inputs;
@@ -115,9 +113,9 @@ TEST_F(FtpInTheProgram, TheExplorersRemoteListTakesItsKeysFirst)
     // A document is open, so the preview command is there to take F2.
     ASSERT_TRUE(open(page));
     shell::TDataActions::Instance()->Action(QStringLiteral("ActFileExplorer"))->trigger();
-    TpnFilex *panel = TpnFilex::Instance();
+    publishing::TpnFilex *panel = publishing::TpnFilex::Instance();
     ASSERT_TRUE(panel);
-    panel->cmdLocalClick(TpnFilex::pgFtp, true);
+    panel->cmdLocalClick(publishing::TpnFilex::pgFtp, true);
     ASSERT_TRUE(panel->FtpPage());
     typeKeys(panel->FtpPage());
 }
@@ -125,7 +123,7 @@ TEST_F(FtpInTheProgram, TheExplorersRemoteListTakesItsKeysFirst)
 TEST_F(FtpInTheProgram, TheFtpWindowsRemoteListTakesItsKeysFirst)
 {
     ASSERT_TRUE(open(page));
-    TfrmMain *w = TfrmMain::ShowFtpManager();
+    publishing::TfrmMain *w = publishing::TfrmMain::ShowFtpManager();
     ASSERT_TRUE(w);
     typeKeys(w->Remote);
 }

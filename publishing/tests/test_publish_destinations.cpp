@@ -18,6 +18,7 @@
 #include "publishing/projects/projects.h"
 #include "publishing/projects/publishscan.h"
 #include "publishing/remote/ftpremote.h"
+#include "publishing/remote/listview.h"
 #include "publishing/remote/remotecmds.h"
 #include "publishing/sites/ftp_lib.h"
 #include "publishing/startup/publishingseam.h"
@@ -33,8 +34,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-using namespace publishing;
-using namespace publishing_tests;
 
 namespace {
 
@@ -45,47 +44,47 @@ protected:
     void SetUp() override
     {
         DocFixture::SetUp();
-        ResetFtpSettings();
+        publishing::ResetFtpSettings();
         root = work.path() + "/site";
         for (const char *f : {"/index.html", "/css/site.css", "/js/app.js"})
             testing_support::writeFile(root + f, "content");
-        TFtpSite ftp;
+        publishing::TFtpSite ftp;
         ftp.Name = "live";
         ftp.Host = "Example.org";
         ftp.Port = 21;
         ftp.Username = "ann";
-        TFtpSite sftp = ftp;
+        publishing::TFtpSite sftp = ftp;
         sftp.Name = "live ssh";
         sftp.Port = 22;
-        sftp.ServerType = fstSFTP;
-        FtpSettings.FtpSites = {ftp, sftp};
+        sftp.ServerType = publishing::fstSFTP;
+        publishing::FtpSettings.FtpSites = {ftp, sftp};
     }
     void TearDown() override
     {
-        SetCurrentProject(QString());
-        ResetFtpSettings();
+        publishing::SetCurrentProject(QString());
+        publishing::ResetFtpSettings();
         DocFixture::TearDown();
     }
     void pointAt(const QString &FtpFolder)
     {
-        UpdateProject("Site", root, "*.*", "", FtpFolder, root, "");
+        publishing::UpdateProject("Site", root, "*.*", "", FtpFolder, root, "");
     }
     QStringList unpublished()
     {
-        TPublishScan s;
+        publishing::TPublishScan s;
         s.ProjectName = "Site";
         s.ProjectFolder = root;
-        s.DateFilter = pdfUnpublished;
+        s.DateFilter = publishing::pdfUnpublished;
         bool cancel = false;
         QStringList names;
-        for (const TMyFileRec &r : ListPublishFiles(s, cancel))
+        for (const publishing::TMyFileRec &r : publishing::ListPublishFiles(s, cancel))
             names << r.FileName;
         names.sort();
         return names;
     }
     QString uploadFile() const
     {
-        QFile f(ProjectUploadFileName());
+        QFile f(publishing::ProjectUploadFileName());
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
@@ -95,7 +94,7 @@ protected:
 
 TEST_F(UploadDestinations, OneServerAndFolderIsOneDestinationHoweverWritten)
 {
-    const QString www = PublishDestination("FTP::live\\/www|");
+    const QString www = publishing::PublishDestination("FTP::live\\/www|");
     EXPECT_FALSE(www.isEmpty());
     const struct {
         const char *folder;
@@ -111,29 +110,29 @@ TEST_F(UploadDestinations, OneServerAndFolderIsOneDestinationHoweverWritten)
         {"FTP::gone\\/www|", false}, // a site that is no more
     };
     for (const auto &c : cases)
-        EXPECT_EQ(PublishDestination(c.folder) == www, c.same) << c.folder;
-    EXPECT_EQ(PublishDestination(""), "");
+        EXPECT_EQ(publishing::PublishDestination(c.folder) == www, c.same) << c.folder;
+    EXPECT_EQ(publishing::PublishDestination(""), "");
 
     // The site stands for its server: renamed, it is the same destination;
     // pointed at another host, another one.
-    FtpSettings.FtpSites[0].Name = "production";
-    EXPECT_EQ(PublishDestination("FTP::production\\/www|"), www);
-    FtpSettings.FtpSites[0].Host = "staging.example.org";
-    EXPECT_NE(PublishDestination("FTP::production\\/www|"), www);
+    publishing::FtpSettings.FtpSites[0].Name = "production";
+    EXPECT_EQ(publishing::PublishDestination("FTP::production\\/www|"), www);
+    publishing::FtpSettings.FtpSites[0].Host = "staging.example.org";
+    EXPECT_NE(publishing::PublishDestination("FTP::production\\/www|"), www);
 }
 
 // The reported fault: pointed at an empty SFTP folder, the project offered
 // 2 of 22 files, showing the FTP upload times for the rest.
 TEST_F(UploadDestinations, ANewDestinationStartsWithEveryFileUnpublished)
 {
-    WriteProject("Site", root, "*.*", "", "FTP::live\\/www|", root, "", false);
-    const QString now = QString::number(DateTimeToDos(QDateTime::currentDateTime().addSecs(60)));
-    RecordProjectUploads("Site", {"index.html=" + now, "css/site.css=" + now}, "");
+    publishing::WriteProject("Site", root, "*.*", "", "FTP::live\\/www|", root, "", false);
+    const QString now = QString::number(publishing::DateTimeToDos(QDateTime::currentDateTime().addSecs(60)));
+    publishing::RecordProjectUploads("Site", {"index.html=" + now, "css/site.css=" + now}, "");
     EXPECT_EQ(unpublished(), QStringList{"js/app.js"});
 
     pointAt("FTP::live ssh\\/srv/www|");
     EXPECT_EQ(unpublished(), QStringList({"css/site.css", "index.html", "js/app.js"}));
-    RecordProjectUploads("Site", {"js/app.js=" + now}, "");
+    publishing::RecordProjectUploads("Site", {"js/app.js=" + now}, "");
     EXPECT_EQ(unpublished(), QStringList({"css/site.css", "index.html"}));
 
     // Back on the first server, what went there is still known.
@@ -141,15 +140,15 @@ TEST_F(UploadDestinations, ANewDestinationStartsWithEveryFileUnpublished)
     EXPECT_EQ(unpublished(), QStringList{"js/app.js"});
 
     // A renamed project keeps what it published.
-    RenameProject("Site", "Shop");
-    UpdateProject("Shop", root, "*.*", "", "FTP::live\\/www|", root, "");
-    TPublishScan s;
+    publishing::RenameProject("Site", "Shop");
+    publishing::UpdateProject("Shop", root, "*.*", "", "FTP::live\\/www|", root, "");
+    publishing::TPublishScan s;
     s.ProjectName = "Shop";
     s.ProjectFolder = root;
-    s.DateFilter = pdfUnpublished;
+    s.DateFilter = publishing::pdfUnpublished;
     bool cancel = false;
-    ASSERT_EQ(ListPublishFiles(s, cancel).size(), 1);
-    EXPECT_EQ(ListPublishFiles(s, cancel).first().FileName, "js/app.js");
+    ASSERT_EQ(publishing::ListPublishFiles(s, cancel).size(), 1);
+    EXPECT_EQ(publishing::ListPublishFiles(s, cancel).first().FileName, "js/app.js");
 }
 
 // A record written before destinations were told apart belongs to where
@@ -157,11 +156,11 @@ TEST_F(UploadDestinations, ANewDestinationStartsWithEveryFileUnpublished)
 // project to a new destination.
 TEST_F(UploadDestinations, AnOlderRecordStaysWithTheDestinationItWasMadeFor)
 {
-    WriteProject("Site", root, "*.*", "", "FTP::live\\/www|", root, "", false);
-    const qint64 later = DateTimeToDos(QDateTime::currentDateTime().addSecs(60));
-    const qint64 earlier = DateTimeToDos(QDateTime::currentDateTime().addSecs(-3600 * 24));
+    publishing::WriteProject("Site", root, "*.*", "", "FTP::live\\/www|", root, "", false);
+    const qint64 later = publishing::DateTimeToDos(QDateTime::currentDateTime().addSecs(60));
+    const qint64 earlier = publishing::DateTimeToDos(QDateTime::currentDateTime().addSecs(-3600 * 24));
     testing_support::writeFile(
-        ProjectUploadFileName(),
+        publishing::ProjectUploadFileName(),
         QStringLiteral("[Site]\nindex.html=%1\ncss/site.css=%1\njs\\app.js=%2\n\n"
                        "[Sizes:Site]\nindex.html=7\n\n[Other]\nindex.html=%1\n")
             .arg(later)
@@ -169,10 +168,10 @@ TEST_F(UploadDestinations, AnOlderRecordStaysWithTheDestinationItWasMadeFor)
             .toUtf8());
     // Read as it was kept: the older "/" form, and a size that still fits.
     EXPECT_EQ(unpublished(), QStringList{"js/app.js"});
-    EXPECT_EQ(ReadProjectUploads("Site").value("css\\site.css"), later);
-    EXPECT_EQ(ReadProjectUploadSizes("Site").value("index.html"), 7);
+    EXPECT_EQ(publishing::ReadProjectUploads("Site").value("css\\site.css"), later);
+    EXPECT_EQ(publishing::ReadProjectUploadSizes("Site").value("index.html"), 7);
     // It is now the record of that destination; another project's stays.
-    const foundation::TMemDataFile file(ProjectUploadFileName());
+    const foundation::TMemDataFile file(publishing::ProjectUploadFileName());
     EXPECT_FALSE(file.SectionExists("Site"));
     EXPECT_FALSE(file.SectionExists("Sizes:Site"));
     EXPECT_TRUE(file.SectionExists("Other"));
@@ -184,12 +183,12 @@ TEST_F(UploadDestinations, AnOlderRecordStaysWithTheDestinationItWasMadeFor)
 
     // A project that never had a remote folder keeps its record until it
     // gets one, and it goes there.
-    WriteProject("Draft", root, "*.*", "", "", root, "", false);
-    RecordProjectUploads("Draft", {"index.html=" + QString::number(later)}, "");
-    UpdateProject("Draft", root, "*.*", "", "FTP::live ssh\\/www|", root, "");
-    EXPECT_TRUE(ReadProjectUploads("Draft").contains("index.html"));
-    UpdateProject("Draft", root, "*.*", "", "FTP::live\\/www|", root, "");
-    EXPECT_FALSE(ReadProjectUploads("Draft").contains("index.html"));
+    publishing::WriteProject("Draft", root, "*.*", "", "", root, "", false);
+    publishing::RecordProjectUploads("Draft", {"index.html=" + QString::number(later)}, "");
+    publishing::UpdateProject("Draft", root, "*.*", "", "FTP::live ssh\\/www|", root, "");
+    EXPECT_TRUE(publishing::ReadProjectUploads("Draft").contains("index.html"));
+    publishing::UpdateProject("Draft", root, "*.*", "", "FTP::live\\/www|", root, "");
+    EXPECT_FALSE(publishing::ReadProjectUploads("Draft").contains("index.html"));
 }
 
 // --- the task in the user guide, in the whole program --------------------------------------
@@ -200,15 +199,15 @@ protected:
     {
         SiteProgram::SetUp();
         QString error;
-        ASSERT_TRUE(vsftpd.Start(TVsftpdTestServer::None, &error)) << error.toStdString();
+        ASSERT_TRUE(vsftpd.Start(publishing_tests::TVsftpdTestServer::None, &error)) << error.toStdString();
         ASSERT_TRUE(sshd.Start({}, &error)) << error.toStdString();
-        ResetFtpSettings();
-        ResetRemoteCommandDialogs();
-        FtpTransferBusy = false;
-        FtpSettings.FtpSites = {VsftpdSiteOf(vsftpd, fstFTP, "studio"), SshSiteOf(sshd, "live")};
+        publishing::ResetFtpSettings();
+        publishing::ResetRemoteCommandDialogs();
+        publishing::FtpTransferBusy = false;
+        publishing::FtpSettings.FtpSites = {publishing_tests::VsftpdSiteOf(vsftpd, publishing::fstFTP, "studio"), publishing_tests::SshSiteOf(sshd, "live")};
         // Every overwrite question is counted; none is expected but where
         // the server holds a file this project never sent.
-        RemoteCommandDialogs().Confirm = [this](QWidget *, const QString &Text) {
+        publishing::RemoteCommandDialogs().Confirm = [this](QWidget *, const QString &Text) {
             overwriteQuestions << Text;
             return 1;
         };
@@ -230,17 +229,17 @@ protected:
     }
     void TearDown() override
     {
-        for (TfrmTransfer *w : TfrmTransfer::Windows())
+        for (publishing::TfrmTransfer *w : publishing::TfrmTransfer::Windows())
             w->Cancel();
-        WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 30000);
-        FtpTransferBusy = false;
+        publishing_tests::WaitUntil([] { return publishing::TfrmTransfer::Windows().isEmpty(); }, 30000);
+        publishing::FtpTransferBusy = false;
         SiteProgram::TearDown();
-        ResetRemoteCommandDialogs();
-        ResetFtpSettings();
+        publishing::ResetRemoteCommandDialogs();
+        publishing::ResetFtpSettings();
         sshd.Stop();
         vsftpd.Stop();
     }
-    void InstallAbove() override { InstallPublishing(); }
+    void InstallAbove() override { publishing::InstallPublishing(); }
 
     // Project > Publish Project to FTP, the selection taken as offered.
     // The files it offered checked.
@@ -249,11 +248,11 @@ protected:
         QStringList offered;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            TfmPublishProject *w = TfmPublishProject::Instance();
+            publishing::TfmPublishProject *w = publishing::TfmPublishProject::Instance();
             if (!w || !w->isVisible())
                 return;
             poll.stop();
-            for (const TMyFileRec &r : w->Rows())
+            for (const publishing::TMyFileRec &r : w->Rows())
                 if (r.Checked)
                     offered << r.FileName;
             w->btnPublish->click();
@@ -262,7 +261,7 @@ protected:
         messages.clear();
         shell::TDataActions::Instance()->Action("ActProjectPublish")->trigger();
         poll.stop();
-        EXPECT_TRUE(WaitUntil([] { return TfrmTransfer::Windows().isEmpty(); }, 60000));
+        EXPECT_TRUE(publishing_tests::WaitUntil([] { return publishing::TfrmTransfer::Windows().isEmpty(); }, 60000));
         offered.sort();
         return offered;
     }
@@ -279,8 +278,8 @@ protected:
             EXPECT_EQ(bytes(Folder + "/" + f), bytes(site + "/" + f)) << f;
     }
 
-    TVsftpdTestServer vsftpd;
-    TSshTestServer sshd;
+    publishing_tests::TVsftpdTestServer vsftpd;
+    publishing_tests::TSshTestServer sshd;
     QTemporaryDir sshTarget;
     QString site, sftpFolder;
     QStringList overwriteQuestions;
@@ -289,7 +288,7 @@ protected:
 TEST_F(PublishTask, EveryFileReachesEachServerTheProjectIsPointedAt)
 {
     const QString studio = vsftpd.Root() + "/www";
-    WriteProject("Landing", site, "*.*", "", "FTP::studio\\" + studio + "|", site, "", false);
+    publishing::WriteProject("Landing", site, "*.*", "", "FTP::studio\\" + studio + "|", site, "", false);
     shell::SwitchProject("Landing");
     const QStringList all = {"about.html", "assets/img/bg.svg", "assets/img/logo.svg",
                              "css/styles.css", "index.html"};
@@ -304,7 +303,7 @@ TEST_F(PublishTask, EveryFileReachesEachServerTheProjectIsPointedAt)
     // everything goes there, not only what changed.
     writeSiteFile("site/css/styles.css", ".lead {\n  color: #00f;\n}\n");
     writeSiteFile("site/about.html", "<!DOCTYPE html>\n<html><body>About us</body></html>\n");
-    UpdateProject("Landing", site, "*.*", "", "FTP::live\\" + sftpFolder + "|", site, "");
+    publishing::UpdateProject("Landing", site, "*.*", "", "FTP::live\\" + sftpFolder + "|", site, "");
     EXPECT_EQ(publishProject(), all);
     expectAllOn(sftpFolder);
     EXPECT_EQ(messages, QStringList{"Published 5 of 5 files to live, " + sftpFolder + "."});
@@ -314,7 +313,7 @@ TEST_F(PublishTask, EveryFileReachesEachServerTheProjectIsPointedAt)
     // A file someone else put there is asked about.
     writeSiteFile("site/contact.html", "<p>ours</p>\n");
     vsftpd.Put("www/contact.html", "<p>theirs</p>\n");
-    UpdateProject("Landing", site, "*.*", "", "FTP::studio\\" + studio + "|", site, "");
+    publishing::UpdateProject("Landing", site, "*.*", "", "FTP::studio\\" + studio + "|", site, "");
     EXPECT_EQ(publishProject(), QStringList({"about.html", "contact.html", "css/styles.css"}));
     EXPECT_EQ(overwriteQuestions.size(), 1) << overwriteQuestions.join('\n').toStdString();
     EXPECT_TRUE(overwriteQuestions.value(0).contains("contact.html"));
@@ -334,7 +333,7 @@ TEST_F(PublishTask, AFullPathTypedAfterConnectingIsTheFolderPicked)
     vsftpd.Put("www/css/site.css", "body {}\n");
     const QString wanted = vsftpd.Root() + "/www/css";
     QStringList visited;
-    SetFtpBrowseRunner([&](TfrmMain *W) {
+    publishing::SetFtpBrowseRunner([&](publishing::TfrmMain *W) {
         W->show();
         QApplication::setActiveWindow(W);
         W->Remote->RefreshFtpSiteList();
@@ -346,26 +345,26 @@ TEST_F(PublishTask, AFullPathTypedAfterConnectingIsTheFolderPicked)
         sites->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(W->windowHandle(), Qt::Key_Return);
         // Until the cursor stands in the field, as the user sees it.
-        EXPECT_TRUE(WaitUntil([W] {
+        EXPECT_TRUE(publishing_tests::WaitUntil([W] {
             return W->Remote->MyFtp->Connected() && !W->Remote->MyFtp->VeryBusy() &&
                    W->Remote->MyListHelper->ShownNames().contains("www") &&
                    W->edFileName->isEnabled();
         })) << W->Remote->LastError.toStdString();
         QApplication::processEvents();
         W->Remote->MyFtp->FOnList = [W, &visited, list = W->Remote->MyFtp->FOnList](
-                                        TFtpThread *T) {
+                                        publishing::TFtpThread *T) {
             visited << W->Remote->MyFtp->CurrentDirectory();
             list(T);
         };
         for (const QChar c : wanted)
             QTest::keyClick(W->windowHandle(), c.toLatin1());
         QTest::keyClick(W->windowHandle(), Qt::Key_Return);
-        WaitUntil([W] { return W->result() == QDialog::Accepted; }, 3000);
+        publishing_tests::WaitUntil([W] { return W->result() == QDialog::Accepted; }, 3000);
         return W->result();
     });
-    const auto unset = qScopeGuard([] { SetFtpBrowseRunner(nullptr); });
+    const auto unset = qScopeGuard([] { publishing::SetFtpBrowseRunner(nullptr); });
     QString folder;
-    ASSERT_TRUE(FtpBrowseFolder(folder)) << questions.join('\n').toStdString();
+    ASSERT_TRUE(publishing::FtpBrowseFolder(folder)) << questions.join('\n').toStdString();
     EXPECT_EQ(folder.toStdString(), ("FTP::studio\\" + wanted + "|").toStdString());
     EXPECT_TRUE(visited.isEmpty()) << visited.join(' ').toStdString();
 }
@@ -376,11 +375,11 @@ TEST_F(PublishTask, AFullPathTypedAfterConnectingIsTheFolderPicked)
 TEST_F(PublishTask, AnOpenFtpWindowShowsSitesAndFilesChangedElsewhere)
 {
     vsftpd.Put("www/index.html", "<p>home</p>\n");
-    TfrmMain *w = TfrmMain::ShowFtpWindow(fdoManage);
+    publishing::TfrmMain *w = publishing::TfrmMain::ShowFtpWindow(publishing::fdoManage);
     ASSERT_TRUE(w);
-    TFilexFtpPage other;
+    publishing::TFilexFtpPage other;
     other.RefreshFtpSiteList();
-    const auto siteNames = [](TFilexFtpPage *P) {
+    const auto siteNames = [](publishing::TFilexFtpPage *P) {
         QStringList names;
         QTreeWidget *tree = P->lvConnections;
         QTreeWidgetItem *stored = tree->topLevelItem(tree->topLevelItemCount() - 1);
@@ -389,14 +388,14 @@ TEST_F(PublishTask, AnOpenFtpWindowShowsSitesAndFilesChangedElsewhere)
         return names;
     };
     ASSERT_FALSE(siteNames(&other).contains("staging"));
-    SetFtpSiteDialog([](QWidget *, TFtpSiteFormValues &V, bool) {
+    publishing::SetFtpSiteDialog([](QWidget *, publishing::TFtpSiteFormValues &V, bool) {
         V.Label = "staging";
         V.Host = "127.0.0.1";
         return true;
     });
-    const auto noDialog = qScopeGuard([] { SetFtpSiteDialog(nullptr); });
+    const auto noDialog = qScopeGuard([] { publishing::SetFtpSiteDialog(nullptr); });
     w->Remote->RefreshFtpSiteList();
-    ASSERT_TRUE(AddFtpSite(w->Remote->lvConnections, FtpSettings));
+    ASSERT_TRUE(publishing::AddFtpSite(w->Remote->lvConnections, publishing::FtpSettings));
     EXPECT_TRUE(siteNames(&other).contains("staging")) << siteNames(&other).join(',').toStdString();
 
     // The window shows the folder a remote document is saved into.
@@ -406,21 +405,21 @@ TEST_F(PublishTask, AnOpenFtpWindowShowsSitesAndFilesChangedElsewhere)
         if (stored->child(i)->text(0) == "studio")
             sites->setCurrentItem(stored->child(i));
     ASSERT_TRUE(w->Remote->Connect());
-    ASSERT_TRUE(WaitUntil([w] {
+    ASSERT_TRUE(publishing_tests::WaitUntil([w] {
         return w->Remote->MyFtp->Connected() && !w->Remote->Busy() &&
                w->Remote->MyListHelper->ShownNames().contains("www");
     })) << w->Remote->LastError.toStdString();
     const QString www = vsftpd.Root() + "/www";
     w->Remote->ChangeInto(www);
-    ASSERT_TRUE(WaitUntil([w] {
+    ASSERT_TRUE(publishing_tests::WaitUntil([w] {
         return !w->Remote->Busy() && w->Remote->MyListHelper->ShownNames().contains("index.html");
     }));
     bool saved = false;
-    ASSERT_TRUE(FtpSaveText("FTP::studio\\" + www + "|new.css", "a {}\n",
+    ASSERT_TRUE(publishing::FtpSaveText("FTP::studio\\" + www + "|new.css", "a {}\n",
                             foundation::NoBOMUtf8Encoding(),
                             [&](const QString &) { saved = true; }));
-    ASSERT_TRUE(WaitUntil([&] { return saved && TfrmTransfer::Windows().isEmpty(); }, 30000));
-    EXPECT_TRUE(WaitUntil([w] {
+    ASSERT_TRUE(publishing_tests::WaitUntil([&] { return saved && publishing::TfrmTransfer::Windows().isEmpty(); }, 30000));
+    EXPECT_TRUE(publishing_tests::WaitUntil([w] {
         return !w->Remote->Busy() && w->Remote->MyListHelper->ShownNames().contains("new.css");
     })) << w->Remote->MyListHelper->ShownNames().join(',').toStdString();
     delete w;
