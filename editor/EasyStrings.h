@@ -250,6 +250,11 @@ public:
     // Valid until the next call with Reader, or until the line changes or the event loop
     // runs.
     QStringView PassSpan(int Index, int From, int Len, TEasyPassReader &Reader) const;
+    // Copies characters From..From+Len of a line (clipped to it) to Out, as PassSpan reads
+    // them; a very long line's blocks not decoded yet are decoded aside, not kept: a search
+    // read through a whole minified sheet leaves nothing decoded behind. The characters
+    // copied.
+    int CopySpan(int Index, int From, int Len, char16_t *Out, TEasyPassReader &Reader) const;
     int LineLength(int Index) const { return Valid(Index) ? FLines[Index].Len : 0; }
     // Lines read from a file with at least this many characters are kept as their bytes
     // and decoded a block at a time where read, however they are edited.

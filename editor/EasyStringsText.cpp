@@ -48,6 +48,25 @@ QStringView TEasyStrings::PassSpan(int Index, int From, int Len, TEasyPassReader
     return LineSpan(Index, From, Len);
 }
 
+int TEasyStrings::CopySpan(int Index, int From, int Len, char16_t *Out,
+                           TEasyPassReader &Reader) const
+{
+    if (!Valid(Index))
+        return 0;
+    const int len = FLines[Index].Len;
+    From = std::clamp(From, 0, len);
+    Len = std::clamp(Len, 0, len - From);
+    if (Len == 0)
+        return 0;
+    if (const TEasyLongLine *l = LongOf(Index)) {
+        l->Extract(From, Len, Out);
+        return Len;
+    }
+    const QStringView span = PassSpan(Index, From, Len, Reader);
+    std::memcpy(Out, span.utf16(), size_t(span.size()) * sizeof(char16_t));
+    return int(span.size());
+}
+
 bool TEasyStrings::WriteText(TEasyLineBreak Break, bool FinalBreak,
                              const std::function<bool(QStringView Piece)> &Put,
                              qsizetype PieceChars,

@@ -16,9 +16,16 @@ void reportRegexError(TSearchErrorReport wnd)
         ShowMessage(strRegExInvalid, MessageKind::Information, FindCapt);
 }
 
-// Lower-cases code unit by code unit, so positions in the copy are positions
-// in the original.
 QString lowerUnits(QStringView s)
+{
+    return LowerUnits(s);
+}
+
+bool boundedAsWord(QStringView text, qsizetype pos, qsizetype len);
+
+} // namespace
+
+QString LowerUnits(QStringView s)
 {
     QString out(s.size(), Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
@@ -34,6 +41,8 @@ QString lowerUnits(QStringView s)
     }
     return out;
 }
+
+namespace {
 
 bool boundedAsWord(QStringView text, qsizetype pos, qsizetype len)
 {

@@ -28,6 +28,9 @@ using TIntegerArray = QList<int>;
 enum class TSearchErrorReport { Silent, ShowMessage };
 
 QString NormalizeLineBreaks(const QString &S);
+// Lower-cased code unit by code unit (a surrogate stays as it is), so that positions in
+// the copy are positions in the original: how the plain search ignores case.
+QString LowerUnits(QStringView S);
 bool IsWordChar(QChar C);
 int CountChar(QChar C, const QString &S);
 

@@ -279,8 +279,9 @@ pcre2_code *compileWithNewline(const QString &Pattern, uint32_t Options, uint32_
     pcre2_code *code =
         pcre2_compile(sptr(Pattern), PCRE2_SIZE(Pattern.size()), Options, &Err, &ErrOffset, ctx);
     pcre2_compile_context_free(ctx);
+    // Partial matching too, for searches that read a big text a piece at a time.
     if (code)
-        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);
+        pcre2_jit_compile(code, PCRE2_JIT_COMPLETE | PCRE2_JIT_PARTIAL_HARD);
     return code;
 }
 
@@ -401,6 +402,62 @@ bool TPcreRegex::FindAt(QStringView Subject, qsizetype Offset, Match &Result, bo
         Result.Ends[g] = qsizetype(ov[2 * g + 1]);
     }
     return true;
+}
+
+TPcreRegex::TPieceFind TPcreRegex::FindInPiece(QStringView Subject, qsizetype Offset,
+                                                Match &Result, bool CrLfBreaks,
+                                                bool MoreFollows) const
+{
+    if (Offset < 0 || Offset > Subject.size())
+        return TPieceFind::None;
+    const pcre2_code *code = d->code;
+    if (CrLfBreaks) {
+        std::call_once(d->crlfOnce, [this] {
+            int err = 0;
+            PCRE2_SIZE errOffset = 0;
+            d->crlfCode =
+                compileWithNewline(d->pattern, d->options, PCRE2_NEWLINE_CRLF, err, errOffset);
+        });
+        if (d->crlfCode)
+            code = d->crlfCode;
+    }
+    pcre2_match_data *md = t_matchData.get(uint32_t(m_captureCount + 1));
+    const uint32_t opts = PCRE2_NOTEMPTY | (MoreFollows ? PCRE2_PARTIAL_HARD : 0);
+    int rc = pcre2_match(code, sptr(Subject), PCRE2_SIZE(Subject.size()), PCRE2_SIZE(Offset), opts,
+                         md, t_jitStack.context);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
+        rc = pcre2_match(code, sptr(Subject), PCRE2_SIZE(Subject.size()), PCRE2_SIZE(Offset),
+                         opts | PCRE2_NO_JIT, md, nullptr);
+    const PCRE2_SIZE *ov = pcre2_get_ovector_pointer(md);
+    if (rc == PCRE2_ERROR_PARTIAL) {
+        Result.Starts.assign(1, qsizetype(ov[0]));
+        Result.Ends.assign(1, qsizetype(ov[1]));
+        Result.Reported = 1;
+        return TPieceFind::Partial;
+    }
+    if (rc == PCRE2_ERROR_NOMATCH)
+        return TPieceFind::None;
+    if (rc < 0)
+        throw ERegexError(pcreErrorText(rc).toStdString(), -1);
+    const int groups = m_captureCount + 1;
+    Result.Starts.assign(groups, -1);
+    Result.Ends.assign(groups, -1);
+    const int filled = rc == 0 ? groups : std::min(rc, groups);
+    Result.Reported = filled;
+    for (int g = 0; g < filled; ++g) {
+        if (ov[2 * g] == PCRE2_UNSET)
+            continue;
+        Result.Starts[g] = qsizetype(ov[2 * g]);
+        Result.Ends[g] = qsizetype(ov[2 * g + 1]);
+    }
+    return TPieceFind::Found;
+}
+
+int TPcreRegex::MaxLookbehind() const
+{
+    uint32_t n = 0;
+    pcre2_pattern_info(d->code, PCRE2_INFO_MAXLOOKBEHIND, &n);
+    return int(n);
 }
 
 namespace {

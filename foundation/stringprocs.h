@@ -129,6 +129,20 @@ public:
         }
     }
 
+    // A search over a text read a piece at a time: Subject is the piece, Offset where to
+    // look from. Unlike FindAt the line-break rule is the caller's (CrLfBreaks: the whole
+    // text's first break is CR LF), as a piece need not hold the text's first break, and
+    // empty matches are never taken. With MoreFollows the piece is not the text's end:
+    // Partial then says a match may start at Result.start() that needs (or, given more
+    // text, could take) characters past the piece, and Found is given only for a match
+    // that more text could not change.
+    enum class TPieceFind { Found, Partial, None };
+    TPieceFind FindInPiece(QStringView Subject, qsizetype Offset, Match &Result, bool CrLfBreaks,
+                           bool MoreFollows) const;
+    // The most characters a match looks back before its start (look-behinds, \b and the
+    // like), as the matcher counts them.
+    int MaxLookbehind() const;
+
     int CaptureCount() const { return m_captureCount; }
     int GroupNumber(const QString &Name) const; // -1 when unknown
 

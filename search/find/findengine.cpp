@@ -11,6 +11,8 @@
 #include "foundation/stringprocs.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
 
 #include <algorithm>
 #include <vector>
@@ -170,32 +172,73 @@ void TFindEngine::SaveSettings(bool Repl, bool ReplAll)
     s.ReplaceAll = ReplAll;
 }
 
+TPieceSource EditorPieceSource(const TCustomEasyEdit &Edit)
+{
+    const editor::TEasyStrings *lines = Edit.Lines();
+    TPieceSource src;
+    src.Size = lines->LineOffset(lines->Count());
+    // One reader for the whole search: a lazily read document's chunk is decoded aside
+    // once for all the lines in it.
+    auto reader = std::make_shared<editor::TEasyPassReader>();
+    src.Read = [lines, reader](qsizetype From, qsizetype Len, std::vector<char16_t> &Out) {
+        qint64 start = 0;
+        int y = lines->LineAtOffset(From, start);
+        const int count = lines->Count();
+        Out.reserve(Out.size() + size_t(Len));
+        for (qsizetype pos = From, end = From + Len; pos < end && y < count;) {
+            const qsizetype len = lines->LineLength(y);
+            const qsizetype col = pos - start;
+            if (col < len) {
+                const qsizetype n = std::min(len - col, end - pos);
+                const size_t old = Out.size();
+                Out.resize(old + size_t(n));
+                lines->CopySpan(y, int(col), int(n), Out.data() + old, *reader);
+                pos += n;
+            } else {
+                Out.push_back(col == len ? u'\r' : u'\n');
+                ++pos;
+            }
+            if (pos - start >= len + 2) {
+                start += len + 2;
+                ++y;
+            }
+        }
+    };
+    // Every line ends with CR LF, and no line holds a break of its own.
+    src.CarriageReturnsBefore = [lines](qsizetype Pos) {
+        qint64 start = 0;
+        const int y = lines->LineAtOffset(Pos, start);
+        return qsizetype(y) + (y < lines->Count() && Pos > start + lines->LineLength(y) ? 1 : 0);
+    };
+    src.NextBreak = [lines, size = src.Size](qsizetype Pos) {
+        qint64 start = 0;
+        const int y = lines->LineAtOffset(Pos, start);
+        if (y >= lines->Count())
+            return size;
+        const qsizetype cr = start + lines->LineLength(y);
+        return Pos <= cr ? cr : Pos;
+    };
+    src.CrLfText = true;
+    return src;
+}
+
 bool TFindEngine::FindInEditor(TCustomEasyEdit &Edit, bool FindAll, TIntegerArray &Matches)
 {
     const editor::TEasySearchSettings &s = editor::EasySearchSettings();
     const bool forward = s.Direction == editor::srForward;
-    const QString text = DocumentText(Edit);
-
-    int selStart = 0;
-    QString selText;
-    bool notSelection = false;
-    int from = 1;
-    if (SearchingAllOpenWithWrapAndCursor) {
-        // The last pass of a wrapping run: only what the first pass skipped.
-        const int pos = std::clamp(SearchingFirstFileAgainPos, 1, int(text.size()) + 1);
-        if (forward) {
-            selText = text.left(pos - 1);
-        } else {
-            selStart = pos - 1;
-            selText = text.mid(pos - 1);
-        }
-    } else if (s.Scope == editor::scSelectedText) {
-        selStart = Edit.GetSelStart();
-        selText = Edit.GetSelText();
-    } else {
-        from = Edit.GetSelStart() + 1;
-        notSelection = true;
+    Matches.clear();
+    // A column selection's text is not a stretch of the document: searched as it is.
+    if (SearchingAllOpenWithWrapAndCursor || s.Scope != editor::scSelectedText ||
+        Edit.SelType() != editor::TEasySelType::slBlock) {
+        if (!findInPieces(Edit, FindAll, Matches))
+            return false;
+        return FindAll ? false : selectFirstMatch(Edit, Matches);
     }
+    const QString text = DocumentText(Edit);
+    const int selStart = Edit.GetSelStart();
+    const QString selText = Edit.GetSelText();
+    const bool notSelection = false;
+    const int from = 1;
 
     QString newText;
     int count = 0;
@@ -205,7 +248,56 @@ bool TFindEngine::FindInEditor(TCustomEasyEdit &Edit, bool FindAll, TIntegerArra
         s.CaseSensitive, s.Origin == editor::sgEntireScope, notSelection, forward, selText, text);
     if (FindAll || Matches.size() < 4)
         return false;
+    return selectFirstMatch(Edit, Matches);
+}
 
+bool TFindEngine::findInPieces(TCustomEasyEdit &Edit, bool FindAll, TIntegerArray &Matches)
+{
+    const editor::TEasySearchSettings &s = editor::EasySearchSettings();
+    const bool forward = s.Direction == editor::srForward;
+    TPieceSource source = EditorPieceSource(Edit);
+    TPieceSearch search;
+    search.Find = s.TextToFind;
+    search.WholeWord = s.WholeWordsOnly;
+    search.Regex = s.RegularExpr;
+    search.CaseSensitive = s.CaseSensitive;
+    search.Forward = forward;
+    search.FirstOnly = !FindAll;
+    if (SearchingAllOpenWithWrapAndCursor) {
+        // The last pass of a wrapping run: only what the first pass skipped.
+        const qsizetype pos = std::clamp<qsizetype>(SearchingFirstFileAgainPos, 1, source.Size + 1);
+        search.RegionStart = forward ? 0 : pos - 1;
+        search.RegionEnd = forward ? pos - 1 : source.Size;
+    } else {
+        const bool inSelection = s.Scope == editor::scSelectedText;
+        SearchRegion(source.Size, Edit.GetSelStart() + 1, Edit.GetSelStart(),
+                     inSelection ? Edit.GetSelLength() : 0, s.Origin == editor::sgEntireScope,
+                     !inSelection, forward, search.RegionStart, search.RegionEnd);
+    }
+    // The window goes on painting and answering between pieces; keys and clicks wait for
+    // the search's end, so nothing edits the text under it.
+    QPointer<TCustomEasyEdit> alive(&Edit);
+    const quint64 changes = Edit.Lines()->ChangeCount();
+    QElapsedTimer held;
+    held.start();
+    search.Between = [&] {
+        if (held.elapsed() < PieceSearchSliceMs)
+            return true;
+        if (Hooks.BetweenPieces)
+            Hooks.BetweenPieces();
+        else
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        held.restart();
+        return !alive.isNull() && alive->Lines()->ChangeCount() == changes;
+    };
+    SearchInPieces(source, search, Matches, TSearchErrorReport::ShowMessage);
+    return !alive.isNull();
+}
+
+bool TFindEngine::selectFirstMatch(TCustomEasyEdit &Edit, const TIntegerArray &Matches)
+{
+    if (Matches.size() < 4)
+        return false;
     editor::TCustomEasyEditSource *src = Edit.EditSource();
     const QPoint old = Edit.CurrentPosition();
     src->PlaceNavigateBackMark(old.y(), old.x(), old, false);

@@ -12,6 +12,7 @@
 // Entire scope into From cursor).
 
 #include "foundation/SearchUtils.h"
+#include "search/find/piecesearch.h"
 
 #include <QString>
 
@@ -83,11 +84,16 @@ struct TFindHooks {
     // text being looked for, so it never offers a search that is not the
     // current one.
     std::function<void(const QString &TextToFind)> SyncToolbarFindBox;
+    // Between two pieces of a long search, once it has held the thread for a slice; by
+    // default the window's events other than input are handled there.
+    std::function<void()> BetweenPieces;
 };
 
 // The document's text as one string: every line followed by CR LF, the
 // last one too. Positions in it are the editor's linear offsets.
 QString DocumentText(const editor::TCustomEasyEdit &Edit);
+// The same text for a search that reads it a piece at a time, through the line store.
+TPieceSource EditorPieceSource(const editor::TCustomEasyEdit &Edit);
 
 // Selects Length characters at the 0-based offset Start with the caret at
 // the end; a length of 0 only moves the caret.
@@ -128,8 +134,12 @@ public:
 
     int SearchingFirstFileAgainPos = 0;
     bool SearchingAllOpenWithWrapAndCursor = false;
+    // How long a search holds the thread before the window's events are handled.
+    static inline int PieceSearchSliceMs = 15;
 
 private:
+    bool findInPieces(editor::TCustomEasyEdit &Edit, bool FindAll, TIntegerArray &Matches);
+    bool selectFirstMatch(editor::TCustomEasyEdit &Edit, const TIntegerArray &Matches);
     void beep();
     editor::TCustomEasyEdit *activeEditor() const;
     void activateAt(int Index, bool AtEnd);
