@@ -33,7 +33,7 @@
 //   Start_NoFile        start-up to a settled window, no file.
 //   Undo_50MB_line, Undo_100MB (XCorvaneUndo/..., XKateUndo/...)
 //                       keys at the end, Undo, Redo, Undo, a Find and 100 caret moves
-//                       after it, a Replace All of 500 words planted across 64K-character
+//                       after it, F3 and Shift+F3 three times each, a Replace All of 500 words planted across 64K-character
 //                       edges, each step timed until the program is idle again, with
 //                       the longest unanswered ping meanwhile and the memory after it
 //                       (see xUndoRun).
@@ -1110,14 +1110,28 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
     xlatency::TDamageWatch watch(display, win);
     display.Focus(win);
     watch.PingEvery(50);
-    Out["settled_ms"] = Out["window_ms"] + watch.Settle(1500, 120000);
+    // A program that is not idle within the bound (CORVANE_BIGBENCH_IDLE_S, 300 s by
+    // default) gets what it did so far as its figures: the step it was stuck in has
+    // *_idle_ms -1 and its longest unanswered ping, and the steps after it are not run.
+    const double idleBound = 1000 * qEnvironmentVariableIntValue("CORVANE_BIGBENCH_IDLE_S");
+    const double idleMax = idleBound > 0 ? idleBound : 300000;
+    Out["settled_ms"] = Out["window_ms"] + watch.Settle(1500, std::min(idleMax, 120000.0));
     const double fileMB = double(QFileInfo(File).size()) / 1e6;
     Out["file_MB"] = fileMB;
-    const auto idle = [&] { return xlatency::WaitIdle(pid, watch, 300000); };
+    const auto idle = [&] { return xlatency::WaitIdle(pid, watch, idleMax); };
     Out["idle_after_open_ms"] = idle();
+    Out["open_unanswered_ms"] = watch.LongestUnansweredMs();
     display.Focus(win);
+    bool stuck = Out["idle_after_open_ms"] < 0;
+    if (stuck)
+        progress("open: not idle within the bound");
     const auto step = [&](const char *Name, const std::function<void()> &Keys) {
-        idle();
+        if (stuck)
+            return;
+        if (idle() < 0) {
+            stuck = true;
+            return;
+        }
         watch.WaitAnswered(30000);
         watch.PingEvery(50);
         QElapsedTimer t;
@@ -1129,7 +1143,20 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
         Out[n + "_idle_ms"] = idleAt < 0 ? -1 : xlatency::ElapsedMs(t);
         Out[n + "_unanswered_ms"] = watch.LongestUnansweredMs();
         Out[n + "_rss_per_file"] = xlatency::ProcessMB(pid, "VmRSS:") / std::max(fileMB, 1e-6);
+        stuck = idleAt < 0;
         progress(Name);
+    };
+    // A key whose answer is timed from the X event to the window's first change after it and
+    // to its last before it stays unchanged for 500 ms.
+    const auto timedKey = [&](const std::string &Name, const char *Key, bool Shift) {
+        QElapsedTimer t;
+        t.start();
+        display.SendKey(Key, false, Shift);
+        const bool changed = watch.Wait(30000);
+        const double first = changed ? xlatency::ElapsedMs(t) : -1;
+        const double last = first + watch.Settle(500, 30000);
+        Out[Name + "_first_ms"] = std::max(Out[Name + "_first_ms"], first);
+        Out[Name + "_done_ms"] = std::max(Out[Name + "_done_ms"], changed ? last : -1);
     };
     display.SendKey("End", true);
     watch.Settle(800, 30000);
@@ -1155,8 +1182,7 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
             display.SendKey(k);
             watch.Wait(500);
         }
-        display.SendKey("Return");
-        watch.Settle(500, 30000);
+        timedKey("find", "Return", false);
         display.SendKey("Escape");
     });
     step("moves", [&] {
@@ -1164,6 +1190,16 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
             display.SendKey(i % 2 ? "Left" : "Right");
             watch.Wait(200);
         }
+    });
+    // Find Next and Find Previous (F3, Shift+F3) three times each: the longest of each is
+    // kept (*_first_ms, *_done_ms). Find Previous reads the line from its start to the caret.
+    step("find_next", [&] {
+        for (int i = 0; i < 3; ++i)
+            timedKey("find_next", "F3", false);
+    });
+    step("find_prev", [&] {
+        for (int i = 0; i < 3; ++i)
+            timedKey("find_prev", "F3", true);
     });
     // Replace All: Ctrl+R (the docked find bar's Replace page, or Kate's search and replace
     // bar), the planted word, Tab to the replacement (three in Corvane's bar: its history
@@ -1196,6 +1232,10 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
         display.SendKey("Escape");
     });
     Out["peak_per_file"] = xlatency::ProcessMB(pid, "VmHWM:") / std::max(fileMB, 1e-6);
+    if (stuck) {
+        stop();
+        return true;
+    }
     // Whether the Replace All replaced: the document saved, and its words counted.
     display.Focus(win);
     display.SendKey("s", true);

@@ -12,6 +12,7 @@
 
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
+#include "editor/EasySettings.h"
 #include "search/find/findengine.h"
 #include "search/output/findresults.h"
 #include "search/output/pnOutput.h"
@@ -174,6 +175,87 @@ void BM_ReplaceAll500InA50MBLine(benchmark::State &state)
     state.counters["replaced_500"] = ok;
 }
 BENCHMARK(BM_ReplaceAll500InA50MBLine)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Find in the same 50 MB one-line sheet, as the Find window's Find Next runs it: the word
+// from the start (a hit in the first piece), Find Previous from the line's end (the line
+// read from its start: the last of the forward matches is the one), and a word that is not
+// there. Arg 0 searches as the program did before (the whole text copied out and searched
+// in one go), arg 1 in pieces with the window's events handled between them. The time is
+// the whole find; held_ms the longest the thread went without handling events (the whole
+// find for arg 0); peak_process_per_file the process's peak over the file's size.
+void BM_FindInA50MBLine(benchmark::State &state)
+{
+    const bool pieces = state.range(0) == 1;
+    const int kind = int(state.range(1));
+    const QString source = bench_support::RealMinifiedLineFile(50000000);
+    if (source.isEmpty()) {
+        state.SkipWithError(bench_support::RealCssMissing());
+        return;
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath("planted.css");
+    QFile::copy(source, file);
+    if (!bench_support::PlantWords(file, QStringLiteral("qzmark"), 500)) {
+        state.SkipWithError("could not plant the words");
+        return;
+    }
+    const double fileMB = QFileInfo(file).size() / 1e6;
+    TEditors docs;
+    docs.Edits.push_back(std::make_unique<editor::TEasyEdit>());
+    editor::TEasyEdit &e = *docs.Edits[0];
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    e.EditSource()->LoadDocument(file, enc, detected);
+    search::TFindOptions options;
+    options.FindText = kind == 2 ? QStringLiteral("qzmarkless") : QStringLiteral("qzmark");
+    options.MatchCase = true;
+    options.EntireScope = false;
+    options.Backward = kind == 1;
+    search::TFindEngine engine(docs, options);
+    engine.Hooks.Beep = [] {};
+    engine.Hooks.StatusMessage = [](const QString &) {};
+    engine.Hooks.Notify = [](const QString &) {};
+    QElapsedTimer sinceEvents;
+    double held = 0;
+    engine.Hooks.BetweenPieces = [&] {
+        held = std::max(held, double(sinceEvents.nsecsElapsed()) / 1e6);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        sinceEvents.restart();
+    };
+    const int end = e.Lines()->LineLength(0);
+    double found = 0;
+    resetPeak();
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.SetSelStart(kind == 1 ? end : 0);
+        engine.SaveSettings(false, false);
+        state.ResumeTiming();
+        sinceEvents.start();
+        if (pieces) {
+            search::TIntegerArray matches;
+            found = engine.FindInEditor(e, false, matches) ? 1 : 0;
+        } else {
+            const editor::TEasySearchSettings &s = editor::EasySearchSettings();
+            const QString text = search::DocumentText(e);
+            QString unused;
+            int count = 0;
+            search::TIntegerArray matches;
+            foundation::SearchInText(foundation::TSearchErrorReport::Silent, s.TextToFind, {},
+                                     unused, true, matches, false, count, e.GetSelStart() + 1, 0,
+                                     false, false, false, true, false, true,
+                                     s.Direction == editor::srForward, {}, text);
+            found = matches.isEmpty() ? 0 : 1;
+        }
+        held = std::max(held, double(sinceEvents.nsecsElapsed()) / 1e6);
+    }
+    state.counters["held_ms"] = held;
+    state.counters["found"] = found;
+    state.counters["peak_process_per_file"] = statusKiB("VmHWM:") / 1024.0 * 1.048576 / fileMB;
+}
+BENCHMARK(BM_FindInA50MBLine)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A Replace All that changes the line count: every rule of a 200,000-line sheet
 // closed on its last declaration's line (a regular expression across the break), so
