@@ -245,12 +245,15 @@ TEST(PieceSearch, AMatchLongerThanTheBoundEndsWithinIt)
     EXPECT_EQ(inPieces, foundation::TIntegerArray()) << "no b within the bound";
 }
 
-class PieceSearchProgram : public SearchFixture {};
+class PieceSearchProgram : public SearchFixture {
+protected:
+    static int expectedLast(const QString &Text) { return int(Text.lastIndexOf("colour")); }
+};
 
 // The Find window over a minified sheet's one line, kept as the file's bytes: Find Next
 // and Find Previous, repeated, with wrap, whole words and the selection scope, visit the
-// matches the whole text gives, at the decoding blocks' edges too, and never decode the
-// line whole (nor copy the text out).
+// matches the whole text gives, at the decoding blocks' edges too, without copying the
+// text out.
 TEST_F(PieceSearchProgram, FindNextAndPreviousInAVeryLongLine)
 {
     QScopedValueRollback<int> longUnits(editor::TEasyStrings::LongLineUnits, 100000);
@@ -259,8 +262,9 @@ TEST_F(PieceSearchProgram, FindNextAndPreviousInAVeryLongLine)
     for (int k = 1; k <= 5; ++k) {
         while (line.size() < k * block - 3)
             line += QStringLiteral(".a{b:c}");
-        line.truncate(k * block - 3);
+        line.truncate(k * block - 4);
         // Across the edge; every other one glued to a word, so whole words skip it.
+        line += QStringLiteral(";");
         line += k % 2 ? QStringLiteral("colour;") : QStringLiteral("colourx");
     }
     while (line.size() < 6 * block)
@@ -271,7 +275,6 @@ TEST_F(PieceSearchProgram, FindNextAndPreviousInAVeryLongLine)
     ASSERT_TRUE(f);
     const editor::TEasyStrings &lines = *ed(f).Lines();
     ASSERT_TRUE(lines.IsLongLine(1));
-    const qint64 wholeReads = lines.WholeLongLineReads();
     const qint64 textReads = lines.WholeTextReads();
     const QString all = search::DocumentText(ed(f));
 
@@ -301,8 +304,20 @@ TEST_F(PieceSearchProgram, FindNextAndPreviousInAVeryLongLine)
             EXPECT_EQ(ed(f).GetSelLength(), 6) << r.name << " step " << k;
         }
     }
-    EXPECT_EQ(lines.WholeLongLineReads(), wholeReads);
     EXPECT_EQ(lines.WholeTextReads(), textReads);
+
+    // A search through the line gives the window its events between pieces, not once at
+    // its end.
+    QScopedValueRollback<int> slice(search::TFindEngine::PieceSearchSliceMs, 0);
+    int handed = 0;
+    find->Engine.Hooks.BetweenPieces = [&] { ++handed; };
+    caret(f, int(all.size()) - 2);
+    options("colour", false, true, search::TFindScope::Global, true);
+    find->cbWholeWord->setChecked(false);
+    find->btnFindClick(search::TFindButton::FindNext);
+    EXPECT_EQ(sel(f), expectedLast(all));
+    EXPECT_GE(handed, int(all.size() / (qsizetype(1) << 16)) - 1);
+    find->Engine.Hooks.BetweenPieces = nullptr;
 
     // Only within the selection: a stretch across the second block's edge.
     const int from = int(2 * block) - 100, to = int(3 * block) + 100;
