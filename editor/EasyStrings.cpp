@@ -78,6 +78,20 @@ QStringView TEasyStrings::LineSpan(int Index, int From, int Len) const
     return QStringView(ReadText(r) + From, Len);
 }
 
+QString TEasyStrings::CopySpan(int Index, int From, int Len) const
+{
+    if (!Valid(Index))
+        return QString();
+    const LineRec &r = FLines[Index];
+    From = std::clamp(From, 0, r.Len);
+    Len = std::clamp(Len, 0, r.Len - From);
+    if ((r.Bits & FlagExtra) && r.Extra->Long) {
+        std::vector<char16_t> aside;
+        return QStringView(r.Extra->Long->Peek(From, Len, aside), Len).toString();
+    }
+    return QStringView(ReadText(r) + From, Len).toString();
+}
+
 QStringView TEasyStrings::LineWindow(int Index, int From, int Len) const
 {
     if (!Valid(Index))
@@ -93,6 +107,12 @@ QStringView TEasyStrings::LineWindow(int Index, int From, int Len) const
 qint64 TEasyStrings::WholeLongLineReads() const
 {
     return FWholeLongReads;
+}
+
+qint64 TEasyStrings::LongLineDecodedUnits(int Index) const
+{
+    const TEasyLongLine *l = LongOf(Index);
+    return l ? l->DecodedUnits() : 0;
 }
 
 size_t TEasyStrings::LineHeldBytes(int Index) const
