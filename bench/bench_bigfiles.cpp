@@ -22,6 +22,8 @@
 //   CtrlEnd/10MB, /100MB       Ctrl+End and its paint (100 MB: 50 ms).
 //   DeleteAll/200MB            Ctrl+A, Delete, then Ctrl+Z, each with its paint (1 s each,
 //                              rss within 3x the file).
+//   Memory_50MB_line           the 50 MB one-line sheet opened and parsed whole: peak_per_file
+//                              (VmHWM / file, target under 3.5).
 //   TypeAtLineEnd/5MB          1,000 keys at the end of a 5 MB single-line file, word wrap
 //                              off, each until painted (p99 16 ms).
 //   EnterInTheMiddleWrapped/100MB
@@ -245,6 +247,8 @@ QString InputFor(const std::string &Kind)
         return bench_support::RealCssFile(200);
     if (Kind == "5MB_line")
         return bench_support::RealMinifiedLineFile(5000000);
+    if (Kind == "50MB_line")
+        return bench_support::RealMinifiedLineFile(50000000);
     if (Kind == "nested10000")
         return bench_support::NestedCssFile(10000, true);
     if (Kind == "unclosed40000")
@@ -279,6 +283,8 @@ void Row(benchmark::State &State, Side S, const char *Scenario, const char *Kind
         State.counters[k] = v;
     if (last.count("rss_MB") && last["file_MB"] > 0)
         State.counters["rss_per_file"] = last["rss_MB"] / last["file_MB"];
+    if (last.count("peak_MB") && last["file_MB"] > 0)
+        State.counters["peak_per_file"] = last["peak_MB"] / last["file_MB"];
     State.SetLabel(S == Side::Corvane ? "corvane" : "qscintilla");
 }
 
@@ -319,6 +325,12 @@ BIGFILE_ROW(TypeAtLineEnd_5MB, "type-end", "5MB_line", 1000, "p99_ms", 1);
 BIGFILE_ROW(EnterInTheMiddleWrapped_100MB, "enter-wrap", "100MB", 200, "p99_ms", 1);
 BIGFILE_ROW(Memory_nested10000, "memory", "nested10000", 0, "", 1);
 BIGFILE_ROW(Memory_unclosed40000, "memory", "unclosed40000", 0, "", 1);
+// The 50 MB one-line sheet opened and parsed whole in a fresh process: peak_per_file is the
+// process's peak resident size (VmHWM) over the file's size, opening included.
+BENCHMARK_CAPTURE(Corvane, Memory_50MB_line, "memory", "50MB_line", 0, "")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 } // namespace
 

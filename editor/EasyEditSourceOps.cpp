@@ -450,22 +450,24 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
     if (P >= lineLen)
         return;
     // A line with tabs is measured from its start; of any other only the characters
-    // deleted are read (a very long line is not decoded whole for a key).
-    const QStringView raw =
-        LineTabs(Y) ? FStrings->LineView(Y)
-                    : FStrings->LineWindow(Y, P, Len == INT_MAX ? lineLen - P : Len);
+    // deleted are copied out (a very long line is not decoded whole for a key, and what a
+    // deletion reads there is not left decoded: a Replace All's many deletions would
+    // decode most of the line).
+    const bool tabs = LineTabs(Y);
+    const QStringView raw = tabs ? FStrings->LineView(Y) : QStringView();
     const bool playing = FMacroState == TEasyEditSourceMacroState::csPlayingMacro;
     int n = Len;
     if (Len == INT_MAX) {
-        n = int(raw.size()) - P;
-    } else if (LineTabs(Y) && !(FUndoRunning && !playing)) {
+        n = lineLen - P;
+    } else if (tabs && !(FUndoRunning && !playing)) {
         int alen = 0, d2 = 0;
         int e = FTabStopList.PosToRealPos(raw, X + Len, alen, d2);
         if (d2 > 0)
             ++e;
         n = e - P;
     }
-    const QString R = raw.mid(P, std::max(n, 0)).toString();
+    const QString R = tabs ? raw.mid(P, std::max(n, 0)).toString()
+                           : FStrings->CopySpan(Y, P, std::max(n, 0));
     if (R.isEmpty())
         return;
     if (FOptions & srAllowUndo) {
@@ -483,7 +485,7 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
         d->Sel = (FUndoRunning && !viewSel) ? 0 : int(R.size());
         AddUndoRecord(oprDelete, d, 0, 0);
     }
-    const int widthR = LineTabs(Y) ? FTabStopList.RealPosToPos(raw, P + int(R.size())) -
+    const int widthR = tabs ? FTabStopList.RealPosToPos(raw, P + int(R.size())) -
                                          FTabStopList.RealPosToPos(raw, P)
                                    : int(R.size());
     BeforeLineChange(P, Y, oprDelete, Len, QString());

@@ -61,8 +61,7 @@ QString TEasySelStrings::Get(int index) const
         } else if (from < lines.LineLength(line)) {
             // Only the selected characters are read: of a very long line, a word selected
             // in it must not decode the whole line.
-            part = lines.LineSpan(line, from, to == INT_MAX ? INT_MAX - from : to - from)
-                       .toString();
+            part = lines.CopySpan(line, from, to == INT_MAX ? INT_MAX - from : to - from);
         }
         return fill ? padded(part, to - from) : part;
     };

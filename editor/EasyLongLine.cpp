@@ -25,6 +25,9 @@ inline int SequenceBytes(unsigned C)
 // Slices of this many characters at most are handed to a writer.
 constexpr qsizetype kWriteSlice = qsizetype(1) << 20;
 
+// Characters decoded at a time at most past what is read, within a block.
+constexpr qsizetype kRealizeStep = 4096;
+
 } // namespace
 
 TEasyLongLine::TEasyLongLine(std::shared_ptr<foundation::TLargeBuffer> Bytes,
@@ -238,18 +241,42 @@ void TEasyLongLine::Realize(qsizetype From, qsizetype Len)
         ++FWholeReads;
     bool added = false;
     for (qsizetype b = From / FBlock, last = (end - 1) / FBlock; b <= last; ++b) {
-        if (!FDone[size_t(b)]) {
-            const qsizetype start = b * FBlock;
-            const qsizetype n = std::min(FBlock, FUnits - start);
-            Extract(start, n, FBase + start);
-            FDone[size_t(b)] = uint32_t(n);
-            FResident += n;
+        const qsizetype start = b * FBlock;
+        const qsizetype n = std::min(FBlock, FUnits - start);
+        const qsizetype have = FDone[size_t(b)];
+        // Up to what is read, a step further: an edit keeps what stands before it in its
+        // block, so reading on from an edit decodes what was read there, not the block.
+        const qsizetype need = b < last ? n : end - start;
+        const qsizetype want =
+            b < last ? n : std::min(n, ((need + kRealizeStep - 1) / kRealizeStep) * kRealizeStep);
+        if (have < need) {
+            Extract(start + have, want - have, FBase + start + have);
+            FDone[size_t(b)] = uint32_t(want);
+            FResident += want - have;
+            FDecoded += want - have;
             added = true;
         }
         FUsed[size_t(b)] = ++FClock;
     }
     if (added && FResident > FBudget)
         ScheduleTrim();
+}
+
+const char16_t *TEasyLongLine::Peek(qsizetype From, qsizetype Len, std::vector<char16_t> &Scratch)
+{
+    From = std::clamp<qsizetype>(From, 0, FUnits);
+    Len = std::clamp<qsizetype>(Len, 0, FUnits - From);
+    {
+        std::lock_guard<std::mutex> guard(FLock);
+        bool decoded = true;
+        for (qsizetype b = From / FBlock, end = From + Len; decoded && b * FBlock < end; ++b)
+            decoded = b * FBlock + qsizetype(FDone[size_t(b)]) >= std::min(end, (b + 1) * FBlock);
+        if (decoded)
+            return FBase + From;
+    }
+    Scratch.resize(size_t(std::max<qsizetype>(Len, 1)));
+    Extract(From, Len, Scratch.data());
+    return Scratch.data();
 }
 
 TEasyLongLine::Place TEasyLongLine::SplitAt(qsizetype Pos)
@@ -280,16 +307,57 @@ void TEasyLongLine::Forget(qsizetype FromBlock, qsizetype ToBlock)
 {
     FromBlock = std::max<qsizetype>(FromBlock, 0);
     ToBlock = std::min(ToBlock, qsizetype(FDone.size()));
-    bool any = false;
+    // Only the pages of decoded blocks are given back: a range over the rest of a long
+    // line's reserve (mostly never written) costs the kernel a walk over all of it.
+    std::vector<std::pair<size_t, size_t>> pages;
     for (qsizetype b = FromBlock; b < ToBlock; ++b)
         if (FDone[size_t(b)]) {
             FResident -= FDone[size_t(b)];
+            pages.emplace_back(size_t(b * FBlock) * sizeof(char16_t),
+                               std::min(size_t(b * FBlock + FDone[size_t(b)]) * sizeof(char16_t),
+                                        FText->Size()));
             FDone[size_t(b)] = 0;
-            any = true;
         }
-    if (any)
-        FText->Release(size_t(FromBlock * FBlock) * sizeof(char16_t),
-                       std::min(size_t(ToBlock * FBlock) * sizeof(char16_t), FText->Size()));
+    if (!pages.empty())
+        FText->Release(std::move(pages));
+}
+
+void TEasyLongLine::Patch(qsizetype Pos, qsizetype Del, QStringView Ins)
+{
+    const qsizetype n = Ins.size();
+    const qsizetype first = Pos / FBlock;
+    if (n == Del) {
+        // The same length: what is decoded stays where it is, the new characters written
+        // over the old ones.
+        for (qsizetype b = first; b * FBlock < Pos + n && b < qsizetype(FDone.size()); ++b) {
+            const qsizetype from = std::max(Pos, b * FBlock);
+            const qsizetype to = std::min(Pos + n, b * FBlock + qsizetype(FDone[size_t(b)]));
+            if (to > from)
+                std::memcpy(FBase + from, Ins.utf16() + (from - Pos),
+                            size_t(to - from) * sizeof(char16_t));
+        }
+        return;
+    }
+    // The edit's block keeps what stands before the edit, then the new characters and what
+    // followed the deleted ones there, as far as those were decoded; later blocks moved.
+    const qsizetype start = first * FBlock;
+    const qsizetype oldDone = FDone[size_t(first)];
+    qsizetype done = std::min(oldDone, Pos - start);
+    if (oldDone >= Pos - start && oldDone > 0) {
+        const qsizetype room = std::min(start + FBlock, FUnits) - Pos;
+        const qsizetype insN = std::clamp<qsizetype>(n, 0, room);
+        qsizetype tailN = 0;
+        if (insN == n && Pos + Del <= start + oldDone)
+            tailN = std::min(start + oldDone - (Pos + Del), room - insN);
+        if (tailN > 0)
+            std::memmove(FBase + Pos + n, FBase + Pos + Del, size_t(tailN) * sizeof(char16_t));
+        if (insN > 0)
+            std::memcpy(FBase + Pos, Ins.utf16(), size_t(insN) * sizeof(char16_t));
+        done = Pos - start + insN + tailN;
+    }
+    FResident += done - oldDone;
+    FDone[size_t(first)] = uint32_t(done);
+    Forget(first + 1, qsizetype(FDone.size()));
 }
 
 void TEasyLongLine::Replace(qsizetype Pos, qsizetype Del, QStringView Ins)
@@ -368,11 +436,7 @@ void TEasyLongLine::Replace(qsizetype Pos, qsizetype Del, QStringView Ins)
         Reserve(FUnits);
         return;
     }
-    // What stands from the edit on changed; past the edit's end, it moved unless the edit
-    // kept the length.
-    const qsizetype firstBlock = Pos / FBlock;
-    Forget(firstBlock,
-           n == Del ? (Pos + std::max<qsizetype>(n, 1) - 1) / FBlock + 1 : qsizetype(FDone.size()));
+    Patch(Pos, Del, Ins);
 }
 
 bool TEasyLongLine::HasTab() const

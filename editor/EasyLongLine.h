@@ -4,12 +4,13 @@
 // EasyStringsText.cpp).
 //
 // Its characters stand one after another at Base(), in memory reserved for the whole line
-// whose pages cost nothing until written. A block of them is decoded there the first time
-// a character of it is asked for (Realize), and the blocks read least lately are given
-// back from the event loop once more than a budget is decoded, to be decoded again, at the
-// same place, when read again. An edit changes a list of pieces (runs of the source's
-// characters and of typed text) and forgets the blocks from the edit on: no edit copies
-// the line, and typing into it costs the block it types in.
+// whose pages cost nothing until written. A block of them is decoded there, from its start
+// as far as asked, the first time a character of it is asked for (Realize), and the blocks
+// read least lately are given back from the event loop once more than a budget is decoded,
+// to be decoded again, at the same place, when read again. An edit changes a list of pieces
+// (runs of the source's characters and of typed text), writes itself into its block's
+// decoded text and forgets the later blocks only when it changes the length: no edit
+// copies the line, and typing into it costs nothing decoded before it.
 //
 // Edited on the main thread only, like every line; read from any thread.
 
@@ -45,6 +46,9 @@ public:
     const char16_t *Base() const { return FBase; }
     // Makes the characters From..From+Len readable at Base() + From (clipped to the line).
     void Realize(qsizetype From, qsizetype Len);
+    // The characters From..From+Len (clipped to the line) where they stand when decoded,
+    // else decoded aside into Scratch: nothing is made resident.
+    const char16_t *Peek(qsizetype From, qsizetype Len, std::vector<char16_t> &Scratch);
     // Copies the characters From..From+Len into Out, decoding what is not decoded aside:
     // nothing is made resident.
     void Extract(qsizetype From, qsizetype Len, char16_t *Out) const;
@@ -66,6 +70,8 @@ public:
     size_t HeldBytes() const;
     // Decoded characters held now.
     qsizetype ResidentUnits() const { return FResident; }
+    // Characters decoded into the line's text so far (what a reader made resident).
+    qint64 DecodedUnits() const { return FDecoded; }
     // How often the whole line was made readable at once (what the program must not do on
     // every key or paint).
     qint64 WholeReads() const { return FWholeReads; }
@@ -113,6 +119,8 @@ private:
     void Reserve(qsizetype Units);
     // The blocks from FromBlock to ToBlock (excluded) are to be decoded again.
     void Forget(qsizetype FromBlock, qsizetype ToBlock);
+    // What is decoded, after Del characters at Pos were replaced by Ins.
+    void Patch(qsizetype Pos, qsizetype Del, QStringView Ins);
     bool Trim();
     void ScheduleTrim();
     static void PostTrim(std::weak_ptr<TEasyLongLine> Weak, int DelayMs);
@@ -138,7 +146,7 @@ private:
     std::unique_ptr<foundation::TLargeBuffer> FText;
     char16_t *FBase = nullptr;
     qsizetype FCap = 0;
-    std::vector<uint32_t> FDone; // characters decoded in each block (0: none)
+    std::vector<uint32_t> FDone; // characters decoded from each block's start (0: none)
     std::vector<uint32_t> FUsed; // the read clock when each block was last read
     uint32_t FClock = 0;
     qsizetype FResident = 0;
@@ -147,6 +155,7 @@ private:
     uint32_t FPassClock = 0;
     mutable std::atomic<int> FHasTab = -1; // -1: to be looked for
     qint64 FWholeReads = 0;
+    qint64 FDecoded = 0;
     std::mutex FLock; // decoding into the blocks, and giving them back
     // The blocks read latest are never given back, whatever else holds.
     static constexpr int KeepLatest = 8;

@@ -78,6 +78,19 @@ QStringView TEasyStrings::LineSpan(int Index, int From, int Len) const
     return QStringView(ReadText(r) + From, Len);
 }
 
+QString TEasyStrings::CopySpan(int Index, int From, int Len) const
+{
+    if (!Valid(Index))
+        return QString();
+    const int len = FLines[Index].Len;
+    From = std::clamp(From, 0, len);
+    QString out(std::clamp(Len, 0, len - From), Qt::Uninitialized);
+    TEasyPassReader reader;
+    out.resize(CopySpan(Index, From, int(out.size()),
+                        reinterpret_cast<char16_t *>(out.data()), reader));
+    return out;
+}
+
 QStringView TEasyStrings::LineWindow(int Index, int From, int Len) const
 {
     if (!Valid(Index))
@@ -93,6 +106,12 @@ QStringView TEasyStrings::LineWindow(int Index, int From, int Len) const
 qint64 TEasyStrings::WholeLongLineReads() const
 {
     return FWholeLongReads;
+}
+
+qint64 TEasyStrings::LongLineDecodedUnits(int Index) const
+{
+    const TEasyLongLine *l = LongOf(Index);
+    return l ? l->DecodedUnits() : 0;
 }
 
 size_t TEasyStrings::LineHeldBytes(int Index) const

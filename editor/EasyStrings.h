@@ -241,6 +241,10 @@ public:
     // Characters From..From+Len of a line (clipped to it), as LineView would give them, of
     // a very long line decoding only those; valid as LineView.
     QStringView LineSpan(int Index, int From, int Len) const;
+    // Characters From..From+Len of a line (clipped to it) as a copy: of a very long line
+    // what is not decoded is decoded aside, so a reader that copies out (a selection's text,
+    // an edit's deleted text kept for Undo) leaves nothing decoded behind.
+    QString CopySpan(int Index, int From, int Len) const;
     // The whole line as LineView gives it, of which only the characters From..From+Len may
     // be read: for a reader that indexes the line by its columns and was told which.
     QStringView LineWindow(int Index, int From, int Len) const;
@@ -264,6 +268,8 @@ public:
     // How often a very long line was decoded whole at once (LineView, Get and the like):
     // what must not happen on every key or paint.
     qint64 WholeLongLineReads() const;
+    // Of a very long line, the characters decoded into it so far (0 for any other line).
+    qint64 LongLineDecodedUnits(int Index) const;
     // Bytes the store holds for one line: its text (for a very long line the characters it
     // keeps decoded and the text typed into it, not the file's bytes it is read from) and
     // its cached token codes.

@@ -165,6 +165,12 @@ bool TEasyStrings::WriteText(TEasyLineBreak Break, bool FinalBreak,
     // Text that stays where it is while Put runs (a long line's slices): copied into the
     // pieces as it comes.
     const auto putText = [&](QStringView Text) {
+        // A slice of a piece's size or more, with nothing gathered before it, goes out as it
+        // is: a long line is copied once on its way, not twice.
+        if (piece.empty() && Text.size() >= PieceChars && !Text.back().isHighSurrogate()) {
+            memoOwner = nullptr;
+            return Put(Text) && FChanges == changes;
+        }
         for (qsizetype done = 0; done < Text.size();) {
             const qsizetype room = PieceChars - qsizetype(piece.size());
             qsizetype take = Text.size() - done;

@@ -348,3 +348,86 @@ TEST(LongLineStoreMemory, AReadAndTypedLineHoldsLittleBeyondTheFilesBytes)
 }
 
 } // namespace
+
+// Edits anywhere in the line, longer and shorter, with reads around them and elsewhere and
+// the event loop giving blocks back now and then: for blocks of several sizes (one smaller
+// than an edit), every read is what the same edits make of a plain string.
+TEST(LongLineStoreEdits, RandomEditsAndReadsAgreeWithAPlainString)
+{
+    QTemporaryDir dir;
+    const QString file = testing_support::writeFile(
+        dir.filePath("one.css"), MinifiedRules(1200, "\xC3\xA9\xF0\x9F\x98\x80"));
+    const QString pool = QStringLiteral("ab{};\u00e9\U0001F600");
+    for (const qsizetype block : {qsizetype(24), qsizetype(512), qsizetype(3000)}) {
+        SCOPED_TRACE(block);
+        TLongLimits limits(5000, block, 300, 1 << 16);
+        TEasyStrings lazy;
+        const foundation::TEncoding *enc = nullptr;
+        bool detected = false;
+        ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+        ASSERT_TRUE(lazy.IsLongLine(0));
+        QString model = lazy.CopySpan(0, 0, lazy.LineLength(0));
+        std::mt19937 rng{unsigned(block)};
+        const auto below = [&](int N) { return N > 0 ? int(rng() % unsigned(N)) : 0; };
+        for (int i = 0; i < 2500; ++i) {
+            const int pos = below(int(model.size()) + 1);
+            const int del = std::min(below(40), int(model.size()) - pos);
+            QString ins;
+            for (int k = below(40); k > 0; --k)
+                ins += pool.mid(below(int(pool.size())), 1);
+            // A read first, so that there is decoded text for the edit to keep or move.
+            const int before = std::max(0, pos - below(300));
+            const int readN = below(700);
+            ASSERT_EQ(lazy.LineSpan(0, before, readN).toString(), model.mid(before, readN)) << i;
+            lazy.ReplaceText(0, pos, del, ins);
+            model.replace(pos, del, ins);
+            const int from = std::max(0, pos - below(200));
+            const int n = below(600);
+            ASSERT_EQ(lazy.LineSpan(0, from, n).toString(), model.mid(from, n)) << i;
+            const int elsewhere = below(int(model.size()));
+            ASSERT_EQ(lazy.LineSpan(0, elsewhere, 90).toString(), model.mid(elsewhere, 90)) << i;
+            if (i % 600 == 599)
+                LongLineTurns(30);
+        }
+        ASSERT_EQ(lazy.LineLength(0), model.size());
+        ASSERT_EQ(lazy.LineView(0).toString(), model);
+    }
+}
+
+// What is decoded before an edit stays decoded: typing in text read just now, or replacing
+// a letter by one, decodes nothing again there (each decoded its whole block again, so
+// that editing on from the end of a minified sheet's line decoded a block per key).
+TEST(LongLineStoreEdits, AnEditKeepsWhatIsDecodedBeforeIt)
+{
+    TLongLimits limits(5000, 4096, 300, 1 << 20);
+    QTemporaryDir dir;
+    const QString file =
+        testing_support::writeFile(dir.filePath("one.css"), MinifiedRules(3000, "\xC3\xA9"));
+    TEasyStrings lazy;
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+    QString model = lazy.CopySpan(0, 0, lazy.LineLength(0));
+    const int at = 5 * 4096 + 100;
+    ASSERT_EQ(lazy.LineSpan(0, at - 3000, 3600).toString(), model.mid(at - 3000, 3600));
+    const qint64 decoded = lazy.LongLineDecodedUnits(0);
+    const struct {
+        const char *Kind;
+        int Del;
+        QString Ins;
+    } edits[] = {{"typed", 0, QStringLiteral("abc")},
+                 {"deleted", 2, QString()},
+                 {"replaced by as many", 3, QStringLiteral("xyz")},
+                 {"replaced by more", 1, QStringLiteral("\u00e9\u00e9")}};
+    for (const auto &e : edits) {
+        SCOPED_TRACE(e.Kind);
+        lazy.ReplaceText(0, at, e.Del, e.Ins);
+        model.replace(at, e.Del, e.Ins);
+        EXPECT_EQ(lazy.LineSpan(0, at - 3000, 3000 + int(e.Ins.size())).toString(),
+                  model.mid(at - 3000, 3000 + e.Ins.size()));
+        EXPECT_EQ(lazy.LongLineDecodedUnits(0), decoded);
+    }
+    // Past the edit, the text read on is right.
+    EXPECT_EQ(lazy.LineSpan(0, at, 9000).toString(), model.mid(at, 9000));
+    EXPECT_EQ(lazy.LineView(0).toString(), model);
+}

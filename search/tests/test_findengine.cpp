@@ -6,6 +6,8 @@
 
 #include <QScopedValueRollback>
 
+#include <random>
+
 using search::TFindButton;
 using search::TFindScope;
 
@@ -270,6 +272,62 @@ TEST_F(FindEngineTest, ReplaceAllInAVeryLongLineRewritesOnlyTheMatches)
     EXPECT_EQ(g->TextWithBreaks(), dense);
     ed(g).Undo();
     EXPECT_EQ(g->TextWithBreaks(), text + QStringLiteral("\r\n"));
+}
+
+// Replace All in a very long line with words planted across the decoding blocks' edges,
+// for blocks of several sizes and replacements shorter, longer and as long as the word:
+// the text is what a plain string's replace makes, Undo gives the text back in one step
+// and Redo the replaced one. Reading the replaced words for Undo decodes no block: each
+// deletion decoded the block it stood in, most of the line for a word in every block.
+TEST_F(FindEngineTest, ReplaceAllAcrossBlockEdgesIsExactAndUndoesInOneStep)
+{
+    // The line is parsed after the edits, as a minified sheet's line is, not after each.
+    QScopedValueRollback<int> longUnits(editor::TEasyStrings::LongLineUnits, 20000);
+    QScopedValueRollback<int> deferred(editor::TCustomEasyEditSource::LongLineDeferLength, 20000);
+    const struct {
+        qsizetype Block;
+        const char *Find;
+        const char *Replace;
+    } cases[] = {{512, "qzmark", "qz"},
+                 {512, "qzmark", "qzmarked-longer"},
+                 {4096, "qzmark", "QZMARK"},
+                 {1000, "qzmark", ""},
+                 {3000, "qz\u00e9", "\U0001F600x"}};
+    const QString alphabet = QStringLiteral(".a{b:c}#09;\u00e9 ");
+    std::mt19937 rng(11);
+    int n = 0;
+    for (const auto &c : cases) {
+        const QString word = QString::fromUtf8(c.Find), repl = QString::fromUtf8(c.Replace);
+        SCOPED_TRACE(QStringLiteral("%1 %2 -> %3").arg(c.Block).arg(word, repl).toStdString());
+        QScopedValueRollback<qsizetype> blockUnits(editor::TEasyLongLine::BlockUnits, c.Block);
+        QString line;
+        for (int k = 1; k <= 40; ++k) {
+            while (line.size() < k * c.Block - 2)
+                line += alphabet[int(rng() % unsigned(alphabet.size()))];
+            line += word; // across the edge at k * Block
+            if (k % 3 == 0)
+                line += word; // and one right after it
+        }
+        const QString text = QStringLiteral("a{}\r\n") + line + QStringLiteral("\r\nb{}");
+        auto *f = openShown(QStringLiteral("planted%1.css").arg(n++), text.toUtf8());
+        ASSERT_TRUE(f);
+        const editor::TEasyStrings &lines = *ed(f).Lines();
+        ASSERT_TRUE(lines.IsLongLine(1));
+        const qint64 decoded = lines.LongLineDecodedUnits(1);
+
+        caret(f, 0);
+        options(word, false, false);
+        find->edReplace->setText(repl);
+        find->btnFindClick(TFindButton::ReplaceAll);
+        EXPECT_LT(lines.LongLineDecodedUnits(1) - decoded, line.size() / 4);
+        QString expected = text + QStringLiteral("\r\n");
+        expected.replace(word, repl);
+        ASSERT_EQ(f->TextWithBreaks(), expected);
+        ed(f).Undo();
+        EXPECT_EQ(f->TextWithBreaks(), text + QStringLiteral("\r\n")) << "one undo step";
+        ed(f).Redo();
+        EXPECT_EQ(f->TextWithBreaks(), expected);
+    }
 }
 
 TEST_F(FindEngineTest, ReplaceAllInTheSelectionKeepsTheReplacedTextSelected)
