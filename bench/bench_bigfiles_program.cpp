@@ -31,6 +31,10 @@
 // The X rows (XCorvane/..., XKate/...) measure from outside, as a user sees it, the
 // corvane executable and Kate side by side (see "Rows measured from outside" below):
 //   Start_NoFile        start-up to a settled window, no file.
+//   Start_Page500, Start_11MB
+//                       started with the 500-line page or the 11.4 MB sheet, until the
+//                       window settled: open_unanswered_max_ms, the longest the event loop
+//                       left a ping (every 50 ms) unanswered meanwhile (target 50).
 //   Undo_50MB_line, Undo_100MB (XCorvaneUndo/..., XKateUndo/...)
 //                       keys at the end, Undo, Redo, Undo, a Find and 100 caret moves
 //                       after it, F3 and Shift+F3 three times each, a Replace All of 500 words planted across 64K-character
@@ -859,7 +863,8 @@ qint64 sizeWithLfBreaks(const QString &File)
     return size - pairs;
 }
 
-bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Error)
+bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Error,
+          bool OpenOnly = false)
 {
     const qint64 unifiedSize = WithFile ? sizeWithLfBreaks(File) : 0;
     xlatency::TDisplay display;
@@ -896,7 +901,7 @@ bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Err
         Out["rss_open_per_file"] = Out["rss_open_MB"] / std::max(fileMB, 1e-6);
         Out["peak_open_per_file"] = Out["peak_open_MB"] / std::max(fileMB, 1e-6);
     }
-    if (!WithFile) {
+    if (!WithFile || OpenOnly) {
         stop();
         return true;
     }
@@ -1278,16 +1283,24 @@ void XKateUndo(benchmark::State &State, const char *Kind, const char *Timed)
     XUndoRow(State, Side::Kate, Kind, Timed);
 }
 
+QString previewInput(const std::string &Kind);
+
+// Start-up rows (timed by what the start leaves unanswered) open the file and stop there;
+// the others go on to type into a copy of it and save it.
 void XRow(benchmark::State &State, Side S, const char *Kind, const char *Timed)
 {
     const bool withFile = std::string(Kind) != "none";
-    QString file = withFile ? inputFor(Kind) : QString();
+    const bool openOnly = std::string(Timed) == "open_unanswered_max_ms";
+    QString file = !withFile ? QString()
+                   : openOnly && std::string(Kind) == "page500" ? previewInput(Kind)
+                                                                : inputFor(Kind);
     const bool missing = withFile && file.isEmpty();
-    if (!missing && withFile)
+    if (!missing && withFile && !openOnly)
         file = savedCopyOf(file);
     xRowOf(
         State, S, missing,
-        [&](Figures &F, QString &Error) { return xRun(S, file, withFile, F, Error); }, Timed);
+        [&](Figures &F, QString &Error) { return xRun(S, file, withFile, F, Error, openOnly); },
+        Timed);
 }
 
 void XCorvane(benchmark::State &State, const char *Kind, const char *Timed)
@@ -1312,6 +1325,8 @@ ONE_RUN(XKateUndo, Undo_100MB, "100MB", "undo_unanswered_ms");
 
 // Start-up to a settled window without a file; keys, caret moves and the save of each sheet.
 X_ROW(Start_NoFile, "none", "settled_ms");
+X_ROW(Start_Page500, "page500", "open_unanswered_max_ms");
+X_ROW(Start_11MB, "11MB", "open_unanswered_max_ms");
 X_ROW(Save_11MB, "11MB", "save_ms");
 X_ROW(Save_100MB, "100MB", "save_ms");
 X_ROW(Save_50MB_line, "50MB_line", "save_ms");

@@ -43,9 +43,11 @@
 #include <QWebEngineView>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <clocale>
 #include <functional>
 #include <unistd.h>
+#include <vector>
 
 using namespace documents;
 
@@ -216,6 +218,7 @@ void BM_RefreshPage500(benchmark::State &State)
     f->Editor->KeyPressChar(u' ');
     page_waits::loads(view, [f] { f->ActRefreshExecute(); }, 30000);
     int n = 0;
+    std::vector<double> ms;
     for (auto _ : State) {
         const QString expect = marker + QLatin1Char(char('a' + n++ % 26));
         eval(view, QStringLiteral("window.__painted = undefined"));
@@ -244,6 +247,16 @@ void BM_RefreshPage500(benchmark::State &State)
             break;
         }
         State.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    // The mean hides the slow refreshes the user notices: the median and the 90th
+    // percentile of the same samples.
+    if (!ms.empty()) {
+        std::sort(ms.begin(), ms.end());
+        const auto at = [&ms](double Q) { return ms[size_t(Q * double(ms.size() - 1) + 0.5)]; };
+        State.counters["p50_ms"] = at(0.5);
+        State.counters["p90_ms"] = at(0.9);
+        State.counters["max_ms"] = ms.back();
     }
     closeAll();
 }

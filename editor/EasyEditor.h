@@ -778,6 +778,9 @@ private:
     // A minimap picture left for the frame after the text's is asked for.
     bool FMinimapLaterPosted = false;
     bool FMinimapOwed = false; // the last frame with text left the picture for later
+    // The next frame with text draws the picture too: after Go to Line the user reads the
+    // whole screen anew, and a picture a frame behind is a second paint of it.
+    bool FMinimapWithText = false;
     // Paints the minimap in the next frame (its strip keeps the old picture until then).
     void paintMinimapLater();
     bool FCursorIsUrl = false;

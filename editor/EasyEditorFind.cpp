@@ -405,6 +405,7 @@ void TCustomEasyEdit::GotoLine()
     TCustomEasyEditSource *s = EditSource();
     const QPoint old = CurrentPosition();
     s->JumpToLine(EasySearchSettings().GotoLineNumber - 1);
+    FMinimapWithText = true;
     const QPoint now = CurrentPosition();
     s->PlaceNavigateBackMark(now.y(), now.x(), old, false);
 }

@@ -146,12 +146,14 @@ void TCustomEasyEdit::paintContent(QPainter &p, const QRect &area)
         // screen first, the picture a frame later. The rows an edit changed are not stale
         // here: they are drawn with the edit's text. Never twice in a row, so that keys
         // coming faster than frames do not keep the picture behind.
-        if (FPaintingEvent && FPaintEventHasText && !FMinimapOwed &&
+        if (FPaintingEvent && FPaintEventHasText && !FMinimapOwed && !FMinimapWithText &&
             FMiniMap->StaleRows(MinimapFirstRow()) > 0) {
             FMinimapOwed = true;
             paintMinimapLater();
         } else {
             FMinimapOwed = false;
+            if (FPaintEventHasText)
+                FMinimapWithText = false;
             paintMinimap(p);
         }
     }

@@ -1,9 +1,10 @@
 // Search as the running program offers it: the toolbar's find box, the
 // Find in Files buttons of the find windows and bars, the docked
-// find-in-files bar, and Go To filtering the code explorer.
+// find-in-files bar, Go To filtering the code explorer, and the paint of a Go to Line.
 
 #include "ProgramFixture.h"
 
+#include "editor/EasyEditor.h"
 #include "search/explorer/panExplorer.h"
 #include "search/find/frmFind.h"
 #include "search/find/frmFindFlat.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -390,3 +392,61 @@ TEST_F(ProgramSearch, GoingToACssSymbolFiltersTheCodeExplorer)
 }
 
 } // namespace
+
+namespace {
+
+// The paint events of one widget, with the time they came.
+struct GotoPaintLog : QObject {
+    std::vector<QRect> Paints;
+    explicit GotoPaintLog(QWidget *Widget) { Widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *E) override
+    {
+        // The caret's blink repaints a few pixels: it is no paint of the screen.
+        if (E->type() == QEvent::Paint)
+            if (const QRect r = static_cast<QPaintEvent *>(E)->rect(); r.width() > 8)
+                Paints.push_back(r);
+        return false;
+    }
+};
+
+} // namespace
+
+// Go to Line puts a new screen of text before the user, and the minimap beside it shows
+// new lines too: both come in one paint. The picture painted a frame after the text (as
+// it is while keys scroll) made the screen change twice, the second time 8-27 ms later.
+TEST_F(ProgramSearch, GoToLinePaintsTheTextAndTheMinimapInOneFrame)
+{
+    QByteArray text;
+    for (int i = 1; i <= 4000; ++i)
+        text += QByteArray(".rule-") + QByteArray::number(i) + " { color: #" +
+                QByteArray::number(100000 + i) + "; margin: " + QByteArray::number(i % 40) +
+                "px; }\n";
+    documents::TChildForm *doc = open("site/big.css", text);
+    ASSERT_TRUE(doc);
+    editor::TCustomEasyEdit *e = doc->Editor;
+    QTest::qWait(300);
+    const int strip = e->MiniMap().GetFullWidth();
+    ASSERT_GT(strip, 0) << "the minimap is on by default";
+    for (const char *typed : {":2500", ":40", ":3999"}) {
+        search::ShowGotoAnything(3);
+        search::TfmGotoAnything *go = search::GotoAnythingWindow();
+        ASSERT_TRUE(go);
+        go->edSearch->setText(QString::fromLatin1(typed));
+        go->ChangesEnded();
+        QTest::qWait(50);
+        GotoPaintLog log(e->viewport());
+        QTest::keyClick(go->edSearch, Qt::Key_Return);
+        QTest::qWait(300);
+        const int line = QString::fromLatin1(typed + 1).toInt() - 1;
+        ASSERT_EQ(e->CurrentPosition(), QPoint(0, line)) << typed;
+        ASSERT_FALSE(log.Paints.empty()) << typed;
+        const int w = e->viewport()->width();
+        // The first paint holds the text and the minimap's strip; no paint of the strip
+        // alone follows it.
+        EXPECT_LT(log.Paints.front().left(), w - strip) << typed;
+        EXPECT_GE(log.Paints.front().right(), w - 1) << typed;
+        for (size_t k = 1; k < log.Paints.size(); ++k)
+            EXPECT_LT(log.Paints[k].left(), w - strip)
+                << typed << ": the minimap painted apart, paint " << k;
+    }
+}
