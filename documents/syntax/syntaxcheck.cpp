@@ -588,7 +588,7 @@ std::optional<TSyntaxProblem> ParseJavaScript(const QString &Text, const QString
         "      allowReturnOutsideFunction: true, allowHashBang: true});\n"
         "    return null;\n"
         "  } catch (e) {\n"
-        "    if (!(e instanceof SyntaxError) || !e.loc) throw e;\n"
+        "    if (!(e instanceof SyntaxError) || !e.loc || /stack space/.test(e.message)) throw e;\n"
         "    return {line: e.loc.line, column: e.loc.column, pos: e.pos, message: e.message};\n"
         "  }\n"
         "})"));
