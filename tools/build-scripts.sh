@@ -33,6 +33,11 @@ place node_modules/prettier/plugins/postcss.js data/scripts/prettier/postcss.js
 # asks for source maps.
 place node_modules/csso/dist/csso.js data/scripts/csso/csso.js
 place node_modules/terser/dist/bundle.min.js data/scripts/terser/bundle.min.js
+# Acorn (the parser Terser's package brings) checks scripts for syntax errors
+# in the background, in Qt's JavaScript engine: its browser build sets the
+# global acorn; two spots are written in a form that engine runs correctly.
+mkdir -p data/scripts/acorn
+node tools/bundles/acorn-for-qjs.js node_modules/acorn/dist/acorn.js data/scripts/acorn/acorn.js
 # JSHint's own browser build sets the global JSHINT.
 place node_modules/jshint/dist/jshint.js data/scripts/jshint/jshint.js
 # js-beautify's HTML beautifier is a UMD build that sets window.html_beautify

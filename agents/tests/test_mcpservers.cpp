@@ -1069,17 +1069,18 @@ TEST_F(McpServers, ACodexReviewIsClosedFromItsOwnSession)
 TEST_F(McpServers, DiagnosticsComeFromTheBackgroundCheck)
 {
     window->show();
-    const QString bad = put("app.js", "function f( {\r\n  return 1;\r\n}\r\n");
+    // A missing expression: only a parser finds it.
+    const QString bad = put("app.js", "const a = 1;\r\nlet x = ;\r\n");
     const QString good = put("ok.css", "a { color: red }\r\n");
     ASSERT_TRUE(Hooks().Documents.OpenFile(good, false));
     ASSERT_TRUE(Hooks().Documents.OpenFile(bad, false));
     documents::TChildForm *f = documents::FindDocumentByFileName(bad);
     ASSERT_TRUE(f && f->Editor);
-    ASSERT_TRUE(waitFor([&] { return f->EditSource().InvalidSyntaxLine == 0; }));
-    const int style = f->EditSource().GetLineStyle(0);
+    ASSERT_TRUE(waitFor([&] { return f->EditSource().InvalidSyntaxLine == 1; }));
+    const int style = f->EditSource().GetLineStyle(1);
     ASSERT_TRUE(style >= 0 && style < f->Editor->LineStyles().Count());
     EXPECT_EQ(f->Editor->LineStyles().Items(style)->Name(), "Error");
-    EXPECT_EQ(shell::GetStatusMessage(), "Syntax error on line 1: '(' is never closed.");
+    EXPECT_EQ(shell::GetStatusMessage(), "Syntax error on line 2: Unexpected token (column 9)");
 
     agents::StartAgentBridges();
     agents::TClaudeCodeMcpServer *server = agents::AgentBridge();
@@ -1095,9 +1096,9 @@ TEST_F(McpServers, DiagnosticsComeFromTheBackgroundCheck)
     ASSERT_EQ(all.size(), 1u) << all.dump();
     EXPECT_EQ(all[0]["uri"], agents::PathToFileUrl(bad).toStdString());
     const json d = all[0]["diagnostics"][0];
-    EXPECT_EQ(d["range"]["start"]["line"], 0);
+    EXPECT_EQ(d["range"]["start"]["line"], 1);
     EXPECT_EQ(d["severity"], 1);
-    EXPECT_EQ(d["message"], "'(' is never closed.");
+    EXPECT_EQ(d["message"], "Unexpected token (column 9)");
     EXPECT_EQ(run["results"][1]["texts"][0], "[]");
 
     // The same through a Codex session.
@@ -1107,12 +1108,11 @@ TEST_F(McpServers, DiagnosticsComeFromTheBackgroundCheck)
     EXPECT_EQ(json::parse(run["results"][0]["texts"][0].get<std::string>()), all);
 
     // Mended by typing, the mark, the status line and the diagnostic go.
-    f->Editor->SetCurrentPosition(QPoint(11, 0));
-    QTest::keyClick(f->Editor, Qt::Key_ParenRight);
-    ASSERT_TRUE(f->TextWithBreaks().startsWith("function f() {"))
-        << f->TextWithBreaks().toStdString();
+    f->Editor->SetCurrentPosition(QPoint(8, 1));
+    QTest::keyClick(f->Editor, Qt::Key_A);
+    ASSERT_TRUE(f->TextWithBreaks().contains("let x = a;")) << f->TextWithBreaks().toStdString();
     ASSERT_TRUE(waitFor([&] { return f->EditSource().InvalidSyntaxLine == -1; }));
-    EXPECT_EQ(f->EditSource().GetLineStyle(0), -1);
+    EXPECT_EQ(f->EditSource().GetLineStyle(1), -1);
     EXPECT_TRUE(shell::GetStatusMessage().isEmpty());
 
     // The servers start again (as with the program) and a new client asks

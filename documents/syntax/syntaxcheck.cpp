@@ -4,6 +4,11 @@
 #include "language/jsxparser.h"
 #include "language/validcss.h"
 
+#include <QFile>
+#include <QHash>
+#include <QJSEngine>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <vector>
@@ -514,6 +519,23 @@ int syntaxLineOf(const QString &Text, qsizetype Index)
     return line;
 }
 
+// The parser's text, read once per data folder.
+QString acornSource(const QString &DataFolder)
+{
+    static QMutex lock;
+    static QHash<QString, QString> read;
+    const QMutexLocker hold(&lock);
+    auto it = read.find(DataFolder);
+    if (it == read.end()) {
+        QFile file(DataFolder + QStringLiteral("scripts/acorn/acorn.js"));
+        QString text;
+        if (file.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(file.readAll());
+        it = read.insert(DataFolder, text);
+    }
+    return *it;
+}
+
 } // namespace
 
 bool HasSyntaxCheck(int DocType)
@@ -528,22 +550,83 @@ TSyntaxProblem CheckSyntax(const QString &Text, int DocType, const QString &CssP
     case dtCSS:
         return CheckCssSyntax(Text, CssProfile, DataFolder);
     case dtJavaScript:
-        return CheckJavaScriptSyntax(Text);
+        return CheckJavaScriptSyntax(Text, DataFolder);
     case dtPHP:
-        return CheckPhpSyntax(Text);
+        return ScanPhpSyntax(Text);
     default:
         return {};
     }
 }
 
-TSyntaxProblem CheckJavaScriptSyntax(const QString &Text)
+TSyntaxProblem ScanScriptSyntax(const QString &Text)
 {
     return TJsScanner(Text).Run();
 }
 
-TSyntaxProblem CheckPhpSyntax(const QString &Text)
+TSyntaxProblem ScanPhpSyntax(const QString &Text)
 {
     return TPhpScanner(Text).Run();
+}
+
+std::optional<TSyntaxProblem> ParseJavaScript(const QString &Text, const QString &DataFolder)
+{
+    const QString parser = acornSource(DataFolder);
+    if (parser.isEmpty())
+        return std::nullopt;
+    // An engine of this call's own: an engine serves only the thread that
+    // made it, and making one costs little beside the parse.
+    QJSEngine engine;
+    if (engine.evaluate(parser, QStringLiteral("acorn.js")).isError())
+        return std::nullopt;
+    // Script or module alike: import, export and await are taken anywhere,
+    // as a file does not say which of the two it is.
+    QJSValue parse = engine.evaluate(QStringLiteral(
+        "(function (text) {\n"
+        "  try {\n"
+        "    acorn.parse(text, {ecmaVersion: 'latest', sourceType: 'script',\n"
+        "      allowImportExportEverywhere: true, allowAwaitOutsideFunction: true,\n"
+        "      allowReturnOutsideFunction: true, allowHashBang: true});\n"
+        "    return null;\n"
+        "  } catch (e) {\n"
+        "    if (!(e instanceof SyntaxError) || !e.loc || /stack space/.test(e.message)) throw e;\n"
+        "    return {line: e.loc.line, column: e.loc.column, pos: e.pos, message: e.message};\n"
+        "  }\n"
+        "})"));
+    const QJSValue answer = parse.call({QJSValue(Text)});
+    if (answer.isError() || engine.hasError())
+        return std::nullopt; // the engine's own limits (a nesting too deep), not the text
+    if (answer.isNull())
+        return TSyntaxProblem{};
+    TSyntaxProblem p;
+    p.Line = answer.property(QStringLiteral("line")).toInt() - 1;
+    p.Column = answer.property(QStringLiteral("column")).toInt();
+    p.Position = answer.property(QStringLiteral("pos")).toInt();
+    QString message = answer.property(QStringLiteral("message")).toString();
+    // Acorn ends its messages with "(line:column)"; the line is shown apart.
+    static const QRegularExpression place(QStringLiteral("\\s*\\(\\d+:\\d+\\)$"));
+    message.remove(place);
+    p.Message = message + QStringLiteral(" (column %1)").arg(p.Column + 1);
+    return p;
+}
+
+TSyntaxProblem CheckJavaScriptSyntax(const QString &Text, const QString &DataFolder)
+{
+    const std::optional<TSyntaxProblem> parsed = ParseJavaScript(Text, DataFolder);
+    if (!parsed)
+        return ScanScriptSyntax(Text);
+    if (!parsed->Found())
+        return *parsed;
+    const qsizetype at = parsed->Position;
+    // JSX is no ECMAScript: the parser stops at its first element, which the
+    // scanner reads.
+    if (at >= 0 && at < Text.size() && Text[at] == u'<')
+        return ScanScriptSyntax(Text);
+    // At the end of the text the parser can say only that it ended; the
+    // scanner names the bracket left open and its line.
+    if (Text.mid(at).trimmed().isEmpty())
+        if (const TSyntaxProblem open = ScanScriptSyntax(Text); open.Found())
+            return open;
+    return *parsed;
 }
 
 TSyntaxProblem CheckCssSyntax(const QString &Text, const QString &Profile,

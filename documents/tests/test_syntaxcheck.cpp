@@ -35,7 +35,7 @@ void expectCases(TSyntaxProblem (*Check)(const QString &), const std::vector<Cas
 TEST(SyntaxCheck, ScriptErrorsAndTheirLines)
 {
     expectCases(
-        documents::CheckJavaScriptSyntax,
+        documents::ScanScriptSyntax,
         {
             {"an unclosed parameter list", "function f( {\r\n  return 1;\r\n}\r\n", 0,
              "'(' is never closed"},
@@ -67,10 +67,70 @@ TEST(SyntaxCheck, ScriptErrorsAndTheirLines)
         });
 }
 
+// Scripts go through a real parser: what only a grammar knows is found
+// (a missing expression, a declaration twice), modern syntax is not
+// flagged, and what the parser cannot read falls to the scanner.
+TEST(SyntaxCheck, ScriptsAreReadByTheParser)
+{
+    const QString data = foundation::GetExeDir() + QStringLiteral("data/");
+    ASSERT_TRUE(documents::ParseJavaScript(QStringLiteral("a;"), data))
+        << "the parser is missing from " << data.toStdString();
+    const auto check = [&](const char *Text) {
+        return documents::CheckJavaScriptSyntax(QString::fromUtf8(Text), data);
+    };
+    const Case cases[] = {
+        {"a missing expression", "let y = 1;\nlet x = ;\n", 1, "Unexpected token (column 9)"},
+        {"a function without its name and parameters", "function(\n", 0, "Unexpected token"},
+        {"a call cut short", "var a = 1;\nif (a) {\n  foo(;\n}\n", 2, "Unexpected token"},
+        {"a declaration twice", "const a = 1;\r\nconst a = 2;\r\n", 1,
+         "'a' has already been declared"},
+        {"an operator without its operand", "x = 1 +\n;\n", 1, "Unexpected token"},
+        {"an invalid regular expression", "const r = /(?<n>a)\\k<m>/u;\n", 0,
+         "Invalid regular expression"},
+        // At the end of the text the scanner names the bracket left open.
+        {"a block left open", "function f() {\n  return 1;\n", 0, "'{' is never closed"},
+        // Valid text.
+        {"modern syntax",
+         "#!/usr/bin/env node\n"
+         "import { a } from './a.js';\n"
+         "export default class Shape extends Base {\n"
+         "  static count = 0;\n  #secret = 42;\n  static { Shape.count = 1; }\n"
+         "  get area() { return this.#secret ** 2; }\n"
+         "  async *items() { for await (const x of this.list) yield x; }\n}\n"
+         "const user = data?.user?.name ?? 'anon';\n"
+         "const re = /ab+c/giu, re2 = /(?<=\\$)(?<year>\\d{4})[/]/d;\n"
+         "if (ok) /x/.test(s);\n"
+         "const t = `Hello ${user} ${`nested ${1 + 2}`}`;\n"
+         "let n = 1_000_000n; x ||= 1; y &&= 2; z ??= 3;\n"
+         "const f = async ({ p = 1, ...more } = {}) => { await fetch(`/api/${p}`); };\n"
+         "const obj = { ...rest, [key]: value, method() {}, get g() { return 1; } };\n"
+         "label: for (const [k, v] of Object.entries(obj)) { if (k) continue label; }\n"
+         "const result = await Promise.all([f()]);\n"
+         "console.log(import.meta.url);\n",
+         -1},
+        {"a script of the old kind", "with (o) { x = 010; }\nfunction g(a, a) { return 1; }\n", -1},
+        {"JSX, which the scanner reads",
+         "function A() {\n  return <p className=\"x\">Don't {name}</p>;\n}\n", -1},
+    };
+    for (const Case &c : cases) {
+        const TSyntaxProblem p = check(c.text);
+        EXPECT_EQ(p.Line, c.line) << c.what << ": " << p.Message.toStdString();
+        EXPECT_TRUE(p.Message.contains(QString::fromUtf8(c.message)))
+            << c.what << ": " << p.Message.toStdString();
+    }
+    // Nesting deeper than the engine goes, and no parser at all: the
+    // scanner answers.
+    EXPECT_EQ(check(QByteArray(20000, '[').constData()).Message, "'[' is never closed.");
+    EXPECT_FALSE(documents::ParseJavaScript(QStringLiteral("a;"), QStringLiteral("/nonexistent/")));
+    const TSyntaxProblem scanned =
+        documents::CheckJavaScriptSyntax(QStringLiteral("f(\n"), QStringLiteral("/nonexistent/"));
+    EXPECT_EQ(scanned.Message, "'(' is never closed.");
+}
+
 TEST(SyntaxCheck, PhpErrorsAndTheirLines)
 {
     expectCases(
-        documents::CheckPhpSyntax,
+        documents::ScanPhpSyntax,
         {
             {"a brace left open over markup",
              "<ul>\n<?php foreach ($a as $b) { ?>\n<li><?= $b ?></li>\n", 1, "'{' is never closed"},
