@@ -49,13 +49,20 @@ done
 # One copy: REPEATS runs of the program, one after the other, in the copy's own folders.
 run_copy() {
   local exe=$1 name=$2 copy=$3
-  local home="$out/$name/copy$copy"
-  mkdir -p "$home/tmp" "$home/logs" "$home/run"
+  local keep="$out/$name/copy$copy"
+  # The copy's folders sit at a short path: the program's sockets go below its runtime
+  # folder, and a socket's path may not pass 107 bytes. Cases that play another user
+  # reach their files through the copy's folders, open to all as /tmp is.
+  local home
+  home=$(mktemp -d /tmp/crep.XXXXXX)
+  mkdir -p "$keep/logs" "$home/tmp" "$home/run"
+  chmod 755 "$home"
+  chmod 1777 "$home/tmp"
   chmod 700 "$home/run"
-  : > "$home/results"
+  : > "$keep/results"
   for ((r = 1; r <= repeats; r++)); do
-    rm -rf "$home/tmp"/* "$home/.config" "$home/.local" "$home/.cache" 2>/dev/null
-    local log="$home/logs/run$r.log" args=()
+    rm -rf "$home/tmp"/* "$home/run"/* "$home/.config" "$home/.local" "$home/.cache" 2>/dev/null
+    local log="$keep/logs/run$r.log" args=()
     [ -n "$filter" ] && args+=("--gtest_filter=$filter")
     local t0=$SECONDS
     (cd "$(dirname "$exe")" && \
@@ -66,7 +73,7 @@ run_copy() {
         timeout -k 30 "$limit" nice "$exe" "${args[@]}") > "$log" 2>&1
     local rc=$?
     if [ "$rc" -eq 0 ]; then
-      echo "$r pass $((SECONDS - t0))s" >> "$home/results"
+      echo "$r pass $((SECONDS - t0))s" >> "$keep/results"
       rm -f "$log"
     else
       local why
@@ -78,9 +85,10 @@ run_copy() {
         else why="exit $rc"; fi
         why+=" in $(grep -a '^\[ RUN      \]' "$log" | tail -1 | sed 's/^\[ RUN      \] //')"
       fi
-      echo "$r FAIL $((SECONDS - t0))s $why log: $log" >> "$home/results"
+      echo "$r FAIL $((SECONDS - t0))s $why log: $log" >> "$keep/results"
     fi
   done
+  rm -rf "$home"
 }
 
 echo "repeat: $repeats x $copies copies, results in $out"
