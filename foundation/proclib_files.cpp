@@ -233,6 +233,17 @@ private:
     // Folders listed so far, to list each once even where links or mounts
     // lead back into the tree; under Lock.
     std::set<std::pair<dev_t, ino_t>> Claimed;
+    // Folders the helpers are done with, freed by the walk; under Lock.
+    std::vector<FolderPtr> Retired;
+
+    // Frees, on the walk's thread, the folders the helpers let go of.
+    void freeRetired()
+    {
+        std::vector<FolderPtr> done;
+        QMutexLocker guard(&Lock);
+        done.swap(Retired);
+        guard.unlock();
+    }
 
     void walk(FolderNode &N)
     {
@@ -282,6 +293,7 @@ private:
         }
         N.Entries.clear();
         N.Ahead.clear();
+        freeRetired();
     }
 
     // Waits until N is listed, or lists it here when no helper has begun.
@@ -397,6 +409,12 @@ private:
                     int expected = 0;
                     if (n->State.compare_exchange_strong(expected, 1))
                         list(*n, true);
+                    // The walk may since have listed, walked and emptied the folder: what
+                    // it wrote is freed on its thread, after it takes the lock, not here
+                    // through a reference count whose order the thread sanitizer run
+                    // missed (a folder freed here raced with the walk's last writes).
+                    QMutexLocker guard(&Lock);
+                    Retired.push_back(std::move(n));
                 }
             });
     }
@@ -412,6 +430,7 @@ private:
         for (std::thread &t : Helpers)
             t.join();
         Helpers.clear();
+        freeRetired();
     }
 
     // Reads the accepted files and the subfolders of N, sorted; false when

@@ -1,14 +1,14 @@
 #include "foundation/procthread.h"
 
+#include "foundation/threadhandoff.h"
+
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
 
-#include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 namespace foundation {
@@ -18,11 +18,32 @@ namespace {
 // The event both sides wait on and signal. Each side holds its own
 // reference, so whichever finishes last frees it: the waiter may give up
 // before the thread is done, and the thread may be done before the waiter
-// starts to wait.
+// starts to wait. Qt's lock and wait condition rather than the standard ones: the
+// standard wait unlocks inside the C++ library, where the thread sanitizer run does not
+// see it, and read the thread's "done" as a race with the waiter.
 struct TCallEvent {
-    std::mutex Lock;
-    std::condition_variable Signal;
+    QMutex Lock;
+    QWaitCondition Signal;
     bool Done = false;
+
+    void finish()
+    {
+        QMutexLocker guard(&Lock);
+        Done = true;
+        Signal.wakeAll();
+    }
+    // True once done, false when Deadline passes first.
+    bool waitUntil(QDeadlineTimer Deadline)
+    {
+        QMutexLocker guard(&Lock);
+        while (!Done) {
+            const qint64 left = Deadline.remainingTime();
+            if (left <= 0)
+                return false;
+            WaitUnlocked(Signal, Lock, static_cast<unsigned long>(left));
+        }
+        return true;
+    }
 };
 
 } // namespace
@@ -37,15 +58,9 @@ bool CallProcedureInThread(std::function<void()> Procedure, int TimeOutMs)
         } catch (...) {
             // The caller has no way to hear of it; the event still fires.
         }
-        {
-            std::lock_guard<std::mutex> guard(event->Lock);
-            event->Done = true;
-        }
-        event->Signal.notify_all();
+        event->finish();
     }).detach();
-    std::unique_lock<std::mutex> guard(event->Lock);
-    return event->Signal.wait_for(guard, std::chrono::milliseconds(TimeOutMs < 0 ? 0 : TimeOutMs),
-                                  [&] { return event->Done; });
+    return event->waitUntil(QDeadlineTimer(TimeOutMs < 0 ? 0 : TimeOutMs));
 }
 
 void RunServingEvents(const std::function<void()> &Work)
@@ -63,19 +78,14 @@ void RunServingEvents(const std::function<void()> &Work)
         } catch (...) {
             failure = std::current_exception();
         }
-        {
-            std::lock_guard<std::mutex> guard(event.Lock);
-            event.Done = true;
-        }
-        event.Signal.notify_all();
+        event.finish();
     });
     for (;;) {
         // User input stays queued: it is delivered, in order, once the caller has
         // finished what the work was for.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        std::unique_lock<std::mutex> guard(event.Lock);
         // A short wait: events that come meanwhile are served within a few milliseconds.
-        if (event.Signal.wait_for(guard, std::chrono::milliseconds(4), [&] { return event.Done; }))
+        if (event.waitUntil(QDeadlineTimer(4)))
             break;
     }
     worker.join();

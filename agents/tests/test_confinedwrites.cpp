@@ -354,6 +354,11 @@ TEST_F(AgentDocumentWrites, AnAgentSavesAWritableFileInAFolderThatMayNotBeWritte
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to play another user";
+#if defined(__SANITIZE_THREAD__)
+    // The save starts a thread in the forked child, where the thread sanitizer still
+    // counts the parent's threads and ends the child when an id comes back.
+    GTEST_SKIP() << "the thread sanitizer cannot follow threads started in a forked child";
+#endif
     constexpr unsigned user = 65534, group = 65534;
     const QString locked = project + "/locked";
     const QString sheet = locked + "/a.css";

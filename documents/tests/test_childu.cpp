@@ -158,7 +158,8 @@ TEST_F(ChildFormTest, LargeTextDefersStatusRefreshToAPauseInTyping)
     EXPECT_EQ(position, QPoint(3, 1));
     f->Editor->SetCurrentPosition(QPoint(7, 1));
     EXPECT_EQ(position, QPoint(8, 2));
-    QTest::qWait(650);
+    // The pause's timer fires late on a busy machine: its refresh is waited for.
+    QTest::qWaitFor([&] { return lastSize == 20482; }, 5000);
     EXPECT_EQ(lastSize, 20482);
     EXPECT_TRUE(f->LargeTextMode());
 
@@ -166,7 +167,7 @@ TEST_F(ChildFormTest, LargeTextDefersStatusRefreshToAPauseInTyping)
     f->Editor->SetCurrentPosition(QPoint(2, 0));
     f->Editor->DeleteStr(editor::kcLeft);
     f->Editor->DeleteStr(editor::kcLeft);
-    QTest::qWait(650);
+    QTest::qWaitFor([&] { return lastSize == 20480; }, 5000);
     EXPECT_EQ(lastSize, 20480);
     EXPECT_FALSE(f->LargeTextMode());
     f->Editor->KeyPressChar('z');

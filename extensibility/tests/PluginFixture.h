@@ -40,7 +40,14 @@ protected:
         WithDocuments::SetUp();
         search::InstallSearch();
         extensibility::InstallExtensibility();
+        // Short, so that the cases of runaway scripts end soon; a sanitizer build on a
+        // busy machine runs a plain script ten times slower (a gutter's drawing ran past
+        // 400 ms under the thread sanitizer and the plug-in was stopped).
+#if defined(CORVANE_SCRIPT_ALLOCATIONS_UNWATCHED)
+        extensibility::SetScriptTimeLimit(std::chrono::milliseconds(4000));
+#else
         extensibility::SetScriptTimeLimit(std::chrono::milliseconds(400));
+#endif
         window->show();
         QApplication::processEvents();
         // Wider than the offscreen screen (800 pixels), which the place the window

@@ -233,9 +233,12 @@ TEST_F(PluginHost, ALoopingPluginIsStoppedAndOffForTheRunWhileOthersGoOn)
     QElapsedTimer clock;
     clock.start();
     FireProjectSignal("project_after_select");
-    EXPECT_LT(clock.elapsed(), 5000);
+    const qint64 limit = extensibility::ScriptTimeLimit().count();
+    EXPECT_LT(clock.elapsed(), 4600 + limit);
     EXPECT_TRUE(outputLines().value(0).startsWith(
-        "Plugin \"Looper\": Line 5: the script ran longer than 400 ms and was stopped"))
+        QStringLiteral("Plugin \"Looper\": Line 5: the script ran longer than %1 ms and was "
+                       "stopped")
+            .arg(limit)))
         << outputLines().value(0).toStdString();
     EXPECT_EQ(shell::GetStatusMessage(), "seen 1");
     settle();

@@ -241,11 +241,18 @@ TEST_F(PreviewPaint, KeysBesideChatAndTerminalRepaintOnlyWhatTheyChange)
 
     expectKeysPaintWhatTheyChange(display, window);
     // The keys went to the code, not to the terminal: saved, the page ends with them.
+    // The program saves in its own time: on a busy machine after the window is still.
     display.SendKey("s", true);
-    settle(500, 5000);
-    QFile saved(file);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(saved.readAll().trimmed().endsWith("xxxxxxxxxxxx"));
+    const auto savedText = [&] {
+        QFile saved(file);
+        return saved.open(QIODevice::ReadOnly) ? saved.readAll().trimmed() : QByteArray();
+    };
+    QElapsedTimer saving;
+    saving.start();
+    do
+        settle(500, 5000);
+    while (!savedText().endsWith("xxxxxxxxxxxx") && saving.elapsed() < 20000);
+    EXPECT_TRUE(savedText().endsWith("xxxxxxxxxxxx")) << savedText().right(80).toStdString();
 }
 
 // The preview's browser host is a top-level widget placed inside the main window: an end asked
