@@ -100,6 +100,8 @@ public:
     int Changes() const { return FChanges; }
     // The rectangle of the change Wait last answered for (window coordinates).
     QRect LastChange() const { return FLastChange; }
+    // The window's size, as the watch last learnt it.
+    QSize WindowSize() const { return FWindowSize; }
     int WholeWindowChanges() const { return FWholeChanges; }
     // Asks the window's program once whether it answers and waits for the answer: the
     // milliseconds it took, -1 when it did not answer within MaxMs.

@@ -44,6 +44,9 @@
 //   KeysBesidePreview_page500, KeysBesidePreview_sheet3000
 //                       keys in the Code Editor view, in the H-Split Preview view and in
 //                       the Code Editor view after it (see "Keys beside the live preview").
+//   SaveTyping_100MB    letters typed all through Ctrl+S of the 102.7 MB sheet, each timed
+//                       until the window answered it, with the longest unanswered ping and
+//                       the saved file's size (see xSaveTypingRun; target 200 ms).
 //   Save_11MB, Save_100MB, Save_50MB_line, Save_100MB_latin1
 //                       started with the sheet: the window shown and settled, then, each
 //                       step once the program is idle (under a tenth of a processor and
@@ -106,6 +109,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -1056,6 +1060,128 @@ bool xRun(Side S, const QString &File, bool WithFile, Figures &Out, QString &Err
     return true;
 }
 
+// Keys typed through a save, from outside: the sheet opened and settled, three letters typed
+// ten lines above its end, Ctrl+S, and from 30 ms after it a letter every 60 ms until the file
+// is replaced (the last change of the file, then 500 ms unchanged). Each letter is timed
+// until the window changes outside its bottom 60 pixels (the status bar's progress and
+// position are no answer to a key): keys_during_save_*; a letter the window did not answer
+// within 10 s is counted in keys_during_save_no_change. Meanwhile the window manager's ping
+// every 50 ms: save_unanswered_max_ms. longest_unanswered_ms is the larger of the slowest
+// letter and the slowest ping (target 200). saved_bytes_unexpected: the saved file's size
+// less the sheet's with LF breaks and the three letters (the letters typed during the save
+// are not in it; target 0).
+bool xSaveTypingRun(Side S, const QString &Input, Figures &Out, QString &Error)
+{
+    // A copy of its own: the row saves over it, and other runs may use the sheet.
+    const QString file =
+        Input + QStringLiteral(".typing-%1.css").arg(QCoreApplication::applicationPid());
+    QFile::remove(file);
+    if (!QFile::copy(Input, file)) {
+        Error = QStringLiteral("no copy of %1").arg(Input);
+        return false;
+    }
+    const auto dropCopy = qScopeGuard([&file] { QFile::remove(file); });
+    ::sync();
+    const qint64 unifiedSize = sizeWithLfBreaks(file);
+    xlatency::TDisplay display;
+    if (!display.Start(Error))
+        return false;
+    const std::unique_ptr<QTemporaryDir> home = freshHome();
+    QProcess app;
+    const auto stop = [&app] {
+        app.kill();
+        app.waitForFinished(10000);
+    };
+    xlatency::WindowId win = 0;
+    if (!xStart(S, file, true, display, *home, app, win, Out, Error)) {
+        stop();
+        return false;
+    }
+    const qint64 pid = app.processId();
+    xlatency::TDamageWatch watch(display, win);
+    display.Focus(win);
+    watch.Settle(1500, 120000);
+    const auto idle = [&] { return xlatency::WaitIdle(pid, watch, 120000); };
+    idle();
+    display.Focus(win);
+    display.SendKey("End", true);
+    watch.Settle(800, 30000);
+    for (int i = 0; i < 10; ++i)
+        display.SendKey("Up");
+    display.SendKey("End");
+    watch.Settle(300, 30000);
+    for (const char *letter : {"a", "b", "c"}) {
+        display.SendKey(letter);
+        watch.Wait(kNoChangeMs);
+        watch.Settle(kPaceMs, 1000);
+    }
+    watch.Settle(800, 30000);
+    idle();
+    const int height = watch.WindowSize().height();
+    const auto answered = [&](double TimeoutMs) {
+        QElapsedTimer t;
+        t.start();
+        while (xlatency::ElapsedMs(t) < TimeoutMs) {
+            if (!watch.Wait(TimeoutMs - xlatency::ElapsedMs(t)))
+                return false;
+            if (watch.LastChange().top() < height - 60)
+                return true;
+        }
+        return false;
+    };
+
+    const QByteArray stamp = xlatency::FileStamp(file);
+    QElapsedTimer save;
+    save.start();
+    display.SendKey("s", true);
+    watch.PingEvery(50);
+    QByteArray seen = stamp;
+    double savedMs = -1;
+    XSamples during;
+    const auto noteFile = [&] {
+        const QByteArray now = xlatency::FileStamp(file);
+        if (now != seen) {
+            seen = now;
+            savedMs = xlatency::ElapsedMs(save);
+        }
+    };
+    int letter = 0;
+    QElapsedTimer pace;
+    pace.start();
+    while (save.elapsed() < 120000 &&
+           (savedMs < 0 || xlatency::ElapsedMs(save) - savedMs < 500 ||
+            QFileInfo(file).size() == 0)) {
+        noteFile();
+        if (savedMs < 0 && save.elapsed() >= 30 && pace.elapsed() >= kPaceMs) {
+            pace.start();
+            QElapsedTimer k;
+            k.start();
+            display.SendKey(letter++ % 2 ? "y" : "x");
+            if (answered(kNoChangeMs))
+                during.Ms.push_back(xlatency::ElapsedMs(k));
+            else
+                ++during.NoChange;
+            noteFile();
+            continue;
+        }
+        watch.Wait(2);
+    }
+    Out["save_unanswered_max_ms"] = watch.LongestUnansweredMs();
+    watch.PingEvery(0);
+    Out["save_ms"] = savedMs;
+    during.put(Out, "keys_during_save");
+    Out["longest_unanswered_ms"] =
+        std::max(Out["save_unanswered_max_ms"], during.Ms.empty() ? 0.0 : during.Ms.back());
+    Out["saved_bytes_unexpected"] = double(QFileInfo(file).size() - (unifiedSize + 3));
+    Out["file_MB"] = double(QFileInfo(Input).size()) / 1e6;
+    stop();
+    if (savedMs < 0) {
+        Error = QStringLiteral("%1 did not save within two minutes").arg(app.program());
+        return false;
+    }
+    return true;
+}
+
 // Runs one X row: Run (in a fresh display and process each time) gives the figures, the
 // one named Timed is the row's time. Missing: the input could not be made.
 void xRowOf(benchmark::State &State, Side S, bool Missing,
@@ -1331,6 +1457,28 @@ X_ROW(Save_11MB, "11MB", "save_ms");
 X_ROW(Save_100MB, "100MB", "save_ms");
 X_ROW(Save_50MB_line, "50MB_line", "save_ms");
 X_ROW(Save_100MB_latin1, "100MB_latin1", "save_ms");
+
+void XSaveTypingRow(benchmark::State &State, Side S, const char *Kind, const char *Timed)
+{
+    const QString file = inputFor(Kind);
+    xRowOf(
+        State, S, file.isEmpty(),
+        [&](Figures &F, QString &Error) { return xSaveTypingRun(S, file, F, Error); }, Timed);
+}
+
+void XCorvaneSaveTyping(benchmark::State &State, const char *Kind, const char *Timed)
+{
+    XSaveTypingRow(State, Side::Corvane, Kind, Timed);
+}
+
+void XKateSaveTyping(benchmark::State &State, const char *Kind, const char *Timed)
+{
+    XSaveTypingRow(State, Side::Kate, Kind, Timed);
+}
+
+// Keys typed through the save of the big sheet.
+ONE_RUN(XCorvaneSaveTyping, SaveTyping_100MB, "100MB", "longest_unanswered_ms");
+ONE_RUN(XKateSaveTyping, SaveTyping_100MB, "100MB", "longest_unanswered_ms");
 
 // ---------------------------------------------------------------------------
 // Go to Line until the screen is complete, from outside: the 102.7 MB sheet opened and

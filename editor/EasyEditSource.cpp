@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <limits>
 #include <climits>
 
 namespace editor {
@@ -470,6 +471,12 @@ void TCustomEasyEditSource::SetJustSaved()
 {
     FSaveModifiedIdx = FUndoList.Count();
     SetModified(false);
+}
+
+void TCustomEasyEditSource::ForgetSavePoint()
+{
+    FSaveModifiedIdx = std::numeric_limits<int>::max();
+    SetModified(true);
 }
 
 void TCustomEasyEditSource::SetText(const QString &Text)

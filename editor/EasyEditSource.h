@@ -307,6 +307,10 @@ public:
     bool Modified() const { return FModified; }
     void SetModified(bool Value);
     void SetJustSaved();
+    // The file was saved from a text that has been edited since: it stays modified, and no
+    // step of Undo or Redo counts as the saved text any more (a typed key may have joined
+    // the step the saved text ended with).
+    void ForgetSavePoint();
     TEasyStrings &Strings() { return *FStrings; }
     const TEasyStrings &Strings() const { return *FStrings; }
     // Replaces the document's text as a whole (not through the primitives).

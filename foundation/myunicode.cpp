@@ -1009,41 +1009,53 @@ bool SaveTextToFile(const QString &Text, const QString &FileName, const TEncodin
         FileName, Encoding, Error);
 }
 
+bool WriteTextPieces(const TTextProducer &Text, platform::CheckedFile &File,
+                     const TEncoding *Encoding, QString *Error)
+{
+    auto failed = [&](const QString &Why) {
+        if (Error)
+            *Error = Why;
+        return false;
+    };
+    if (!Encoding)
+        Encoding = TEncoding::Default();
+    if (!File.open(QIODevice::WriteOnly))
+        return failed(File.errorString());
+    const QByteArray preamble = Encoding->GetPreamble();
+    if (File.write(preamble) != preamble.size())
+        return failed(File.errorString());
+    bool writeFailed = false;
+    const TUtf8Put putUtf8 = [&](QByteArrayView Utf8) {
+        writeFailed = File.write(Utf8.data(), Utf8.size()) != Utf8.size();
+        return !writeFailed;
+    };
+    const bool whole = Text(
+        [&](QStringView Piece) {
+            const QByteArray bytes = Encoding->GetBytes(Piece);
+            writeFailed = File.write(bytes) != bytes.size();
+            return !writeFailed;
+        },
+        Encoding->CodePage() == 65001 ? putUtf8 : TUtf8Put());
+    if (writeFailed)
+        return failed(File.errorString());
+    if (!whole)
+        return failed(QStringLiteral("The text could not be read to its end."));
+    return true;
+}
+
 bool SaveTextPiecesToFile(const TTextProducer &Text, const QString &FileName,
                           const TEncoding *Encoding, QString *Error)
 {
     try {
-        if (!Encoding)
-            Encoding = TEncoding::Default();
         platform::CheckedFile f(FileName);
-        auto failed = [&](const QString &Why) {
+        // A failure drops the temporary file (the writer's destructor).
+        if (!WriteTextPieces(Text, f, Encoding, Error))
+            return false;
+        if (!f.commit()) {
             if (Error)
-                *Error = Why;
-            return false; // the writer's destructor drops the temporary file
-        };
-        if (!f.open(QIODevice::WriteOnly))
-            return failed(f.errorString());
-        const QByteArray preamble = Encoding->GetPreamble();
-        if (f.write(preamble) != preamble.size())
-            return failed(f.errorString());
-        bool writeFailed = false;
-        const TUtf8Put putUtf8 = [&](QByteArrayView Utf8) {
-            writeFailed = f.write(Utf8.data(), Utf8.size()) != Utf8.size();
-            return !writeFailed;
-        };
-        const bool whole = Text(
-            [&](QStringView Piece) {
-                const QByteArray bytes = Encoding->GetBytes(Piece);
-                writeFailed = f.write(bytes) != bytes.size();
-                return !writeFailed;
-            },
-            Encoding->CodePage() == 65001 ? putUtf8 : TUtf8Put());
-        if (writeFailed)
-            return failed(f.errorString());
-        if (!whole)
-            return failed(QStringLiteral("The text could not be read to its end."));
-        if (!f.commit())
-            return failed(f.errorString());
+                *Error = f.errorString();
+            return false;
+        }
         return true;
     } catch (const std::exception &e) {
         if (Error)

@@ -17,6 +17,10 @@
 #include <memory>
 #include <stdexcept>
 
+namespace platform {
+class CheckedFile;
+}
+
 namespace foundation {
 
 class TLargeBuffer;
@@ -122,6 +126,12 @@ using TTextProducer = std::function<bool(const TTextPut &Put, const TUtf8Put &Pu
 // text or as bytes. Failure, and a producer that stopped, leave the file as it was.
 bool SaveTextPiecesToFile(const TTextProducer &Text, const QString &FileName,
                           const TEncoding *Encoding, QString *Error);
+// Its writing half: File opened and the text encoded into it, left uncommitted, so that a
+// caller can make it durable (File.commit()) later or on another thread. False, with the
+// reason in Error, when the file could not be opened or written or the producer stopped;
+// nothing replaces the target until the commit.
+bool WriteTextPieces(const TTextProducer &Text, platform::CheckedFile &File,
+                     const TEncoding *Encoding, QString *Error);
 
 // ---- documents ----
 

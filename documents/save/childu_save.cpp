@@ -14,15 +14,19 @@
 #include "foundation/proclib.h"
 #include "foundation/prompts.h"
 #include "foundation/stringsu.h"
+#include "platform/CheckedFile.h"
 #include "platform/ConfinedFile.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace documents {
 
@@ -30,7 +34,31 @@ namespace {
 
 constexpr int kOpenFromLimitAfterSaveAs = 5;
 
+std::atomic<quint64> backgroundSaveSerial{0};
+
 } // namespace
+
+// The file of a save written whole, being made durable on a thread of its own.
+struct TBackgroundSave {
+    std::unique_ptr<platform::CheckedFile> File;
+    std::thread Worker;
+    QString FileName, OldName;
+    quint64 Version = 0; // the text's change count the file holds
+    quint64 Serial = 0;
+    bool Saved = false;  // written by the worker, read once it has been joined
+    QString Why;
+    std::function<void(bool)> Done;
+    ~TBackgroundSave()
+    {
+        if (Worker.joinable())
+            Worker.join();
+    }
+};
+
+// Most saves are small; from about 4 MB on the sync alone leaves the window unanswered long
+// enough to notice.
+qint64 TChildForm::BackgroundSaveChars = qint64(4) << 20;
+std::function<void()> TChildForm::BeforeBackgroundCommit;
 
 void TChildForm::SetAgeForAllViews(qint64 Age)
 {
@@ -44,10 +72,77 @@ void TChildForm::SetAgeForAllViews(qint64 Age)
 bool TChildForm::SaveFile(const QString &aFilename, int aFileage, bool WillCloseAfterSave)
 {
     (void)aFileage;
+    return saveFile(aFilename, WillCloseAfterSave, nullptr);
+}
+
+void TChildForm::StartSave(std::function<void(bool Saved)> Done)
+{
+    const bool saved = saveFile(FName, false, &Done);
+    if (Done) // nothing went to the background
+        Done(saved);
+}
+
+bool TChildForm::savingFile() const
+{
+    TChildFormList &manager = FormManager();
+    for (int i = 0, n = manager.GetFormCount(); i < n; ++i)
+        if (const TChildForm *f = manager.GetChild(i);
+            f && f->FBackgroundSave && (f == this || f->FName == FName || SharesSourceWith(*f)))
+            return true;
+    return false;
+}
+
+bool TChildForm::WaitForSave()
+{
+    const std::shared_ptr<TBackgroundSave> job = std::exchange(FBackgroundSave, nullptr);
+    if (!job)
+        return true;
+    if (job->Worker.joinable()) {
+        // Only a second save, a close or the program's end waits here, for the sync alone.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        job->Worker.join();
+        QGuiApplication::restoreOverrideCursor();
+    }
+    return completeBackgroundSave(*job);
+}
+
+bool TChildForm::completeBackgroundSave(TBackgroundSave &Job)
+{
+    bool saved = Job.Saved;
+    if (!saved) {
+        // As a save in the foreground tells it; the document stays modified, the old file
+        // as it was.
+        foundation::ShowMessage(foundation::SaveError + QStringLiteral("\r\n\r\n") +
+                                    (Job.Why.isEmpty()
+                                         ? QStringLiteral("The file could not be written.")
+                                         : Job.Why),
+                                foundation::MessageKind::Error);
+    } else {
+        finishSave(Job.FileName, Job.OldName,
+                   EditSource().Strings().ChangeCount() != Job.Version);
+        FireDocumentSignal(QStringLiteral("document_after_save"), this);
+    }
+    if (const std::function<void(bool)> done = std::move(Job.Done))
+        done(saved);
+    return saved;
+}
+
+bool TChildForm::saveFile(const QString &aFilename, bool WillCloseAfterSave,
+                          std::function<void(bool)> *Done)
+{
     // Asked again while its own save serves the event loop: nothing is written twice at
     // once, and nothing closes the window under the running save.
     if (FSaving)
         return false;
+    // A save still making the file durable ends first, here and in every view of the
+    // document: two saves never write one file at once, and this one sees its outcome.
+    {
+        TChildFormList &manager = FormManager();
+        for (int i = 0; i < manager.GetFormCount(); ++i)
+            if (TChildForm *f = manager.GetChild(i);
+                f && f->FBackgroundSave && (f == this || SharesSourceWith(*f) || f->FName == aFilename))
+                f->WaitForSave();
+    }
     FireDocumentSignal(QStringLiteral("document_before_save"), this);
     const foundation::TFilesOptions &files = foundation::Options.Files;
 
@@ -110,9 +205,10 @@ bool TChildForm::SaveFile(const QString &aFilename, int aFileage, bool WillClose
         return true;
     }
 
-    if (!saveLocalFile(aFilename))
+    if (!saveLocalFile(aFilename, Done))
         return false;
-    FireDocumentSignal(QStringLiteral("document_after_save"), this);
+    if (!FBackgroundSave) // else once the file is durable
+        FireDocumentSignal(QStringLiteral("document_after_save"), this);
     return true;
 }
 
@@ -219,7 +315,7 @@ bool TChildForm::keepsEveryCharacter(const foundation::TTextProducer &Text)
     return true;
 }
 
-bool TChildForm::saveLocalFile(const QString &aFilename)
+bool TChildForm::saveLocalFile(const QString &aFilename, std::function<void(bool)> *Done)
 {
     if (FSaveMarkers)
         UpdateIncludeFiles(*Editor, QFileInfo(aFilename).absolutePath());
@@ -232,8 +328,18 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
         else if (const auto &status = ShellHooks().SetStatusMessage)
             status(backupError, true);
     }
+    // The user's save of a big document goes on in the background once its bytes are all
+    // in the new file: the sync is most of the time a big save takes, and the text on disk
+    // is then fixed whatever is typed meanwhile.
+    // (A save confined for an agent stays on its thread, where its confinement holds.)
+    QString inside;
+    const bool background = Done &&
+                            EditSource().Strings().CharCount() >= BackgroundSaveChars &&
+                            !platform::ConfinedScope::folderFor(aFilename, inside);
+    std::unique_ptr<platform::CheckedFile> written;
+    quint64 version = 0;
     QString why;
-    if (!writeSavedText(aFilename, why)) {
+    if (!writeSavedText(aFilename, why, background ? &written : nullptr, &version)) {
         if (why.isEmpty())
             return false; // the user kept the document unsaved
         // A save for an agent (under its confinement) is told by the agent's
@@ -242,6 +348,41 @@ bool TChildForm::saveLocalFile(const QString &aFilename)
             foundation::ShowMessage(foundation::SaveError + QStringLiteral("\r\n\r\n") + why,
                                     foundation::MessageKind::Error);
         return false;
+    }
+    if (written) {
+        auto job = std::make_shared<TBackgroundSave>();
+        job->File = std::move(written);
+        job->FileName = aFilename;
+        job->OldName = FName;
+        job->Version = version;
+        job->Serial = ++backgroundSaveSerial;
+        job->Done = std::exchange(*Done, {});
+        FBackgroundSave = job;
+        // The job outlives the thread: the window holds it until it has joined the thread.
+        TBackgroundSave *raw = job.get();
+        raw->Worker = std::thread([this, raw] {
+            try {
+                if (BeforeBackgroundCommit)
+                    BeforeBackgroundCommit();
+                raw->Saved = raw->File->commit();
+                if (!raw->Saved)
+                    raw->Why = raw->File->errorString();
+            } catch (const std::exception &e) {
+                raw->Saved = false;
+                raw->Why = QString::fromLocal8Bit(e.what());
+            }
+            // Finished on the window's thread; not at all when the window went first (its
+            // destructor joined this thread; Qt drops the call with it).
+            const quint64 serial = raw->Serial;
+            QMetaObject::invokeMethod(
+                this,
+                [this, serial] {
+                    if (FBackgroundSave && FBackgroundSave->Serial == serial)
+                        WaitForSave();
+                },
+                Qt::QueuedConnection);
+        });
+        return true;
     }
     finishSave(aFilename, FName);
     return true;
@@ -273,7 +414,9 @@ bool TChildForm::writeRemoteCopy(QString &Copy, QString &Why)
     return false;
 }
 
-bool TChildForm::writeSavedText(const QString &aFilename, QString &Why)
+bool TChildForm::writeSavedText(const QString &aFilename, QString &Why,
+                                std::unique_ptr<platform::CheckedFile> *Uncommitted,
+                                quint64 *Version)
 {
     Why.clear();
     // The text goes to the file a piece at a time, straight from the lines: a big document
@@ -315,10 +458,27 @@ bool TChildForm::writeSavedText(const QString &aFilename, QString &Why)
         version = lines.ChangeCount();
         if (!keepsEveryCharacter(text))
             return false; // Why stays empty: the user chose not to save
-        saved = foundation::SaveTextPiecesToFile(text, aFilename, TextEncoding, &why);
+        if (Uncommitted) {
+            try {
+                auto file = std::make_unique<platform::CheckedFile>(aFilename);
+                saved = foundation::WriteTextPieces(text, *file, TextEncoding, &why);
+                if (saved)
+                    *Uncommitted = std::move(file);
+            } catch (const std::exception &e) {
+                why = QString::fromLocal8Bit(e.what());
+                saved = false;
+            }
+        } else {
+            saved = foundation::SaveTextPiecesToFile(text, aFilename, TextEncoding, &why);
+        }
     }
-    if (saved && lines.ChangeCount() != version)
+    if (saved && lines.ChangeCount() != version) {
         saved = false; // cannot happen while input waits; said plainly if it ever does
+        if (Uncommitted)
+            Uncommitted->reset(); // the temporary file goes, the old file stays
+    }
+    if (Version)
+        *Version = version;
     if (!saved) {
         if (lines.ChangeCount() != version)
             why = QStringLiteral("The text was changed while it was being saved.");
@@ -328,13 +488,19 @@ bool TChildForm::writeSavedText(const QString &aFilename, QString &Why)
     return true;
 }
 
-void TChildForm::finishSave(const QString &aFilename, QString OldName)
+void TChildForm::finishSave(const QString &aFilename, QString OldName, bool TextChanged)
 {
     const TShellHooks &hooks = ShellHooks();
-    if (hooks.SetStatusModified && FormManager().ActiveChild() == this)
-        hooks.SetStatusModified(false);
-    EditSource().SetJustSaved();
-    FlagIsDirty = false;
+    if (TextChanged) {
+        // Edits typed after the saved bytes were taken: not on disk, so still modified and
+        // still to be copied for recovery.
+        EditSource().ForgetSavePoint();
+    } else {
+        if (hooks.SetStatusModified && FormManager().ActiveChild() == this)
+            hooks.SetStatusModified(false);
+        EditSource().SetJustSaved();
+        FlagIsDirty = false;
+    }
     if (foundation::Options.Files.CrashRecovery)
         foundation::RemoveRecoveryCopy(FName, FCaption);
     UpdateDocumentPanel(this, 1);
@@ -471,6 +637,10 @@ void TChildForm::noteFileGone()
 void TChildForm::OnActivateTimer()
 {
     if (!FormManager().ActiveChild() || FlagClosed)
+        return;
+    // Our own save renames the new file in before it sets the age it expects: the check
+    // waits for it (and then finds no change).
+    if (savingFile())
         return;
     if (!FileChangedOnDisk(FName, FAge, !IsModified())) {
         noteFileGone();

@@ -143,12 +143,16 @@ void SaveActiveDocument()
     TChildForm *form = GetActiveChild();
     if (!form)
         return;
-    form->SaveFile(form->FName, 0, false);
+    // The previews read the file once it is on disk, which a big save reaches after it
+    // has handed the window back.
+    const QPointer<TChildForm> saved(form);
+    form->StartSave([saved](bool) {
+        if (saved && foundation::Options.Tools.RefreshPreviewOnSave)
+            if (const auto &refresh = ShellHooks().RefreshVisiblePreviews)
+                refresh(saved->FName);
+    });
     if (const auto &note = ShellHooks().NoteMacroSave)
         note(form);
-    if (foundation::Options.Tools.RefreshPreviewOnSave)
-        if (const auto &refresh = ShellHooks().RefreshVisiblePreviews)
-            refresh(form->FName);
 }
 
 bool SaveAllModified()

@@ -78,6 +78,9 @@ TChildForm::TChildForm(QWidget *Parent) : QWidget(Parent)
 
 TChildForm::~TChildForm()
 {
+    // A file still being made durable is made so before the window goes (its outcome can
+    // no longer be told here: closing waited for it, this is for the program's end).
+    FBackgroundSave.reset();
     FormDestroy();
     Editor->removeEventFilter(this);
     Editor->viewport()->removeEventFilter(this);
@@ -384,6 +387,7 @@ void TChildForm::FormCloseQuery(bool &CanClose)
 
 void TChildForm::FormClose()
 {
+    WaitForSave();
     const TShellHooks &hooks = ShellHooks();
     if (!FlagTabClosing && hooks.ClosePanel && hooks.IsDocked && hooks.IsDocked(this)) {
         // The dock panel goes first; the question was asked already.
@@ -420,6 +424,9 @@ void TChildForm::closeEvent(QCloseEvent *Event)
         Event->accept();
         return;
     }
+    // A save still syncing ends first: the question below then knows whether the text is
+    // on disk, and a failed sync is told while the text is still here to save again.
+    WaitForSave();
     bool canClose = true;
     if (!FSkipCloseQuery)
         FormCloseQuery(canClose);

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,10 @@ class QScrollArea;
 class QSplitter;
 class QTabBar;
 
+namespace platform {
+class CheckedFile;
+}
+
 namespace editor {
 class TEasyEdit;
 class TCustomEasyEdit;
@@ -37,6 +42,7 @@ class TCustomEasyEdit;
 namespace documents {
 
 class TPreviewEngine;
+struct TBackgroundSave;
 class TPreviewArea;
 class TDocCompletion;
 
@@ -111,6 +117,21 @@ public:
     // overwritten (the text is then still unsaved).
     bool SaveFile(const QString &aFilename, int aFileage, bool WillCloseAfterSave);
     void SaveFileAs(bool NoChDir);
+    // The user's own Save: as SaveFile, but a document of BackgroundSaveChars or more has
+    // its file made durable (synced and renamed over the old one) on a thread of its own
+    // once every byte is written, while the window goes on taking keys. Those keys are not
+    // in that save and leave the document modified. Done(saved) runs once the save ended,
+    // at once when nothing went to the background.
+    void StartSave(std::function<void(bool Saved)> Done);
+    // A save whose file is still being made durable is waited for and finished (its
+    // failure told, the document marked saved or not); false when it failed. Every other
+    // save, and closing the window, wait for it first.
+    bool WaitForSave();
+    bool SaveRunning() const { return FSaving || FBackgroundSave != nullptr; }
+    // Smaller documents are saved at once: their sync costs less than a thread's start.
+    static qint64 BackgroundSaveChars;
+    // For tests: runs on the thread that makes the file durable, before it does.
+    static std::function<void()> BeforeBackgroundCommit;
     // The changed-on-disk check, after activation and after replacements on disk.
     void OnActivateTimer();
     // The file age of this window and of every other view of its document.
@@ -299,12 +320,23 @@ private:
     void applyEditorOptions(bool DynamicOff);
     void applyColors(bool DynamicOff);
     bool dynamicHighlightingOff() const;
-    bool saveLocalFile(const QString &aFilename);
+    // The save behind SaveFile and StartSave; with Done, the local file may be made durable
+    // in the background, and Done is then taken (left empty) to run once it is.
+    bool saveFile(const QString &aFilename, bool WillCloseAfterSave,
+                  std::function<void(bool)> *Done);
+    bool saveLocalFile(const QString &aFilename, std::function<void(bool)> *Done);
+    bool completeBackgroundSave(TBackgroundSave &Job);
+    // A window whose file one of the document's views is still making durable.
+    bool savingFile() const;
     // Writes the text to FileName as every save writes it: the lines with the
     // TextFormat setting's breaks, none after the last, in the document's
     // encoding (asking first when its code page cannot hold every character).
     // False with Why empty when the user chose not to save, else with the reason.
-    bool writeSavedText(const QString &FileName, QString &Why);
+    // With Uncommitted, the written file is handed back uncommitted instead, and Version
+    // is the text's change count it holds.
+    bool writeSavedText(const QString &FileName, QString &Why,
+                        std::unique_ptr<platform::CheckedFile> *Uncommitted = nullptr,
+                        quint64 *Version = nullptr);
     // The same bytes in a private temporary file of their own, for an upload.
     bool writeRemoteCopy(QString &Copy, QString &Why);
     // A save is writing the file (it serves the event loop between its pieces).
@@ -315,8 +347,11 @@ private:
     // was deleted behind the document, which then counts as modified.
     void noteFileGone();
     bool keepsEveryCharacter(const foundation::TTextProducer &Text);
-    // OldName is a copy: the window's own name changes on the way.
-    void finishSave(const QString &aFilename, QString OldName);
+    // The file being made durable on a thread of its own, while the window takes keys.
+    std::shared_ptr<TBackgroundSave> FBackgroundSave;
+    // OldName is a copy: the window's own name changes on the way. TextChanged: the text was
+    // edited after the saved bytes were taken, and stays modified.
+    void finishSave(const QString &aFilename, QString OldName, bool TextChanged = false);
 
     void CreatePreviewArea();
     void CreatePreviewActions();
