@@ -7,6 +7,7 @@
 #include "SiteProgram.h"
 
 #include "documents/css/mz_cssedit.h"
+#include "shell/caret/caretfeatures.h"
 
 #include <QAction>
 
@@ -50,9 +51,12 @@ protected:
     {
         return shell::TDataActions::Instance()->Action(QString::fromLatin1(Name));
     }
-    // Runs a command as its menu item does, once the caret has made it available.
+    // Runs a command as its menu item does, once the caret has made it
+    // available: the caret's tools have followed the caret, as they do once
+    // its moves pause.
     void run(const char *Name)
     {
+        shell::TCaretFeatures::Instance().RefreshCSSToolbar();
         ASSERT_TRUE(waitFor([&] { return command(Name)->isEnabled(); })) << Name;
         command(Name)->trigger();
         QApplication::processEvents();
@@ -123,6 +127,7 @@ TEST_F(SassRules, InsertBracesIsOffInIndentedSassAndSaysWhy)
     ASSERT_TRUE(sass);
     const std::string original = textOf(sass).toStdString();
     clickInto(sass, 8, 4);
+    shell::TCaretFeatures::Instance().RefreshCSSToolbar();
     ASSERT_TRUE(waitFor([&] { return command("ActCSSDuplicate")->isEnabled(); }));
     QAction *braces = command("ActCSSBraces");
     EXPECT_FALSE(braces->isEnabled());
