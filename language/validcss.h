@@ -79,6 +79,12 @@ public:
                                                   const QString &profile);
 };
 
+// The type words a profile may write in a property's list and the value
+// check reads ("<length>", "<color>", "<imageurl>" ...); "<mixed>" opens a
+// shorthand's list. Any other word in angle brackets must be a name of the
+// profile's "%types", or it would be read as a keyword no value can match.
+const QSet<QString> &CssTypeWords();
+
 // Installed font families; the shell sets this (the validator accepts them as
 // keywords wherever a profile lists "<font>"). Empty by default.
 extern std::function<QStringList()> InstalledFontFamilies;

@@ -198,6 +198,21 @@ bool parseCssDouble(const QString &text, double &value)
 
 } // namespace
 
+const QSet<QString> &CssTypeWords()
+{
+    static const QSet<QString> set = [] {
+        QSet<QString> s;
+        for (const char *w :
+             {"<mixed>", "<number>", "<integer>", "<length>", "<percentage>", "<angle>", "<flex>",
+              "<frequency>", "<time>", "<semitones>", "<decibel>", "<resolution>", "<color>",
+              "<url>", "<imageurl>", "<gradient>", "<text-shadow>", "<box-shadow>", "<slash>",
+              "<multiple-values>", "<font>", "<string>", "<ident>", "<bracketed-ident>"})
+            s.insert(QLatin1String(w));
+        return s;
+    }();
+    return set;
+}
+
 // --- building blocks ------------------------------------------------------------
 
 bool CheckCssNumber(const QString &text, const QString &signs, QString &number, const QString &kind,

@@ -19,6 +19,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <tuple>
+#include <utility>
+
 namespace documents {
 
 using edit::kCrLf;
@@ -60,10 +63,6 @@ language::TStyleSelectors parseRules(const TChildForm &Form, const QString &Text
     language::TStyleSelectors rules;
     const bool separate = foundation::Options.CSS.CSSSelSeparate;
     const language::TStyleDialect dialect = StyleDialectOfDocument(Form.DocType, Form.FName);
-    // These commands write braced rules, which the indented syntax cannot
-    // hold: there they find no rule to work on, as before.
-    if (dialect == language::TStyleDialect::Sass)
-        return rules;
     if (isStyleSheetType(Form.DocType))
         language::ParseStyleSheet(Text, separate, rules, language::TStyleTexts::Full, dialect);
     else
@@ -77,8 +76,183 @@ struct TRuleAtCaret {
     QString Text;
     language::TStyleSelectors Rules;
     int Index = -1;
+    bool Indented = false; // the indented syntax of Sass: no braces, no semicolons
     const language::TStyleSelector *Rule() const { return Index >= 0 ? &Rules[Index] : nullptr; }
 };
+
+// --- rules of the indented syntax, found by their lines ----------------------------
+// (positions 0-based)
+
+bool isIndentedSass(const TChildForm &Form)
+{
+    return StyleDialectOfDocument(Form.DocType, Form.FName) == language::TStyleDialect::Sass;
+}
+
+int sassLineStart(const QString &Text, int Pos)
+{
+    while (Pos > 0 && Text.at(Pos - 1) != u'\n' && Text.at(Pos - 1) != u'\r')
+        --Pos;
+    return Pos;
+}
+
+int sassLineEnd(const QString &Text, int Pos)
+{
+    while (Pos < Text.size() && Text.at(Pos) != u'\n' && Text.at(Pos) != u'\r')
+        ++Pos;
+    return Pos;
+}
+
+// The start of the line after the one ending at End; -1 at the text's end.
+int sassNextLine(const QString &Text, int End)
+{
+    if (End >= Text.size())
+        return -1;
+    return End + (Text.at(End) == u'\r' && End + 1 < Text.size() && Text.at(End + 1) == u'\n'
+                      ? 2
+                      : 1);
+}
+
+// The end of the line before the one starting at Start; -1 on the first line.
+int sassPreviousLineEnd(const QString &Text, int Start)
+{
+    if (Start <= 0)
+        return -1;
+    int end = Start - 1;
+    if (end > 0 && Text.at(end) == u'\n' && Text.at(end - 1) == u'\r')
+        --end;
+    return end;
+}
+
+QString sassIndentOf(const QString &Text, int LineStart)
+{
+    int p = LineStart;
+    while (p < Text.size() && (Text.at(p) == u' ' || Text.at(p) == u'\t'))
+        ++p;
+    return Text.mid(LineStart, p - LineStart);
+}
+
+bool sassBlankLine(const QString &Text, int LineStart)
+{
+    const int content = LineStart + int(sassIndentOf(Text, LineStart).size());
+    return content >= Text.size() || Text.at(content) == u'\r' || Text.at(content) == u'\n';
+}
+
+bool sassCommentLine(const QString &Text, int LineStart)
+{
+    const QStringView rest = QStringView(Text).mid(LineStart + sassIndentOf(Text, LineStart).size());
+    return rest.startsWith(u"//") || rest.startsWith(u"/*");
+}
+
+// Where a rule of the indented syntax lies: its selector line(s) and the
+// lines indented below them, comment lines at their end included.
+struct TSassRuleLines {
+    int HeadLine = 0;  // start of the selector's first line
+    int HeadEnd = 0;   // end of its last line
+    int BlockEnd = 0;  // end of the rule's last line
+    QString Indent;    // of the selector
+};
+
+TSassRuleLines sassRuleLines(const QString &Text, const language::TStyleSelector &Rule)
+{
+    TSassRuleLines out;
+    out.HeadLine = sassLineStart(Text, std::max(0, Rule.Start - 1));
+    out.Indent = sassIndentOf(Text, out.HeadLine);
+    out.HeadEnd = sassLineEnd(Text, std::max(0, Rule.StyleStart - 1));
+    out.BlockEnd = sassLineEnd(Text, std::max(out.HeadEnd, Rule.StyleEnd - 2));
+    // Lines below the last code that are indented under the selector can
+    // only be comments; they go with the rule.
+    for (int line = sassNextLine(Text, out.BlockEnd); line >= 0;
+         line = sassNextLine(Text, sassLineEnd(Text, line))) {
+        if (sassBlankLine(Text, line))
+            continue;
+        if (sassIndentOf(Text, line).size() <= out.Indent.size())
+            break;
+        out.BlockEnd = sassLineEnd(Text, line);
+    }
+    return out;
+}
+
+// Whether the line starting at Line belongs to a comment block: a comment
+// line at the selector's indent, or a line indented under one.
+bool sassInCommentBlock(const QString &Text, int Line, int Indent)
+{
+    for (int l = Line; l >= 0;) {
+        if (!sassBlankLine(Text, l) && sassIndentOf(Text, l).size() <= Indent)
+            return sassIndentOf(Text, l).size() == Indent && sassCommentLine(Text, l);
+        const int end = sassPreviousLineEnd(Text, l);
+        l = end < 0 ? -1 : sassLineStart(Text, end);
+    }
+    return false;
+}
+
+// What deleting an indented rule removes: from the end of the code before
+// it (the blank lines and the comments that describe it go too) to the end
+// of its last line. A rule at the top takes the blank lines after it instead.
+std::pair<int, int> sassDeletionRange(const QString &Text, const TSassRuleLines &Lines)
+{
+    int from = Lines.HeadLine;
+    for (;;) {
+        const int end = sassPreviousLineEnd(Text, from);
+        if (end < 0)
+            break;
+        const int line = sassLineStart(Text, end);
+        if (!sassBlankLine(Text, line) &&
+            !sassInCommentBlock(Text, line, int(Lines.Indent.size())))
+            return {end, Lines.BlockEnd};
+        from = line;
+    }
+    int to = Lines.BlockEnd;
+    for (int line = sassNextLine(Text, to); line >= 0 && sassBlankLine(Text, line);
+         line = sassNextLine(Text, sassLineEnd(Text, line)))
+        to = sassLineEnd(Text, line);
+    const int next = sassNextLine(Text, to);
+    return {0, next < 0 ? int(Text.size()) : next};
+}
+
+// The text of one rule per selector of the indented syntax, each on a new
+// line after a blank one when EmptyLineBefore: the selector at Indent and
+// Body below it, or an empty line where the first declaration goes (the
+// caret puts its indent there: a line of blanks alone would be trimmed).
+QString sassRulesText(const QStringList &Selectors, const QString &Indent, const QString &Body,
+                      bool EmptyLineBefore, bool FirstOnNewLine)
+{
+    QString out;
+    for (int i = 0; i < Selectors.size(); ++i) {
+        if (i > 0 || FirstOnNewLine)
+            out += kCrLf;
+        if (EmptyLineBefore)
+            out += kCrLf;
+        out += Indent + Selectors[i].trimmed() + kCrLf + Body;
+    }
+    return out;
+}
+
+// The indent of a rule's declarations: that of its first line below the
+// selector, else one unit deeper than the selector.
+QString sassBodyIndent(const QString &Text, int BodyStart, const QString &Indent)
+{
+    if (BodyStart >= 0 && !sassBlankLine(Text, BodyStart)) {
+        const QString own = sassIndentOf(Text, BodyStart);
+        if (own.size() > Indent.size())
+            return own;
+    }
+    return Indent + indentUnit();
+}
+
+int sassIndentWidth(const QString &Indent)
+{
+    const int tab = std::max(1, foundation::Options.Settings.TabSize);
+    return int(Indent.size() + Indent.count(u'\t') * (tab - 1));
+}
+
+QStringList selectorParts(const QString &Selector, bool Single)
+{
+    if (Single)
+        return {Selector};
+    QStringList parts = Selector.split(u';');
+    parts.removeIf([](const QString &p) { return p.trimmed().isEmpty(); });
+    return parts;
+}
 
 // False without a document.
 bool ruleAtCaret(TRuleAtCaret &Out)
@@ -87,6 +261,7 @@ bool ruleAtCaret(TRuleAtCaret &Out)
     if (!Out.Form || !Out.Form->Editor)
         return false;
     Out.Text = Out.Form->TextWithBreaks();
+    Out.Indented = isIndentedSass(*Out.Form);
     Out.Rules = parseRules(*Out.Form, Out.Text);
     Out.Index = CssRuleAtCaretIndex(Out.Rules, Out.Form->Editor->GetSelStart());
     return true;
@@ -140,6 +315,53 @@ void replaceAt(editor::TCustomEasyEdit &Editor, int Offset, int Length, const QS
         Editor.SetSelText(Text);
 }
 
+// The indented form of newRulesAtCaret's insertion: after the rule at the
+// caret's last line, or (a new rule) at the caret.
+void newIndentedRules(const TRuleAtCaret &At, const QString &Selector, bool Single, bool Duplicate)
+{
+    editor::TCustomEasyEdit &e = *At.Form->Editor;
+    const QStringList parts = selectorParts(Selector, Single);
+    int at = 0;
+    int replaced = 0;
+    QString text;
+    QString bodyIndent;
+    if (const language::TStyleSelector *rule = At.Rule()) {
+        const TSassRuleLines lines = sassRuleLines(At.Text, *rule);
+        const int bodyStart = sassNextLine(At.Text, lines.HeadEnd);
+        const QString body = Duplicate && bodyStart >= 0
+                                 ? At.Text.mid(bodyStart, lines.BlockEnd - bodyStart)
+                                 : QString();
+        bodyIndent = sassBodyIndent(At.Text, bodyStart, lines.Indent);
+        at = lines.BlockEnd;
+        text = sassRulesText(parts, lines.Indent, body, true, true);
+    } else if (!Duplicate) {
+        edit::DropSelection(e);
+        at = e.GetSelStart();
+        const int line = sassLineStart(At.Text, at);
+        const QString before = At.Text.mid(line, at - line);
+        // On a line with nothing before the caret the rule starts there.
+        const bool blank = edit::IsBlankText(before);
+        const QString indent = blank ? before : sassIndentOf(At.Text, line);
+        bodyIndent = indent + indentUnit();
+        text = sassRulesText(parts, indent, QString(), false, !blank);
+        if (blank) {
+            at = line;
+            replaced = int(before.size());
+        }
+    } else {
+        return;
+    }
+    {
+        edit::TEditGroup group(e);
+        replaceAt(e, at, replaced, text);
+    }
+    edit::DropSelection(e);
+    e.SetSelStart(at + int(text.size()));
+    e.SetSelLength(0);
+    if (!Duplicate)
+        e.SetCurrentPosition(QPoint(sassIndentWidth(bodyIndent), e.CurrentPosition().y()));
+}
+
 // Asks for the selectors, then inserts one rule per selector after the rule
 // at the caret (with its body when Duplicate), or at the caret.
 void newRulesAtCaret(bool Duplicate)
@@ -153,7 +375,9 @@ void newRulesAtCaret(bool Duplicate)
         return;
     editor::TCustomEasyEdit &e = *at.Form->Editor;
     const QPoint old = e.CurrentPosition();
-    if (const language::TStyleSelector *rule = at.Rule()) {
+    if (at.Indented) {
+        newIndentedRules(at, selector, single, Duplicate);
+    } else if (const language::TStyleSelector *rule = at.Rule()) {
         caretAfterRule(e, *rule);
         const QString body =
             Duplicate ? at.Text.mid(rule->StyleStart, rule->StyleEnd - rule->StyleStart - 1)
@@ -271,7 +495,8 @@ void InsertCssRule(const QString &Selector, const QString &Body, bool EmptyLineB
 void InsertCssBraces()
 {
     TRuleAtCaret at;
-    if (!ruleAtCaret(at))
+    // The indented syntax has no braces: its commands stay off there.
+    if (!ruleAtCaret(at) || at.Indented)
         return;
     editor::TCustomEasyEdit &e = *at.Form->Editor;
     const QPoint old = e.CurrentPosition();
@@ -377,10 +602,17 @@ void DeleteCssRuleAtCaret()
     TRuleAtCaret at;
     if (!ruleAtCaret(at) || !at.Rule())
         return;
-    const int from = ruleDeletionStart(at.Text, *at.Rule());
+    int from = 0;
+    int to = 0;
+    if (at.Indented) {
+        std::tie(from, to) = sassDeletionRange(at.Text, sassRuleLines(at.Text, *at.Rule()));
+    } else {
+        from = ruleDeletionStart(at.Text, *at.Rule());
+        to = at.Rule()->StyleEnd;
+    }
     {
         edit::TEditGroup group(*at.Form->Editor);
-        replaceAt(*at.Form->Editor, from, at.Rule()->StyleEnd - from, QString());
+        replaceAt(*at.Form->Editor, from, to - from, QString());
     }
     invokeCodeFeatures(kFeatInspector | kFeatCodeExplorer | kFeatCssToolbar);
 }

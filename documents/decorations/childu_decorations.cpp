@@ -1,6 +1,7 @@
 // The document window's caret cache, its command states and the marks it
 // puts on the editor: occurrences of the selected word, and idle counting.
 
+#include "documents/css/mz_cssedit.h"
 #include "documents/decorations/decorations.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/window/childu.h"
@@ -50,6 +51,7 @@ std::vector<TCommandState> TChildForm::CommandStates(bool FullCheck)
     in.CanUndo = Editor->CanUndo();
     in.CanRedo = Editor->CanRedo();
     in.DocType = DocType;
+    in.IndentedStyle = StyleDialectOfDocument(DocType, FName) == language::TStyleDialect::Sass;
     if (FullCheck) {
         QString word;
         in.Language = GetCodeData(word, false);

@@ -29,10 +29,10 @@ bool languageIn(L Language, std::initializer_list<L> Languages)
 class TRows {
 public:
     explicit TRows(std::vector<TCommandState> &Out) : FOut(Out) {}
-    void set(std::initializer_list<const char *> Names, bool Enabled)
+    void set(std::initializer_list<const char *> Names, bool Enabled, const QString &Reason = {})
     {
         for (const char *n : Names)
-            FOut.push_back({QString::fromLatin1(n), Enabled});
+            FOut.push_back({QString::fromLatin1(n), Enabled, Reason});
     }
 
 private:
@@ -117,8 +117,17 @@ std::vector<TCommandState> CommandStates(const TEnablingInput &In, bool FullChec
     rows.set({"MenuTables", "MenuForms", "MenuFrames", "MenuMeta"}, htmlInsert);
     rows.set({"MenuHeading"}, htmlInsert || markdown);
     rows.set({"ActScript", "ActNoscript", "ActJavaScript"}, htmlInsert);
-    rows.set({"ActCSSSelProp", "ActCSSSelSel", "ActCSSBraces", "ActCSSSelector", "ActCSSImport",
-              "ActCSSMedia", "ActCSSDuplicate", "ActCSSDelete"},
+    rows.set({"ActCSSSelProp", "ActCSSSelSel"}, css);
+    // A rule of the indented syntax is its selector line with the
+    // declarations indented below it: braces have no meaning there.
+    if (In.IndentedStyle)
+        rows.set({"ActCSSBraces"}, false,
+                 QStringLiteral("Insert Braces is off in indented Sass (.sass): a rule there is its "
+                                "selector line with the declarations indented below it, without "
+                                "braces. Create Selector writes one."));
+    else
+        rows.set({"ActCSSBraces"}, css);
+    rows.set({"ActCSSSelector", "ActCSSImport", "ActCSSMedia", "ActCSSDuplicate", "ActCSSDelete"},
              css);
     rows.set({"ActCSSParagraph"}, htmlInsert || css);
     rows.set({"ActCSSBold", "ActCSSItalic"}, htmlInsert || css || markdown);

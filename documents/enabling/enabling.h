@@ -22,6 +22,8 @@ struct TEnablingInput {
     bool CanUndo = false;
     bool CanRedo = false;
     int DocType = 0;
+    // The document is written in the indented syntax of Sass (.sass).
+    bool IndentedStyle = false;
     // The full rows only.
     TLanguageType Language = TLanguageType::ltNone;
     bool BracketPairFound = false;
@@ -32,6 +34,9 @@ struct TEnablingInput {
 struct TCommandState {
     QString Name; // an action, or a menu or box of the main window
     bool Enabled = false;
+    // Why a command is off in this document, for its status tip; empty when
+    // the ordinary rule (no document, wrong language at the caret) says it.
+    QString Reason;
     bool operator==(const TCommandState &) const = default;
 };
 

@@ -172,6 +172,50 @@ TEST_F(CssEdit, SassAndLessRulesAreReadInTheirOwnLanguage)
         EXPECT_EQ(StyleDialectOfDocument(c.Type, QString::fromLatin1(c.Name)), c.Dialect) << c.Name;
 }
 
+// The indented syntax: a rule is found by its lines (a selector list over
+// several lines, comment lines under its last declaration) and deleted with
+// the comments above it; a rule at the top takes the blank lines after it.
+TEST_F(CssEdit, IndentedSassRulesAreDeletedByTheirLines)
+{
+    const struct {
+        const char *Text;
+        const char *Expected;
+    } cases[] = {
+        {".a\r\n  x: 1\r\n\r\n// the b\r\n//   rule\r\n.b\r\n  y: |2\r\n  // last\r\n.c\r\n  z: 3",
+         ".a\r\n  x: 1\r\n.c\r\n  z: 3"},
+        {"h1,\r\nh2\r\n  margin: |0\r\n\r\n\r\np\r\n  x: 1", "p\r\n  x: 1"},
+        // A nested rule goes with the rule it stands in.
+        {"nav\r\n  a\r\n    x: |1\r\n.b\r\n  y: 2", ".b\r\n  y: 2"},
+        // Outside every rule nothing goes.
+        {"$w: 1px|\r\n.a\r\n  x: 1", "$w: 1px\r\n.a\r\n  x: 1"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        TChildForm *f = openAt(QStringLiteral("d%1.sass").arg(++n), QString::fromLatin1(c.Text));
+        DeleteCssRuleAtCaret();
+        EXPECT_EQ(text(f), QString::fromLatin1(c.Expected)) << c.Text;
+    }
+}
+
+TEST_F(CssEdit, IndentedSassRulesAreCreatedAndDuplicatedWithoutBraces)
+{
+    // On an empty line the new rule starts there, at the line's indent, the
+    // caret one indent unit deeper on the line below.
+    TChildForm *g = openAt("e.sass", "$w: 1px\r\n\r\n  |\r\n.z\r\n  y: 2");
+    answerDialog(".new", true);
+    CreateCssRuleAtCaret();
+    EXPECT_EQ(text(g), QStringLiteral("$w: 1px\r\n\r\n  .new\r\n\r\n.z\r\n  y: 2"));
+    EXPECT_EQ(g->Editor->CurrentPosition(), QPoint(6, 3));
+
+    // A copy keeps the body as written (tabs here), the comment under its
+    // last declaration included.
+    TChildForm *f = openAt("c.sass", "\t.a\r\n\t\tx: |1\r\n\t\t// note\r\n\t.b\r\n\t\ty: 2");
+    answerDialog(".copy", true);
+    DuplicateCssRuleAtCaret();
+    EXPECT_EQ(text(f), QStringLiteral("\t.a\r\n\t\tx: 1\r\n\t\t// note\r\n\r\n\t.copy\r\n"
+                                      "\t\tx: 1\r\n\t\t// note\r\n\t.b\r\n\t\ty: 2"));
+}
+
 TEST_F(CssEdit, InsertBracesGoesAfterTheRuleWithTheCaretOnTheSelectorLine)
 {
     foundation::Options.CSS.RuleFormat = 1;

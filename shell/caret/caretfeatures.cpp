@@ -404,6 +404,13 @@ void TCaretFeatures::RefreshCSSToolbar()
         data.StyleStart = brace;
         if (brace <= 0 || !language::ParseStyleData(*text, data, -1)) {
             resetCssToolbar(false);
+            // The indented syntax of Sass has no braces to find: its rules
+            // are found by their lines, and Duplicate and Delete Selector
+            // work on them.
+            if (inSheet && documents::StyleDialectOfDocument(form->DocType, form->FName) ==
+                               language::TStyleDialect::Sass)
+                for (const char *name : {"ActCSSDuplicate", "ActCSSDelete"})
+                    setEnabled(name, true);
             return;
         }
         // 3.4 and 3.5.

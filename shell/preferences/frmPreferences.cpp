@@ -170,6 +170,15 @@ void TfmPreferences::FormShow()
         else
             html->setEditText(o.HTML.HTMLSpec);
     }
+    if (auto *profile = child<QComboBox>("cbxCSSSpec")) {
+        profile->clear();
+        profile->addItems(foundation::ShellServices().CssSpecNames);
+        // A stored name the list lacks (no list read, or a profile removed)
+        // stays as it is until another one is chosen.
+        if (profile->findText(o.CSS.CSSSpec) < 0)
+            profile->addItem(o.CSS.CSSSpec);
+        profile->setCurrentIndex(profile->findText(o.CSS.CSSSpec));
+    }
     if (auto *engine = child<QComboBox>("cbxAIEngine")) {
         QString stored = o.Tools.AIEngine;
         stored.remove(QStringLiteral(" thinking"));
@@ -678,6 +687,8 @@ bool TfmPreferences::Apply()
     for (const prefui::TExtraPrefField &field : std::as_const(prefui::ExtraPrefFields()))
         if (auto *edit = findChild<QLineEdit *>(field.ObjectName); edit && field.Write)
             field.Write(edit->text().trimmed());
+    if (auto *profile = child<QComboBox>("cbxCSSSpec"); profile && profile->currentIndex() >= 0)
+        o.CSS.CSSSpec = profile->currentText();
     if (auto *engine = child<QComboBox>("cbxAIEngine"))
         o.Tools.AIEngine = foundation::NormalizeAIEngine(
             Hooks().AI.ModelWithThinking ? Hooks().AI.ModelWithThinking(engine->currentText())
@@ -799,15 +810,15 @@ void ShowPreferences(QWidget *Owner, const QString &Page, const QString &FocusCo
     QApplication::restoreOverrideCursor();
     if (dialog.exec() != QDialog::Accepted)
         return;
-    // A changed CSS profile: the property words of the highlighter in use.
+    // A changed CSS profile: the property words of every highlighter that
+    // lists them (a style sheet in the background has its own highlighter).
     TDataMain *data = TDataMain::Instance();
-    editor::TCustomEasyEdit *active = documents::GetActiveEditor();
-    if (!data || !active)
+    if (!data)
         return;
-    if (auto *parser = qobject_cast<editor::TEasyEditorParser *>(active->Parser())) {
+    for (editor::TEasyEditorParser *parser : data->Parsers())
         data->RefreshCustomReswords(*parser);
+    if (editor::TCustomEasyEdit *active = documents::GetActiveEditor())
         active->viewport()->update();
-    }
 }
 
 void ShowAccountPreferences(QWidget *Owner)

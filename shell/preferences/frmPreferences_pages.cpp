@@ -538,6 +538,15 @@ QWidget *TfmPreferences::buildPage(const QString &Name)
             });
         connect(single, &QRadioButton::toggled, this, follow);
         follow();
+        // The profile the validator, completion, inspector and highlighter
+        // read: only the profiles the program lists, since any other name
+        // would be an empty profile that supports no property.
+        auto *row = new QHBoxLayout;
+        auto *profile = new QComboBox(page);
+        profile->setObjectName(QStringLiteral("cbxCSSSpec"));
+        row->addWidget(prefui::buddyLabel(page, QStringLiteral("CSS &profile:"), profile));
+        row->addWidget(profile, 1);
+        layout->insertLayout(0, row);
     } else if (Name == QLatin1String("Preview - General")) {
         auto *row = new QHBoxLayout;
         auto *combo = new QComboBox(page);

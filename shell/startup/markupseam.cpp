@@ -51,6 +51,7 @@ public:
             FMainWindow = Mirovel();
             FTargets.clear();
             FMissing.clear();
+            FReasoned.clear();
         }
         for (const documents::TCommandState &s : States) {
             auto it = FTargets.find(s.Name);
@@ -63,7 +64,18 @@ public:
                     FMissing.insert(s.Name);
             }
             QObject *o = it.value();
-            if (auto *a = qobject_cast<QAction *>(o))
+            auto *a = qobject_cast<QAction *>(o);
+            // A document's reason goes into the status tip while it holds,
+            // and out again when another document (or the caret) lifts it.
+            if (a && (!s.Reason.isEmpty() || FReasoned.contains(s.Name))) {
+                if (actions->UnavailableReason(a) != s.Reason)
+                    actions->SetUnavailableReason(s.Name, s.Reason);
+                if (s.Reason.isEmpty())
+                    FReasoned.remove(s.Name);
+                else
+                    FReasoned.insert(s.Name);
+            }
+            if (a)
                 actions->SetRuleEnabled(a, s.Enabled);
             else if (auto *w = qobject_cast<QWidget *>(o))
                 w->setEnabled(s.Enabled);
@@ -85,6 +97,7 @@ private:
     QPointer<QWidget> FMainWindow;
     QHash<QString, QPointer<QObject>> FTargets;
     QSet<QString> FMissing;
+    QSet<QString> FReasoned; // actions whose status tip gives a document's reason
 };
 
 TStateTargets &stateTargets()

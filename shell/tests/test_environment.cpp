@@ -82,7 +82,7 @@ TEST_F(WindowEnvironment, AFirstStartGetsTheDefaultsOfTheDataFiles)
               QStringList{foundation::GetExeDir() + "data/preview/default.htm"});
     EXPECT_EQ(services.FolderMappingList, QStringList{kDefaultFolderMapping});
     EXPECT_EQ(services.HtmlSpecNames, (QStringList{"HTML 5", "HTML 4.01", "XHTML 1.0"}));
-    EXPECT_EQ(services.CssSpecNames, QStringList{"CSS Actual"});
+    EXPECT_EQ(services.CssSpecNames, (QStringList{"CSS 1", "CSS 2.1", "CSS 3", "CSS Actual"}));
     EXPECT_EQ(env.NewDocTypes.first(), "htm");
     EXPECT_EQ(env.NewDocCaptions.first(), "HTML Document");
     EXPECT_EQ(env.DoctypeList.first(), "HTML 5=<!DOCTYPE html>");

@@ -233,6 +233,49 @@ TEST_F(Preferences, RuleFormatIsSingleLineOrMultiLinesWithABraceChoice)
     EXPECT_EQ(Options.CSS.RuleFormat, 2);
 }
 
+// The CSS profile box offers the profiles the program lists (data/cssdefs/css.dat)
+// and writes the chosen one; a stored name the list lacks is kept while the
+// dialog shows it, and is "CSS Actual" again when the settings are read.
+TEST_F(Preferences, TheCssProfileBoxOffersTheListedProfiles)
+{
+    LoadEnvironment();
+    const QStringList listed = foundation::ShellServices().CssSpecNames;
+    ASSERT_EQ(listed, (QStringList{"CSS 1", "CSS 2.1", "CSS 3", "CSS Actual"}));
+    Options.CSS.CSSSpec = "CSS 2.1";
+    {
+        TfmPreferences dialog;
+        dialog.FormShow();
+        auto *box = dialog.findChild<QComboBox *>("cbxCSSSpec");
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(box->isEditable());
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        EXPECT_EQ(items, listed);
+        EXPECT_EQ(box->currentText(), "CSS 2.1");
+        box->setCurrentIndex(box->findText("CSS 1"));
+        dialog.Apply();
+    }
+    EXPECT_EQ(Options.CSS.CSSSpec, "CSS 1");
+    foundation::ResetOptions();
+    foundation::LoadStartupSettings();
+    foundation::LoadSettings();
+    EXPECT_EQ(Options.CSS.CSSSpec, "CSS 1");
+
+    Options.CSS.CSSSpec = "CSS 9";
+    {
+        TfmPreferences dialog;
+        dialog.FormShow();
+        EXPECT_EQ(dialog.findChild<QComboBox *>("cbxCSSSpec")->currentText(), "CSS 9");
+        dialog.Apply();
+    }
+    foundation::ResetOptions();
+    foundation::LoadStartupSettings();
+    foundation::LoadSettings();
+    EXPECT_EQ(Options.CSS.CSSSpec, "CSS Actual");
+    FreeEnvironment();
+}
+
 // Apply empties the inspector and then runs the caret features that fill the
 // inspector, code explorer, markup and objects again under the new settings.
 TEST_F(Preferences, ApplyRefreshesTheToolsThatFollowTheCaret)
