@@ -194,6 +194,46 @@ TEST_F(ProgramSearch, DockedTheFindInFilesCommandsShowTheDockedBarWithTheReplace
     EXPECT_EQ(filesBar()->ReplaceValue(), "yarn");
 }
 
+// Tab in a docked bar goes from field to field as they stand, top to bottom,
+// and Shift+Tab back; the buttons beside the find field come later.
+TEST_F(ProgramSearch, TabInTheDockedBarsGoesFromTheFindFieldToTheReplacementField)
+{
+    open("site/a.css", "alpha beta alpha\n");
+    foundation::Options.Settings.FindDocked = true;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    action("ActReplace")->trigger();
+    QApplication::processEvents();
+    search::TfmFindFlat *findBar = search::FindFlat();
+    ASSERT_TRUE(findBar && searchPanelShows(findBar));
+    action("ActReplaceInFiles")->trigger();
+    QApplication::processEvents();
+    TfmFindInFilesFlat *files = filesBar();
+    ASSERT_TRUE(files && searchPanelShows(files));
+
+    const struct {
+        const char *Command;
+        QList<QWidget *> Fields;
+    } cases[] = {
+        {"ActReplace", {findBar->edFind, findBar->edReplace}},
+        {"ActReplaceInFiles", {files->edFind, files->edReplace, files->edDirectory}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Command);
+        action(c.Command)->trigger();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), c.Fields.first());
+        for (qsizetype i = 1; i < c.Fields.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), c.Fields[i]) << "Tab to field " << i;
+        }
+        for (qsizetype i = c.Fields.size() - 2; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), c.Fields[i]) << "Shift+Tab to field " << i;
+        }
+    }
+}
+
 // The docked find bar sits in the main window, whose menu bar has its own
 // Alt letters ("&AI", "&File" ...): with the keyboard in the bar, its
 // buttons' letters press the buttons, as they do in the Find window.
