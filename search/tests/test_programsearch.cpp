@@ -12,6 +12,7 @@
 #include "search/infiles/frmFindInFiles.h"
 #include "search/infiles/frmFindInFilesFlat.h"
 #include "search/output/pnOutput.h"
+#include "search/startup/searchseam.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -271,6 +272,41 @@ TEST_F(ProgramSearch, TheDockedBarsButtonLettersPressItsButtonsBeforeTheMenus)
             popup->close();
         EXPECT_EQ(activeText().section(u'\n', 0, 0), c.After);
         f->SetModified(false); // nothing to ask about at the end
+    }
+}
+
+// A message that names a line of the document: a double-click shows the
+// line without needless scrolling; where it had to scroll, the line comes
+// into the middle of the view.
+TEST_F(ProgramSearch, AMessagesLineIsShownCentredOnlyWhenItWasOutOfSight)
+{
+    documents::TChildForm *f = open("site/long.css", QByteArray(".r { color: red; }\n").repeated(300));
+    ASSERT_TRUE(f);
+    search::ShowOutputPanel(false);
+    search::TpnOutput *out = search::pnOutput();
+    ASSERT_TRUE(out);
+    QApplication::processEvents();
+    editor::TCustomEasyEdit *e = f->Editor;
+    const int rows = e->RowsShown();
+    ASSERT_GT(rows, 10);
+    const struct {
+        const char *What;
+        int Line; // 1-based, as messages name it
+        int Top;  // -1: the top row before the jump
+    } cases[] = {
+        {"a line in view", 8, -1},
+        {"a line far below", 200, 199 - (rows - 1) / 2},
+        {"a line in view again", 199 + rows / 4, -1},
+        {"a line far above", 20, std::max(0, 19 - (rows - 1) / 2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const int before = e->TopRow();
+        out->Initialize();
+        out->lvOutput->setCurrentItem(out->AddMessage(QStringLiteral("Line %1").arg(c.Line), 0));
+        out->lvOutputDblClick();
+        EXPECT_EQ(e->CurrentPosition(), QPoint(0, c.Line - 1));
+        EXPECT_EQ(e->TopRow(), c.Top < 0 ? before : c.Top);
     }
 }
 
