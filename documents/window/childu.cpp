@@ -730,6 +730,7 @@ void TChildForm::EditorSourceChanged(unsigned State)
         NeedRefresh = true;
         NeedRefreshForSync = true;
         ++EditCount;
+        DocumentChanged();
         if (FLargeTextMode) {
             PauseTimer.stop();
             PauseTimer.start();
