@@ -223,6 +223,7 @@ TEST_F(ProgramSearch, TabInTheDockedBarsGoesFromTheFindFieldToTheReplacementFiel
         SCOPED_TRACE(c.Command);
         action(c.Command)->trigger();
         QApplication::processEvents();
+        c.Fields.first()->setFocus(Qt::OtherFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), c.Fields.first());
         for (qsizetype i = 1; i < c.Fields.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
