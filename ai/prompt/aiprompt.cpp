@@ -816,6 +816,15 @@ TAssembledRequest AssembleAIRequest(const TAIRequestQueue &Input)
         QString shown = first.ShowPrompt;
         if (shown.isEmpty())
             shown = FixedQuestionText(first.Action);
+        // A conversation opened by files alone (Add files) asks nothing the
+        // chat shows: the files it was given name it in the history.
+        if (shown.isEmpty()) {
+            QStringList files;
+            for (const TAIRequestQueueItem &item : items)
+                for (const QString &f : item.SendingFiles)
+                    files << DisplayPath(f, root);
+            shown = files.join(QStringLiteral(", "));
+        }
         if (!shown.isEmpty())
             ChatHistory().SetConversationTitle(MakeConversationTitle(shown));
     }

@@ -4,7 +4,9 @@
 
 #include "AIProgram.h"
 
+#include "ai/conversation/aiconversation.h"
 #include "ai/filepicker/frmAIAddFile.h"
+#include "ai/historybrowser/aihistorylist.h"
 #include "ai/permissions/frmAISettings.h"
 #include "ai/service/aiprotocol.h"
 #include "documents/open/mz_documents.h"
@@ -61,7 +63,8 @@ TEST_F(AIProgram, ToolPermissionsNeedNoService)
 
 // "Add files" under the chat's message box sends the picked files to the
 // service as context of the conversation: all of them in one request, and
-// the chat names each file once.
+// the chat names each file once. The conversation it starts is listed in the
+// chat history under the files' names (it asks nothing that could name it).
 TEST_F(AIProgram, FilesAddedInTheChatGoInOneRequestNamedOnce)
 {
     useService();
@@ -107,6 +110,17 @@ TEST_F(AIProgram, FilesAddedInTheChatGoInOneRequestNamedOnce)
     const QString log = eval("document.getElementById('log').textContent").toString();
     EXPECT_EQ(log.count("style.css"), 1) << log.toStdString();
     EXPECT_EQ(log.count("app.js"), 1) << log.toStdString();
+
+    ai::TConversationItems listed;
+    ASSERT_TRUE(page_waits::waitUntil(
+        [&] {
+            listed = ai::LoadConversations(ai::ConversationFolder());
+            return !listed.isEmpty();
+        },
+        5000));
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_TRUE(listed[0].Title.contains("style.css") && listed[0].Title.contains("app.js"))
+        << "listed as \"" << listed[0].Title.toStdString() << "\"";
 }
 
 } // namespace

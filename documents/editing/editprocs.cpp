@@ -5,6 +5,7 @@
 #include "foundation/myunicode.h"
 #include "language/langutil.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -449,6 +450,15 @@ void JumpToPoint(editor::TCustomEasyEdit &Editor, QPoint Point, bool MarkTarget)
         source.PlaceNavigateBackMark(now.y(), now.x(), now, true);
     else
         source.PlaceNavigateBackMark(now.y(), now.x(), old, false);
+}
+
+void JumpToNamedPoint(editor::TCustomEasyEdit &Editor, QPoint Point, bool MarkTarget)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const int top = Editor.TopRow();
+    JumpToPoint(Editor, Point, MarkTarget);
+    if (Editor.TopRow() != top)
+        Editor.CenterCurrentLine(false);
 }
 
 void JumpToOffset(editor::TCustomEasyEdit &Editor, int Offset, bool MarkTarget)

@@ -69,6 +69,12 @@ void OrientSelection(editor::TCustomEasyEdit &Editor, bool CaretAtEnd);
 // A target inside a closed fold opens the fold.
 void JumpToOffset(editor::TCustomEasyEdit &Editor, int Offset, bool MarkTarget);
 void JumpToPoint(editor::TCustomEasyEdit &Editor, QPoint Point, bool MarkTarget);
+// A jump to a place a message names (a script error, a checker's message, a
+// link to a file's line): where the line shows already nothing scrolls,
+// otherwise it is centred. Layouts still pending (the code view shown again
+// in place of the preview, a document just opened) are settled first: on
+// the size it had before, the editor put the line on its top row.
+void JumpToNamedPoint(editor::TCustomEasyEdit &Editor, QPoint Point, bool MarkTarget);
 
 // What the document's leading white space looks like: read from its first
 // 10,001 lines once and kept until an edit reaches those lines, so that a

@@ -1,5 +1,6 @@
 #include "documents/open/mz_documents.h"
 
+#include "documents/editing/editprocs.h"
 #include "documents/editing/edittext.h"
 #include "documents/htmledit/mz_htmledit.h"
 
@@ -610,12 +611,8 @@ bool OpenFileAtLine(const QString &FileName, int Line, int Column)
     const bool result = found || OpenFile(FileName, false);
     if (result && Line > 0) {
         if (editor::TCustomEasyEdit *e = GetActiveEditor()) {
-            const QPoint old = e->CurrentPosition();
-            e->EditSource()->PlaceNavigateBackMark(old.y(), old.x(), old, true);
             const int line = std::min(Line - 1, std::max(0, e->LineCount() - 1));
-            e->SetCurrentPosition(QPoint(std::max(0, Column), line));
-            e->EditSource()->PlaceNavigateBackMark(line, Column, old, true);
-            e->EnsureCaretVisible();
+            JumpToNamedPoint(*e, QPoint(std::max(0, Column), line), true);
             try {
                 e->setFocus();
             } catch (...) {

@@ -131,6 +131,7 @@ void TChildForm::WebBrowserNavigate(const QString &Url, bool SaveScrollPosition)
         return;
     // What the page loaded shows, when it is the preview file as just written.
     FShownPageText = PreviewPageText;
+    FChangesShown = DocumentChanges();
     pageLoadStarts();
     FEngine->Navigate(Url, SaveScrollPosition);
 }
@@ -138,6 +139,7 @@ void TChildForm::WebBrowserNavigate(const QString &Url, bool SaveScrollPosition)
 void TChildForm::ReloadPreview()
 {
     FShownPageText = PreviewPageText;
+    FChangesShown = DocumentChanges();
     pageLoadStarts();
     if (FEngine)
         FEngine->Reload();
@@ -187,6 +189,26 @@ void StyleSheetEdited(const QString &FileName)
 {
     TStyleSheetEdits &edits = sheetEdits();
     edits.Last[FileName] = ++edits.Count;
+}
+
+namespace {
+
+quint64 &documentChangeCount()
+{
+    static quint64 count = 0;
+    return count;
+}
+
+} // namespace
+
+quint64 DocumentChanges()
+{
+    return documentChangeCount();
+}
+
+void DocumentChanged()
+{
+    ++documentChangeCount();
 }
 
 // The view's preview opened again: engine, preview file, the address loaded

@@ -553,8 +553,11 @@ void TChildForm::refreshPreview(bool InPlace)
         prepare(oldAddress, DocType);
         prepare(address, DocType);
     }
-    if (DecideRefresh(oldAddress, address, GetPreviewUrl(), FlagReloadWebBrowser) ==
-        TRefreshAction::Navigate) {
+    if (InPlace && pageShowsTheTextAsItIs(oldAddress, address)) {
+        // Nothing changed since the page was shown (the user came back to
+        // it): loading it again would only run its scripts again.
+    } else if (DecideRefresh(oldAddress, address, GetPreviewUrl(), FlagReloadWebBrowser) ==
+               TRefreshAction::Navigate) {
         FlagReloadWebBrowser = false;
         WebBrowserNavigate(address, true);
     } else if (InPlace && FEngine && !FShownPageText.isEmpty() && !PreviewPageText.isEmpty()) {
@@ -566,6 +569,13 @@ void TChildForm::refreshPreview(bool InPlace)
         ReloadPreview();
     }
     NeedRefresh = false;
+}
+
+bool TChildForm::pageShowsTheTextAsItIs(const QString &OldAddress, const QString &Address)
+{
+    return FEngine && !FlagReloadWebBrowser && FPreviewLoads > 0 && !FPageUpdateInFlight &&
+           FChangesShown == DocumentChanges() && PreviewPageText == FShownPageText &&
+           DecideRefresh(OldAddress, Address, GetPreviewUrl(), false) == TRefreshAction::Reload;
 }
 
 void TChildForm::updatePageInPlace()
@@ -588,6 +598,7 @@ void TChildForm::updatePageInPlace()
             return;
         }
         self->FShownPageText = next;
+        self->FChangesShown = DocumentChanges();
         // The latest text, against what the page shows now.
         if (self->FPageUpdateQueued && self->FEngine && self->PreviewPageText != next)
             self->updatePageInPlace();

@@ -105,7 +105,7 @@ void TChildForm::OnTempTimer()
 {
     if (TabSet && TabSet->currentIndex() != kTabCode)
         TabSet->setCurrentIndex(kTabCode);
-    JumpToPoint(*Editor, QPoint(TempJumpX, TempJumpY), true);
+    JumpToNamedPoint(*Editor, QPoint(TempJumpX, TempJumpY), true);
     if (TempTimer) {
         TempTimer->deleteLater();
         TempTimer = nullptr;

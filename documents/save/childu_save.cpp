@@ -505,6 +505,7 @@ void TChildForm::finishSave(const QString &aFilename, QString OldName, bool Text
         foundation::RemoveRecoveryCopy(FName, FCaption);
     UpdateDocumentPanel(this, 1);
     SetAgeForAllViews(FileAge(aFilename));
+    DocumentChanged(); // pages that read the file from the disk see it anew
     // Pages previewed beside the sheet now read it from the disk.
     if (DocType == dtCSS)
         StyleSheetEdited(aFilename);

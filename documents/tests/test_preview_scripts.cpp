@@ -13,6 +13,7 @@
 #include "editor/EasyEditor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QTabBar>
 #include <QWebEngineView>
 
@@ -55,12 +56,13 @@ protected:
         return F->PreviewEngine() ? dynamic_cast<QWebEngineView *>(F->PreviewEngine()->Widget())
                                   : nullptr;
     }
-    // Shows the preview beside the code and waits for the error's box.
-    bool showAndWaitForBox(documents::TChildForm *F)
+    // Shows the preview (beside the code unless Tab says) and waits for the
+    // error's box.
+    bool showAndWaitForBox(documents::TChildForm *F, int Tab = documents::kTabHSplit)
     {
         F->InitPreviewBrowser();
         QWebEngineView *view = viewOf(F);
-        if (!view || !loads(view, [&] { F->TabSetChange(documents::kTabHSplit); }))
+        if (!view || !loads(view, [&] { F->TabSetChange(Tab); }))
             return false;
         return waitUntil([&] { return !questions.isEmpty(); }, 10000);
     }
@@ -113,6 +115,38 @@ TEST_F(PreviewScripts, CancelStopsThePagesScriptsAndJumpsToTheLineThatThrew)
     const int stopped = ticks(f);
     QTest::qWait(200);
     EXPECT_EQ(ticks(f), stopped);
+}
+
+// The jump from the box to the line, made from the Preview tab (the code
+// view comes back for it): a line the view shows is not scrolled to the
+// top, and one out of sight comes into the middle.
+TEST_F(PreviewScripts, TheJumpToTheLineThatThrewScrollsOnlyWhenTheLineIsOutOfSight)
+{
+    foundation::Options.Tools.NoDebugger = false;
+    const struct {
+        const char *Name;
+        int Filler; // lines before the page's script
+    } pages[] = {{"short.html", 0}, {"long.html", 300}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.Name);
+        QByteArray page = kFailingPage;
+        page.insert(page.indexOf("<p>"), QByteArray("<p>filler</p>\n").repeated(p.Filler));
+        documents::TChildForm *f = open(p.Name, page);
+        const int line = 5 + p.Filler;
+        questions.clear();
+        answers.push_back(foundation::PromptAnswer::Cancel);
+        ASSERT_TRUE(showAndWaitForBox(f, documents::kTabPreview));
+        ASSERT_TRUE(waitUntil([&] { return f->Editor->CurrentPosition() == QPoint(0, line); }))
+            << f->Editor->CurrentPosition().y();
+        EXPECT_EQ(f->TabSet->currentIndex(), documents::kTabCode);
+        QApplication::processEvents();
+        const int rows = f->Editor->RowsShown();
+        ASSERT_GT(rows, 20);
+        if (p.Filler == 0)
+            EXPECT_EQ(f->Editor->TopRow(), 0) << "the whole page shows: nothing to scroll";
+        else
+            EXPECT_EQ(f->Editor->TopRow(), line - (rows - 1) / 2) << "rows shown: " << rows;
+    }
 }
 
 TEST_F(PreviewScripts, YesLetsTheScriptsRunNoStopsThemAndTheOptionSilencesTheBox)

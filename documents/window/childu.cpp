@@ -737,6 +737,7 @@ void TChildForm::EditorSourceChanged(unsigned State)
         NeedRefresh = true;
         NeedRefreshForSync = true;
         ++EditCount;
+        DocumentChanged();
         if (FLargeTextMode) {
             PauseTimer.stop();
             PauseTimer.start();

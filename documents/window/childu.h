@@ -391,6 +391,12 @@ private:
     QString FPreviewFile;
     // The page text the browser shows, when it showed a page it can update in place.
     QString FShownPageText;
+    // DocumentChanges() when the page shown was loaded or last updated: a
+    // timed refresh that finds the page, its address and every document as
+    // they were then (the user only came back to this document) leaves the
+    // page as it stands, its scripts not run a second time.
+    quint64 FChangesShown = 0;
+    bool pageShowsTheTextAsItIs(const QString &OldAddress, const QString &Address);
     bool FLargeTextMode = false;
     bool FSkipCloseQuery = false;
     bool FScriptErrorShown = false;
@@ -405,5 +411,9 @@ struct TStyleSheetEdits {
 };
 const TStyleSheetEdits &StyleSheetEdits();
 void StyleSheetEdited(const QString &FileName);
+// Edits and saves of any document in this run, counted: what a page shows
+// may come from any of them (its scripts, its sheets, the page itself).
+quint64 DocumentChanges();
+void DocumentChanged();
 
 } // namespace documents

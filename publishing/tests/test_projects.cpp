@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -759,6 +760,38 @@ TEST_F(ProjectPublishTest, TheRemoteComparisonGetsTheTwoFilesAsTwoArguments)
     QFile copy(arguments[1]);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), "remote{}");
+}
+
+// The end-of-publish message shows over the transfer window: its bars and
+// title say the batch is complete, not the last sampled step of it.
+TEST_F(ProjectPublishTest, TheTransferWindowShowsCompleteBehindTheEndOfPublishMessage)
+{
+    QStringList files;
+    for (int i = 0; i < 40; ++i) {
+        files << QStringLiteral("many/f%1.css").arg(i);
+        testing_support::writeFile(site + "/" + files.last(), "x{}");
+    }
+    struct TSeen {
+        QString Message, Title;
+        int File = -1, FileMax = -1, Total = -1, TotalMax = -1;
+    };
+    QList<TSeen> seen;
+    foundation::ScopedPromptHandlers watch(
+        [&seen](const QString &Text, foundation::MessageKind, const QString &) {
+            for (TfrmTransfer *w : TfrmTransfer::Windows()) {
+                auto *file = w->findChild<QProgressBar *>("ProgressBar");
+                auto *total = w->findChild<QProgressBar *>("ProgressBar2");
+                if (file && total)
+                    seen.append({Text, w->windowTitle(), file->value(), file->maximum(),
+                                 total->value(), total->maximum()});
+            }
+        });
+    ASSERT_TRUE(publish(files));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].Message.contains("Published 40 of 40")) << seen[0].Message.toStdString();
+    EXPECT_EQ(seen[0].Total, seen[0].TotalMax);
+    EXPECT_EQ(seen[0].File, seen[0].FileMax);
+    EXPECT_TRUE(seen[0].Title.endsWith("(100%)")) << seen[0].Title.toStdString();
 }
 
 TEST_F(ProjectPublishTest, MissingRemoteFoldersAreMadeBeforeTheFilesGo)

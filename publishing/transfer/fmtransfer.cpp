@@ -584,6 +584,15 @@ void TfrmTransfer::FtpOnThreadTerminate()
                 listener(FServer, FFolder, Command == cmdPublish);
             }
     }
+    // Progress is sampled: the last steps of a batch seldom reach the bars, which
+    // stood at what they last heard (92%, 0%) behind the message that the batch
+    // is done. A finished batch shows complete.
+    if (MyModalResult == 1 && (Command == cmdPublish || Command == cmdReload)) {
+        ProgressBar->setRange(0, 1000);
+        ProgressBar->setValue(ProgressBar->maximum());
+        ProgressBar2->setValue(ProgressBar2->maximum());
+        SetProgress(ProgressBar2->maximum(), ProgressBar2->maximum());
+    }
     switch (Command) {
     case cmdPublish:
     case cmdReload:

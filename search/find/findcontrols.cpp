@@ -77,6 +77,16 @@ void KeepButtonLetters(QWidget *Bar)
         w->installEventFilter(letters);
 }
 
+void ChainTabOrder(std::initializer_list<QWidget *> Fields)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *w : Fields) {
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 void AddDropDownButton(QLineEdit *Field, const std::function<void()> &Drop)
 {
     QAction *drop = Field->addAction(Field->style()->standardIcon(QStyle::SP_ArrowDown),

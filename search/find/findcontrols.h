@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 
 class QLineEdit;
 class QObject;
@@ -51,6 +52,11 @@ struct TFindButtons {
 // "&Replace", "Replace &All", each running Run with its button.
 TFindButtons MakeFindButtons(QWidget *Owner, const std::function<void(TFindButton)> &Run);
 
+// Tab moves through Fields in the order given, then on to what followed the
+// last of them; hidden ones are passed over. A bar adds its widgets to its
+// grid row by row, so without this Tab went from the find field to the
+// buttons beside it instead of to the replacement field below.
+void ChainTabOrder(std::initializer_list<QWidget *> Fields);
 // A drop-down button at the field's end that calls Drop.
 void AddDropDownButton(QLineEdit *Field, const std::function<void()> &Drop);
 // A memo without word wrap whose Tab key moves on; Filter sees its keys.

@@ -158,6 +158,7 @@ void TfmFindFlat::buildControls()
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(0, 1);
     grid->setRowStretch(1, 1);
+    ChainTabOrder({edFind, edFind2, edReplace, edReplace2});
     KeepButtonLetters(this);
 }
 

@@ -230,6 +230,7 @@ void TfmFindInFilesFlat::buildControls()
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(0, 1);
     grid->setRowStretch(1, 1);
+    ChainTabOrder({edFind, edFind2, edReplace, edReplace2, edDirectory, btnBrowse, edFilter});
 }
 
 QString TfmFindInFilesFlat::FindValue() const

@@ -5,6 +5,7 @@
 #include "search/output/findresults.h"
 #include "search/output/todoresults.h"
 
+#include "documents/editing/editprocs.h"
 #include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/window/childu.h"
@@ -600,11 +601,8 @@ void TpnOutput::jumpTo(TCustomEasyEdit *Edit, int Line, int Column)
 {
     if (!Edit)
         return;
-    editor::EasySearchSettings().GotoLineNumber = Line;
-    Edit->GotoLine();
-    if (Column > 0)
-        Edit->EditSource()->JumpToChar(Column - 1);
-    Edit->EnsureCaretVisible();
+    const int line = std::clamp(Line - 1, 0, std::max(0, Edit->LineCount() - 1));
+    documents::JumpToNamedPoint(*Edit, QPoint(std::max(0, Column - 1), line), false);
     Edit->setFocus(Qt::OtherFocusReason);
 }
 

@@ -13,6 +13,7 @@
 #include "search/infiles/frmFindInFiles.h"
 #include "search/infiles/frmFindInFilesFlat.h"
 #include "search/output/pnOutput.h"
+#include "search/startup/searchseam.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -196,6 +197,47 @@ TEST_F(ProgramSearch, DockedTheFindInFilesCommandsShowTheDockedBarWithTheReplace
     EXPECT_EQ(filesBar()->ReplaceValue(), "yarn");
 }
 
+// Tab in a docked bar goes from field to field as they stand, top to bottom,
+// and Shift+Tab back; the buttons beside the find field come later.
+TEST_F(ProgramSearch, TabInTheDockedBarsGoesFromTheFindFieldToTheReplacementField)
+{
+    open("site/a.css", "alpha beta alpha\n");
+    foundation::Options.Settings.FindDocked = true;
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    action("ActReplace")->trigger();
+    QApplication::processEvents();
+    search::TfmFindFlat *findBar = search::FindFlat();
+    ASSERT_TRUE(findBar && searchPanelShows(findBar));
+    action("ActReplaceInFiles")->trigger();
+    QApplication::processEvents();
+    TfmFindInFilesFlat *files = filesBar();
+    ASSERT_TRUE(files && searchPanelShows(files));
+
+    const struct {
+        const char *Command;
+        QList<QWidget *> Fields;
+    } cases[] = {
+        {"ActReplace", {findBar->edFind, findBar->edReplace}},
+        {"ActReplaceInFiles", {files->edFind, files->edReplace, files->edDirectory}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Command);
+        action(c.Command)->trigger();
+        QApplication::processEvents();
+        c.Fields.first()->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), c.Fields.first());
+        for (qsizetype i = 1; i < c.Fields.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), c.Fields[i]) << "Tab to field " << i;
+        }
+        for (qsizetype i = c.Fields.size() - 2; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_EQ(QApplication::focusWidget(), c.Fields[i]) << "Shift+Tab to field " << i;
+        }
+    }
+}
+
 // The docked find bar sits in the main window, whose menu bar has its own
 // Alt letters ("&AI", "&File" ...): with the keyboard in the bar, its
 // buttons' letters press the buttons, as they do in the Find window.
@@ -233,6 +275,41 @@ TEST_F(ProgramSearch, TheDockedBarsButtonLettersPressItsButtonsBeforeTheMenus)
             popup->close();
         EXPECT_EQ(activeText().section(u'\n', 0, 0), c.After);
         f->SetModified(false); // nothing to ask about at the end
+    }
+}
+
+// A message that names a line of the document: a double-click shows the
+// line without needless scrolling; where it had to scroll, the line comes
+// into the middle of the view.
+TEST_F(ProgramSearch, AMessagesLineIsShownCentredOnlyWhenItWasOutOfSight)
+{
+    documents::TChildForm *f = open("site/long.css", QByteArray(".r { color: red; }\n").repeated(300));
+    ASSERT_TRUE(f);
+    search::ShowOutputPanel(false);
+    search::TpnOutput *out = search::pnOutput();
+    ASSERT_TRUE(out);
+    QApplication::processEvents();
+    editor::TCustomEasyEdit *e = f->Editor;
+    const int rows = e->RowsShown();
+    ASSERT_GT(rows, 10);
+    const struct {
+        const char *What;
+        int Line; // 1-based, as messages name it
+        int Top;  // -1: the top row before the jump
+    } cases[] = {
+        {"a line in view", 8, -1},
+        {"a line far below", 200, 199 - (rows - 1) / 2},
+        {"a line in view again", 199 + rows / 4, -1},
+        {"a line far above", 20, std::max(0, 19 - (rows - 1) / 2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        const int before = e->TopRow();
+        out->Initialize();
+        out->lvOutput->setCurrentItem(out->AddMessage(QStringLiteral("Line %1").arg(c.Line), 0));
+        out->lvOutputDblClick();
+        EXPECT_EQ(e->CurrentPosition(), QPoint(0, c.Line - 1));
+        EXPECT_EQ(e->TopRow(), c.Top < 0 ? before : c.Top);
     }
 }
 

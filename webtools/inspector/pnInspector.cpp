@@ -150,6 +150,21 @@ qint64 caretOffset(documents::TChildForm *Form)
     return Form->Editor->TextPointToPos(Form->Editor->CurrentPosition());
 }
 
+// The document type declaration ("<!DOCTYPE html>") the caret is in or
+// right after; empty when it is on anything else.
+QString doctypeDeclarationAt(const QString &Text, qint64 Caret)
+{
+    if (Caret < 0 || Caret > Text.size())
+        return {};
+    const qsizetype start = Text.lastIndexOf(QLatin1Char('<'), std::min<qint64>(Caret, Text.size() - 1));
+    if (start < 0 || !Text.mid(start, 9).startsWith(QLatin1String("<!DOCTYPE"), Qt::CaseInsensitive))
+        return {};
+    const qsizetype end = Text.indexOf(QLatin1Char('>'), start);
+    if (end < 0 || Caret > end + 1)
+        return {};
+    return Text.mid(start, end + 1 - start).simplified();
+}
+
 void setStatus(const QString &Text)
 {
     if (const auto &status = documents::ShellHooks().SetStatusMessage)
@@ -195,6 +210,13 @@ TpnInspector::TpnInspector(QWidget *Parent) : QWidget(Parent)
     TitlePanel->setFont(bold);
     TitlePanel->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(TitlePanel);
+    NotePanel = new QLabel(this);
+    NotePanel->setObjectName(QStringLiteral("NotePanel"));
+    NotePanel->setWordWrap(true);
+    NotePanel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    NotePanel->setContentsMargins(6, 6, 6, 6);
+    NotePanel->setTextFormat(Qt::PlainText);
+    layout->addWidget(NotePanel, 1);
 
     Model = new QStandardItemModel(0, 2, this);
     Inspector = new TInspectorGrid(*this);
@@ -228,6 +250,7 @@ TpnInspector::TpnInspector(QWidget *Parent) : QWidget(Parent)
     btnSort->setChecked(foundation::Options.Settings.InspectorSort);
     Toolbar->hide();
     TitlePanel->hide();
+    NotePanel->hide();
     PanelCSS->hide();
     Inspector->hide();
     thePanel = this;
@@ -318,7 +341,7 @@ void TpnInspector::TryLoadHTMLTag(const QString &Text, qint64 Base)
         return;
     const documents::TCodeStatusData *cache = documents::GetActiveCodeDataCache();
     if (!cache || !cache->Valid || cache->HtmlTagData.TagStart <= 0) {
-        ClearInspector();
+        clearForCaret(Text, Base);
         return;
     }
     const language::TTagData &tag = cache->HtmlTagData;
@@ -327,7 +350,7 @@ void TpnInspector::TryLoadHTMLTag(const QString &Text, qint64 Base)
     TTagText parsed;
     if (start < 0 || end <= start || end > Text.size() ||
         !ParseTagText(Text.mid(start, end - start), parsed) || !parsed.Closed) {
-        ClearInspector();
+        clearForCaret(Text, Base);
         return;
     }
     SetTarget(TInspectorTarget::TKind::Tag, Base + start, Text.mid(start, end - start), 0);
@@ -355,6 +378,7 @@ bool TpnInspector::LoadInspector(const QString &AName, int AType, const QString 
     if (LockMain)
         return false;
     const TQuiet quiet(FQuietExpansion);
+    NotePanel->hide();
     Inspector->show();
     const bool profileChanged = AType == 3 && FBuiltProfile != CssProfileFile();
     if (AType == CurrentType && AName.compare(CurrentItem, Qt::CaseInsensitive) == 0 &&
@@ -384,12 +408,36 @@ void TpnInspector::ClearInspector()
     CurrentType = 0;
     TitlePanel->hide();
     TitlePanel->clear();
+    NotePanel->hide();
+    NotePanel->clear();
     LockReload = false;
     FRowsByName.clear();
     Model->removeRows(0, Model->rowCount());
     PanelCSS->Clear();
     PanelCSS->hide();
     Toolbar->hide();
+}
+
+void TpnInspector::clearForCaret(const QString &Text, qint64 Base)
+{
+    ClearInspector();
+    if (LockMain || LockReload)
+        return;
+    const QString declaration =
+        doctypeDeclarationAt(Text, caretOffset(documents::GetActiveChild()) - Base);
+    if (declaration.isEmpty())
+        return;
+    // A declaration, not a tag: no attributes to list, but an empty grid
+    // would look as if the panel had failed.
+    Inspector->hide();
+    TitlePanel->setText(QStringLiteral(" DOCTYPE"));
+    TitlePanel->show();
+    NotePanel->setText(
+        declaration +
+        QStringLiteral("\n\nThe document type declaration has no attributes to edit. "
+                       "HTML > DOCTYPE replaces it. Tags are listed as %1 defines them.")
+            .arg(documents::GetCurrentHtmlSpec()));
+    NotePanel->show();
 }
 
 void TpnInspector::HideInspector()
@@ -399,6 +447,7 @@ void TpnInspector::HideInspector()
     LockReload = false;
     Inspector->CloseEditor();
     TitlePanel->hide();
+    NotePanel->hide();
     Inspector->hide();
     PanelCSS->hide();
     Toolbar->hide();

@@ -57,6 +57,9 @@ public:
     QToolBar *Toolbar;
     QAction *btnSort;
     QLabel *TitlePanel;
+    // Says what the caret is on where that has nothing to edit (the
+    // document type declaration), in place of an empty grid.
+    QLabel *NotePanel;
     TInspectorGrid *Inspector;
     QStandardItemModel *Model;
     TCompatStrip *PanelCSS;
@@ -139,6 +142,9 @@ protected:
     void resizeEvent(QResizeEvent *Event) override;
 
 private:
+    // ClearInspector, and a word on the declaration when the caret is on
+    // the document type declaration of Text (Base: Text's place).
+    void clearForCaret(const QString &Text, qint64 Base);
     void loadCssBlock(const QString &Text, int Pos, bool InHtml, qint64 Base, bool Search);
     void BuildCssRows();
     void BuildHtmlRows();

@@ -11,6 +11,7 @@
 #include "webtools/inspector/pnInspector.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStandardItem>
@@ -228,6 +229,44 @@ TEST_F(ProgramInspector, APropertyTheSupportDataDoesNotKnowGetsNoVerdict)
         return row && row->text() == QStringLiteral("color");
     }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return strip->Filled(); }));
+}
+
+// The caret on the document type declaration: a declaration has no
+// attributes, and the panel says what the caret is on instead of going
+// blank; on the tag after it the attributes come back.
+TEST_F(ProgramInspector, TheDoctypeDeclarationIsNamedInsteadOfABlankPanel)
+{
+    const auto shownTexts = [this] {
+        QStringList texts;
+        for (QLabel *l : panel->findChildren<QLabel *>())
+            if (l->isVisible() && !l->text().trimmed().isEmpty())
+                texts << l->text();
+        return texts.join(u'\n');
+    };
+    const struct {
+        const char *Page;
+        QPoint OnTag; // a place in the tag after the declaration
+    } pages[] = {
+        {"<!DOC|TYPE html>\n<html lang=\"en\">\n<body></body>\n</html>\n", {3, 1}},
+        {"<?php $t = 1; ?>\n<!doctype html|>\n<html lang=\"en\">\n</html>\n", {3, 2}},
+    };
+    int n = 0;
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.Page);
+        documents::TChildForm *f =
+            openAt(QStringLiteral("page%1.%2").arg(n).arg(n ? "php" : "html"), p.Page);
+        ++n;
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownTexts().contains("DOCTYPE"); }))
+            << "shown: " << shownTexts().toStdString();
+        EXPECT_TRUE(shownTexts().contains("<!", Qt::CaseInsensitive));
+        EXPECT_FALSE(panel->Inspector->isVisible()) << "an empty grid under it";
+
+        f->Editor->SetCurrentPosition(p.OnTag);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->FindRow(QStringLiteral("lang")); }));
+        EXPECT_TRUE(panel->Inspector->isVisible());
+        EXPECT_FALSE(shownTexts().contains("DOCTYPE")) << shownTexts().toStdString();
+    }
 }
 
 } // namespace program_inspector
