@@ -63,7 +63,7 @@ TEST_F(SiteEditing, UndoTakesBackThePaddingOfTextTypedPastTheEnd)
 TEST_F(SiteEditing, TheSyntaxErrorMarkFollowsTheText)
 {
     const QString script =
-        writeSiteFile("site/app.js", "let a = 1;\nlet b = 2;\nfunction f( {\n  return 1;\n}\n");
+        writeSiteFile("site/app.js", "let a = 1;\nlet b = 2;\nlet c = ;\nlet d = 4;\n");
     documents::TChildForm *f = open(script);
     ASSERT_TRUE(f);
     editor::TCustomEasyEditSource &source = f->EditSource();
