@@ -137,6 +137,8 @@ struct TPcreRegex::Impl {
     // CR LF; made on first use.
     pcre2_code *crlfCode = nullptr;
     std::once_flag crlfOnce;
+    // The pattern for a subject broken by CR LF (CrLf) or by any line end.
+    const pcre2_code *codeFor(bool CrLf);
     // The pattern for UTF-8 subjects, with either line-end rule; made on
     // first use.
     pcre2_code_8 *utf8Code[2] = {nullptr, nullptr};
@@ -285,6 +287,7 @@ pcre2_code *compileWithNewline(const QString &Pattern, uint32_t Options, uint32_
     return code;
 }
 
+
 // Whether the first line break of Subject is CR LF. Searches call this for
 // every match in one text, so the answer is kept with the match a loop
 // reuses: a text with no break at all would otherwise be read to its end
@@ -300,6 +303,18 @@ bool breaksWithCrLf(QStringView Subject, TPcreRegex::Match &M)
 }
 
 } // namespace
+
+const pcre2_code *TPcreRegex::Impl::codeFor(bool CrLf)
+{
+    if (!CrLf)
+        return code;
+    std::call_once(crlfOnce, [this] {
+        int err = 0;
+        PCRE2_SIZE errOffset = 0;
+        crlfCode = compileWithNewline(pattern, options, PCRE2_NEWLINE_CRLF, err, errOffset);
+    });
+    return crlfCode ? crlfCode : code;
+}
 
 TPcreRegex::TPcreRegex(const QString &Pattern, const Options &Opts) : d(new Impl)
 {
@@ -363,17 +378,7 @@ bool TPcreRegex::FindAt(QStringView Subject, qsizetype Offset, Match &Result, bo
     // the CR and the LF of a pair, and "\s+$" would eat the CR of every line
     // it trims, leaving the text with mixed line breaks. A text broken by
     // CR LF is searched with CR LF as its only line end instead.
-    const pcre2_code *code = d->code;
-    if (breaksWithCrLf(Subject, Result)) {
-        std::call_once(d->crlfOnce, [this] {
-            int err = 0;
-            PCRE2_SIZE errOffset = 0;
-            d->crlfCode =
-                compileWithNewline(d->pattern, d->options, PCRE2_NEWLINE_CRLF, err, errOffset);
-        });
-        if (d->crlfCode)
-            code = d->crlfCode;
-    }
+    const pcre2_code *code = d->codeFor(breaksWithCrLf(Subject, Result));
     pcre2_match_data *md = t_matchData.get(uint32_t(m_captureCount + 1));
     const uint32_t opts =
         (NotEmptyAtStart ? PCRE2_NOTEMPTY_ATSTART : 0) | (NotEmpty ? PCRE2_NOTEMPTY : 0);
@@ -410,17 +415,7 @@ TPcreRegex::TPieceFind TPcreRegex::FindInPiece(QStringView Subject, qsizetype Of
 {
     if (Offset < 0 || Offset > Subject.size())
         return TPieceFind::None;
-    const pcre2_code *code = d->code;
-    if (CrLfBreaks) {
-        std::call_once(d->crlfOnce, [this] {
-            int err = 0;
-            PCRE2_SIZE errOffset = 0;
-            d->crlfCode =
-                compileWithNewline(d->pattern, d->options, PCRE2_NEWLINE_CRLF, err, errOffset);
-        });
-        if (d->crlfCode)
-            code = d->crlfCode;
-    }
+    const pcre2_code *code = d->codeFor(CrLfBreaks);
     pcre2_match_data *md = t_matchData.get(uint32_t(m_captureCount + 1));
     const uint32_t opts = PCRE2_NOTEMPTY | (MoreFollows ? PCRE2_PARTIAL_HARD : 0);
     int rc = pcre2_match(code, sptr(Subject), PCRE2_SIZE(Subject.size()), PCRE2_SIZE(Offset), opts,
