@@ -653,10 +653,16 @@ bool CheckFontFamily(const QString &text, int &endPos)
         QStringLiteral("math"),         QStringLiteral("emoji"),
         QStringLiteral("fangsong")};
     const int n = int(text.size());
+    // Each token of a value is checked against the rest of the value: a list that names no
+    // generic family within its first characters is taken for none (a real list is a few
+    // dozen names), so a value of thousands of tokens is not read whole again for each.
+    constexpr int kLookChars = 1024;
     bool found = false;
     int p = 1;
     int listEnd = n + 1;
     while (p <= n) {
+        if (!found && p > kLookChars)
+            return false;
         p = skipBlanks(text, p, cssBlanks);
         if (p > n)
             break;
@@ -673,17 +679,24 @@ bool CheckFontFamily(const QString &text, int &endPos)
             name = text.mid(p, q - p - 2);
             p = q;
         } else {
-            // The words of an unquoted name, joined by single blanks.
-            QStringList words;
+            // The words of an unquoted name; only a name of one short word can be a generic
+            // family, so the others are not copied out.
+            int words = 0, first = 0, firstLen = 0;
             while (p <= n && text.at(p - 1) != u',' && text.at(p - 1) != u'!') {
+                if (!found && p > kLookChars)
+                    return false;
                 const int from = p;
-                while (p <= n && !isSetBlank(cssBlanks, text.at(p - 1)) && text.at(p - 1) != u',')
+                while (p <= n && !isSetBlank(cssBlanks, text.at(p - 1)) && text.at(p - 1) != u',' &&
+                       (found || p <= kLookChars))
                     ++p;
-                if (p > from)
-                    words << text.mid(from - 1, p - from);
+                if (p > from && words++ == 0) {
+                    first = from;
+                    firstLen = p - from;
+                }
                 p = skipBlanks(text, p, cssBlanks);
             }
-            name = words.join(u' ');
+            if (words == 1 && firstLen <= 16)
+                name = text.mid(first - 1, firstLen);
         }
         found = found || generic.contains(name.trimmed().toLower());
         p = skipBlanks(text, p, cssBlanks);
@@ -950,7 +963,7 @@ void CssValidationRun::validatePropertyValue(const QString &property, const QStr
     bool reported = false;
     int i = 0;
     QString rest = v;
-    while (cont && !rest.trimmed().isEmpty() && i <= maxTokens_) {
+    while (cont && !QStringView(rest).trimmed().isEmpty() && i <= maxTokens_) {
         checkValueToken(i, reported, types, v, valueStart, rest, property, endPos - rest.size());
         ++i;
     }
@@ -976,7 +989,11 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
     int lead = 0;
     while (lead < rest.size() && isSetBlank(blanks, rest.at(lead)))
         ++lead;
-    const QString r = rest.mid(lead);
+    const qsizetype restSize = rest.size();
+    // Taken off the front in place (the text's start moves on, nothing is copied): a value of
+    // thousands of tokens was copied again for each.
+    rest.remove(0, lead);
+    const QString &r = rest;
     const int at0 = offset + lead; // document position of r's first character
     int end = 0;
     bool ok = false;
@@ -1118,7 +1135,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
             p = skipBlanks(r, stop, cssBlanks);
         }
         if (problem)
-            addMessage(false, offset, rest.size(), cssmsg::ceIntegersOnly, property, QString());
+            addMessage(false, offset, int(restSize), cssmsg::ceIntegersOnly, property, QString());
         ok = true;
     }
     if (prop == QLatin1String("unicode-range")) {
@@ -1197,7 +1214,7 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
     int p = skipBlanks(r, std::max(end, 1), blanks);
     if (accepted && valueChar(r, p) == u',') {
         ++p;
-        if (r.mid(p - 1).trimmed().isEmpty() && !err) {
+        if (QStringView(r).mid(p - 1).trimmed().isEmpty() && !err) {
             accepted = false;
             err = &cssmsg::ceCommaAbused;
         }
@@ -1237,7 +1254,8 @@ bool CssValidationRun::checkValueToken(int index, bool &reported, const CssProfi
         reported = true;
         end = q;
     }
-    rest = r.mid(end - 1);
+    if (end > 1)
+        rest.remove(0, end - 1);
     return accepted;
 }
 
