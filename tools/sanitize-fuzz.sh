@@ -62,7 +62,13 @@ fi
 started=$SECONDS
 
 supp="$ROOT/tools/sanitize"
-export ASAN_OPTIONS="detect_leaks=1:${ASAN_OPTIONS:-}"
+# A quarantine of 32 MB, not the default 256: the style sheet parsers allocate some 70 MB
+# a long input, in strings of every size, and the sanitizer's allocator keeps every page it
+# ever gave a size class, so with the default quarantine the fuzzer's resident size climbs
+# past its 2 GB limit within 15 minutes while the parsers' own live heap stays under 1 MB
+# (an uninstrumented run of the same inputs, in one process, peaks at 31 MB). 32 MB still
+# holds a freed block back for hundreds of thousands of allocations.
+export ASAN_OPTIONS="detect_leaks=1:quarantine_size_mb=32:allocator_release_to_os_interval_ms=1000:${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp:${UBSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
