@@ -175,10 +175,11 @@ private:
             QWidget *target = typeAheadReceiver();
             return target && target->window() != Top;
         }
-        return Key.type() == QEvent::ShortcutOverride && isCommandWindow(Top) &&
-               !QApplication::activeModalWidget() &&
-               FindShortcutCommand(QKeySequence(Key.keyCombination())) &&
-               platform::KeysPressedBehind(Key) > 0;
+        // What the window system says first: it is cheap, and most keys have
+        // none behind them.
+        return Key.type() == QEvent::ShortcutOverride && platform::KeysPressedBehind(Key) > 0 &&
+               isCommandWindow(Top) && !QApplication::activeModalWidget() &&
+               FindShortcutCommand(QKeySequence(Key.keyCombination()));
     }
 
     // One key at a time, each from the event loop: should a key open a window
