@@ -167,7 +167,8 @@ private:
     {
         FWaiting.push_back(Key);
         // A dialog that never gets the keyboard (a window manager that
-        // refuses it the focus) has the keys after a while all the same.
+        // refuses it the focus) leaves Qt nowhere to give them: after a while
+        // they go where the keyboard is, or are dropped as Qt drops them.
         if (!FGiveUp) {
             // Goes with the application, before this filter is destroyed.
             FGiveUp = new QTimer(QCoreApplication::instance());
@@ -175,10 +176,7 @@ private:
             FGiveUp->setInterval(kWaitMs);
             QObject::connect(FGiveUp, &QTimer::timeout, [this] {
                 FSentBack = 0;
-                QWindow *to = QGuiApplication::modalWindow();
-                if (!to || !to->isVisible())
-                    to = liveWindow(FFocus);
-                if (to)
+                if (QWindow *to = liveWindow(FFocus); to && !blockedByDialog(to))
                     sendWaitingTo(to);
                 else
                     FWaiting.clear();

@@ -21,9 +21,9 @@ namespace platform {
 // Receiver()'s window instead, in the order they came; without a receiver
 // they are dropped as before. And keys sent to a window that a dialog blocks,
 // in the moment between the dialog's showing and its getting the keyboard,
-// go to the dialog once it has it (or, should it never get it, after two
-// seconds), with the keys typed after them. Installed once; a later call
-// replaces Receiver.
+// go to the dialog once it has it, with the keys typed after them (should it
+// not get it within two seconds, they are dropped, as before). Installed
+// once; a later call replaces Receiver.
 void ReaddressKeysOfDestroyedWindows(std::function<QWindow *()> Receiver);
 
 // How many key presses the window system has already sent behind Key (a key
