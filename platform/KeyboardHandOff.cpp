@@ -3,14 +3,18 @@
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 namespace platform {
 
@@ -29,18 +33,59 @@ xcb_connection_t *x11Connection()
 // protocol asks for.
 xcb_timestamp_t lastInputTime = XCB_CURRENT_TIME;
 
-bool isLiveWindow(xcb_window_t Id)
+QWindow *liveWindow(xcb_window_t Id)
 {
     const QWindowList windows = QGuiApplication::allWindows();
-    for (const QWindow *w : windows)
+    for (QWindow *w : windows)
         if (w->handle() && w->winId() == Id)
+            return w;
+    return nullptr;
+}
+
+bool isLiveWindow(xcb_window_t Id)
+{
+    return liveWindow(Id) != nullptr;
+}
+
+// Whether Qt drops keys for Window because a dialog blocks it: an application
+// modal one blocks every window but its own and those standing over it, a
+// window modal one the windows it stands over.
+bool blockedByDialog(QWindow *Window)
+{
+    QWindow *dialog = QGuiApplication::modalWindow();
+    if (!Window || !dialog || !dialog->isVisible())
+        return false;
+    for (QWindow *w = Window; w; w = w->parent(QWindow::IncludeTransients))
+        if (w == dialog)
+            return false;
+    if (dialog->modality() == Qt::ApplicationModal)
+        return true;
+    QWindow *top = Window;
+    while (QWindow *up = top->parent(QWindow::ExcludeTransients))
+        top = up;
+    for (QWindow *w = dialog->transientParent(); w; w = w->transientParent())
+        if (w == top)
             return true;
     return false;
 }
 
+// A key as the X server sent it; Qt gives the program the same time and key
+// code.
+struct TSentKey {
+    xcb_timestamp_t Time;
+    xcb_keycode_t Code;
+    bool Press;
+};
+
 class TKeysOfDestroyedWindows : public QAbstractNativeEventFilter {
 public:
     std::function<QWindow *()> Receiver;
+    // The keys read from the X server for a window of ours, oldest first.
+    // Qt reads every key waiting at once and then hands them out one by one:
+    // those after the one being handed out are typed ahead. A key Qt never
+    // hands out (its window blocked by a dialog) is older than the next one
+    // it does, and is dropped then.
+    std::deque<TSentKey> Sent;
     QPointer<QCoreApplication> InstalledOn;
     // The XInput extension's events carry the pointer's and the keyboard's
     // times; 0 until known.
@@ -54,8 +99,33 @@ public:
         const uint8_t type = event->response_type & ~0x80;
         if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
             auto *key = reinterpret_cast<xcb_key_press_event_t *>(event);
-            lastInputTime = key->time;
+            const bool ours = event->response_type & 0x80;
+            if (!ours)
+                lastInputTime = key->time;
+            else if (FSentBack > 0)
+                --FSentBack;
             readdress(key);
+            if (!ours && mustWait(key)) {
+                wait(*key);
+                return true;
+            }
+            if (isLiveWindow(key->event)) {
+                // Bounded: keys read while nothing asks are of no use later.
+                if (Sent.size() >= 256)
+                    Sent.pop_front();
+                Sent.push_back({key->time, key->detail, type == XCB_KEY_PRESS});
+            }
+            if (ours && FSentBack == 0 && !FWaiting.empty())
+                if (QWindow *to = liveWindow(FFocus); to && !blockedByDialog(to))
+                    sendWaitingTo(to);
+        } else if (type == XCB_FOCUS_IN) {
+            auto *focus = reinterpret_cast<xcb_focus_in_event_t *>(event);
+            if (focus->detail != XCB_NOTIFY_DETAIL_POINTER && isLiveWindow(focus->event)) {
+                FFocus = focus->event;
+                QWindow *to = liveWindow(FFocus);
+                if (!FWaiting.empty() && FSentBack == 0 && !blockedByDialog(to))
+                    sendWaitingTo(to);
+            }
         } else if (type == XCB_GE_GENERIC && XInputOpcode) {
             // Every XInput 2 event starts alike: its kind and device, then its
             // time.
@@ -83,6 +153,67 @@ private:
         Key->event = xcb_window_t(to->winId());
         Key->child = XCB_NONE;
     }
+
+    // A dialog shown blocks the window it was opened from at once, but the
+    // keyboard comes to it only once the window manager (or the X server)
+    // has given it the focus: keys typed meanwhile are sent to the blocked
+    // window, where Qt drops them. They wait, with every key after them, and
+    // are sent again, in order, to the window that then has the keyboard.
+    bool mustWait(const xcb_key_press_event_t *Key) const
+    {
+        return !FWaiting.empty() || FSentBack > 0 || blockedByDialog(liveWindow(Key->event));
+    }
+    void wait(const xcb_key_press_event_t &Key)
+    {
+        FWaiting.push_back(Key);
+        // A dialog that never gets the keyboard (a window manager that
+        // refuses it the focus) leaves Qt nowhere to give them: after a while
+        // they go where the keyboard is, or are dropped as Qt drops them.
+        if (!FGiveUp) {
+            // Goes with the application, before this filter is destroyed.
+            FGiveUp = new QTimer(QCoreApplication::instance());
+            FGiveUp->setSingleShot(true);
+            FGiveUp->setInterval(kWaitMs);
+            QObject::connect(FGiveUp, &QTimer::timeout, [this] {
+                FSentBack = 0;
+                if (QWindow *to = liveWindow(FFocus); to && !blockedByDialog(to))
+                    sendWaitingTo(to);
+                else
+                    FWaiting.clear();
+            });
+        }
+        if (!FGiveUp->isActive())
+            FGiveUp->start();
+    }
+    // Sent through the X server, so that Qt reads them as keys of To, after
+    // the focus change that gave To the keyboard.
+    void sendWaitingTo(QWindow *To)
+    {
+        xcb_connection_t *c = x11Connection();
+        if (FGiveUp)
+            FGiveUp->stop();
+        if (!c || !To->handle()) {
+            FWaiting.clear();
+            return;
+        }
+        for (xcb_key_press_event_t key : FWaiting) {
+            key.event = xcb_window_t(To->winId());
+            key.child = XCB_NONE;
+            xcb_send_event(c, false, key.event, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char *>(&key));
+            ++FSentBack;
+        }
+        FWaiting.clear();
+        xcb_flush(c);
+    }
+
+    static constexpr int kWaitMs = 2000;
+    std::deque<xcb_key_press_event_t> FWaiting;
+    // Keys sent again that have not come back yet.
+    int FSentBack = 0;
+    // The window of ours the X server last gave the keyboard.
+    xcb_window_t FFocus = XCB_NONE;
+    QPointer<QTimer> FGiveUp;
 };
 
 TKeysOfDestroyedWindows &keysOfDestroyedWindows()
@@ -114,6 +245,23 @@ void ReaddressKeysOfDestroyedWindows(std::function<QWindow *()> Receiver)
     filter.XInputOpcode = xinputOpcode(c);
     app->installNativeEventFilter(&filter);
     filter.InstalledOn = app;
+}
+
+int KeysPressedBehind(const QKeyEvent &Key)
+{
+    std::deque<TSentKey> &sent = keysOfDestroyedWindows().Sent;
+    const bool press = Key.type() != QEvent::KeyRelease;
+    const auto it = std::find_if(sent.begin(), sent.end(), [&](const TSentKey &K) {
+        return K.Time == xcb_timestamp_t(Key.timestamp()) && K.Code == Key.nativeScanCode() &&
+               K.Press == press;
+    });
+    if (it == sent.end())
+        return 0;
+    // The key itself stays: its shortcut override and its press are asked
+    // about alike.
+    sent.erase(sent.begin(), it);
+    return int(
+        std::count_if(sent.begin() + 1, sent.end(), [](const TSentKey &K) { return K.Press; }));
 }
 
 void GiveKeyboardTo(QWindow *Target)

@@ -6,19 +6,32 @@
 // to whatever lies under the mouse pointer, or nowhere; and a key already sent
 // to a window that is then destroyed (Qt destroys a window's X window as soon
 // as it closes, and a dialog run on the stack when it returns) is thrown away
-// by Qt, which no longer knows the window. Elsewhere these do nothing beyond
+// by Qt, which no longer knows the window; and a key sent to a window that a
+// dialog has blocked is dropped by Qt too. Elsewhere these do nothing beyond
 // asking for the activation.
 
 #include <functional>
 
+class QKeyEvent;
 class QWindow;
 
 namespace platform {
 
 // Keys the window system sent to a window of ours that no longer exists go to
 // Receiver()'s window instead, in the order they came; without a receiver
-// they are dropped as before. Installed once; a later call replaces Receiver.
+// they are dropped as before. And keys sent to a window that a dialog blocks,
+// in the moment between the dialog's showing and its getting the keyboard,
+// go to the dialog once it has it, with the keys typed after them (should it
+// not get it within two seconds, they are dropped, as before). Installed
+// once; a later call replaces Receiver.
 void ReaddressKeysOfDestroyedWindows(std::function<QWindow *()> Receiver);
+
+// How many key presses the window system has already sent behind Key (a key
+// press or its shortcut override, as the program is given it) that the
+// program has not been given yet: keys typed ahead, which the program reads
+// in one go but hands out one by one. 0 where the window system does not say
+// (not X11), or before ReaddressKeysOfDestroyedWindows has been called.
+int KeysPressedBehind(const QKeyEvent &Key);
 
 // Gives Target the keyboard at once, so that a window hidden right after it
 // never leaves the keyboard nowhere: on X11 the input focus is set before

@@ -1,5 +1,6 @@
 #include "shell/mainwindow/typeahead.h"
 
+#include "shell/mainwindow/childformmanager.h"
 #include "shell/mainwindow/pernolyu.h"
 #include "shell/mainwindow/shortcuts.h"
 
@@ -42,14 +43,15 @@ std::unique_ptr<QKeyEvent> copyOf(QEvent::Type Type, const QKeyEvent &Key)
 }
 
 // Delivers a key as the application delivers one typed into Target: the
-// focused control may claim it first, else a command with that key runs.
+// focused control may claim it first, else a command with that key runs. The
+// main window's commands do not answer keys meant for a dialog that blocks it.
 void deliver(QWidget *Target, const QKeyEvent &Key)
 {
     if (Key.type() == QEvent::KeyPress) {
         const std::unique_ptr<QKeyEvent> claim = copyOf(QEvent::ShortcutOverride, Key);
         claim->ignore();
         QCoreApplication::sendEvent(Target, claim.get());
-        if (!claim->isAccepted())
+        if (!claim->isAccepted() && !QApplication::activeModalWidget())
             if (QAction *command = FindShortcutCommand(QKeySequence(Key.keyCombination()))) {
                 command->trigger();
                 return;
@@ -59,11 +61,18 @@ void deliver(QWidget *Target, const QKeyEvent &Key)
     QCoreApplication::sendEvent(Target, key.get());
 }
 
-// Where the keyboard went once the window closed: a modal window shown, also
-// before the window system has made it active; else the focused widget where
-// it is shown, else the main window's own focus.
+// Where the keyboard went once the window closed: as Qt gives a key, to a
+// widget that grabbed the keyboard or an open menu first; then a modal window
+// shown, also before the window system has made it active; else the focused
+// widget where it is shown, else the main window's own focus.
 QWidget *typeAheadReceiver()
 {
+    if (QWidget *grabber = QWidget::keyboardGrabber(); showing(grabber))
+        return grabber;
+    if (QWidget *popup = QApplication::activePopupWidget(); showing(popup)) {
+        QWidget *inside = popup->focusWidget();
+        return showing(inside) ? inside : popup;
+    }
     QWidget *focus = QApplication::focusWidget();
     if (QWidget *modal = QApplication::activeModalWidget();
         showing(modal) && !(showing(focus) && focus->window() == modal)) {
@@ -79,6 +88,27 @@ QWidget *typeAheadReceiver()
     return showing(focus) ? focus : main;
 }
 
+// The main window or a document window of its own: where the commands' keys
+// are typed.
+bool isCommandWindow(const QWidget *Top)
+{
+    TMirovel *main = Mirovel();
+    return main && (Top == main || ChildFormManager().IsHostWindow(Top));
+}
+
+// A key the window system gave, told apart from another by its time and code.
+struct TKeyStamp {
+    quint64 Time = 0;
+    quint32 Code = 0;
+    int Key = 0;
+    bool Set = false;
+    static TKeyStamp of(const QKeyEvent &K)
+    {
+        return {K.timestamp(), K.nativeScanCode(), K.key(), true};
+    }
+    bool operator==(const TKeyStamp &) const = default;
+};
+
 class TTypeAheadKeys : public QObject {
 public:
     explicit TTypeAheadKeys(QObject *Owner) : QObject(Owner) {}
@@ -93,43 +123,79 @@ protected:
                         Qt::UniqueConnection);
         // Only what the window system sends: keys passed on inside the
         // program (a browser view to its page) are not typed ahead.
-        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !Event->spontaneous())
+        if ((type != QEvent::KeyPress && type != QEvent::KeyRelease &&
+             type != QEvent::ShortcutOverride) ||
+            !Event->spontaneous())
             return false;
         auto *window = qobject_cast<QWindow *>(Watched);
-        if (!window || window->isVisible())
+        QWidget *top = window ? topLevelOf(window) : nullptr;
+        if (!top)
             return false;
-        QWidget *closed = topLevelOf(window);
-        if (!closed || closed == Mirovel())
+        auto *key = static_cast<QKeyEvent *>(Event);
+        if (type == QEvent::KeyPress && FClaimed.Set && FClaimed == TKeyStamp::of(*key)) {
+            // Held already when its shortcut override came.
+            FClaimed = {};
+            return true;
+        }
+        if (!mustHold(window, top, *key))
             return false;
-        if (QWidget *target = typeAheadReceiver(); !target || target->window() == closed)
-            return false;
-        hold(*static_cast<QKeyEvent *>(Event));
+        if (type == QEvent::ShortcutOverride) {
+            // Claimed, so that no command runs on it now; the key press
+            // that follows is held in its place.
+            FClaimed = TKeyStamp::of(*key);
+            FHeld.push_back(copyOf(QEvent::KeyPress, *key));
+            Event->accept();
+        } else {
+            FHeld.push_back(copyOf(type, *key));
+        }
+        if (FHeld.size() == 1)
+            QMetaObject::invokeMethod(this, &TTypeAheadKeys::handOn, Qt::QueuedConnection);
         return true;
     }
 
 private:
-    // The keys wait until the window's closing has run its course: a dialog
-    // run modally hands its answer to the code that ran it only once its own
-    // event loop has ended, and keys typed after the answer follow it, in
-    // the order typed. Posted, they come before any key read later.
-    void hold(const QKeyEvent &Key)
+    // Three kinds of key wait, to be handed on in the order typed:
+    // - keys still coming for a window that closed, where the keyboard went
+    //   elsewhere: they wait until its closing has run its course, for a
+    //   dialog run modally hands its answer to the code that ran it only once
+    //   its own event loop has ended;
+    // - a command's key with keys typed behind it: the window system has
+    //   sent them all to the window the command is typed in, and a dialog the
+    //   command opens would block that window and lose them. Held, the
+    //   command runs from here, and the keys after it go where the keyboard
+    //   is then (the dialog);
+    // - every key behind one waiting.
+    bool mustHold(QWindow *Window, QWidget *Top, const QKeyEvent &Key) const
     {
-        FHeld.push_back(copyOf(Key.type(), Key));
-        if (FHeld.size() == 1)
-            QMetaObject::invokeMethod(this, &TTypeAheadKeys::handOn, Qt::QueuedConnection);
+        if (!FHeld.empty())
+            return true;
+        if (!Window->isVisible()) {
+            if (Top == Mirovel())
+                return false;
+            QWidget *target = typeAheadReceiver();
+            return target && target->window() != Top;
+        }
+        // What the window system says first: it is cheap, and most keys have
+        // none behind them.
+        return Key.type() == QEvent::ShortcutOverride && platform::KeysPressedBehind(Key) > 0 &&
+               isCommandWindow(Top) && !QApplication::activeModalWidget() &&
+               FindShortcutCommand(QKeySequence(Key.keyCombination()));
     }
+
+    // One key at a time, each from the event loop: should a key open a window
+    // that runs its own event loop (a dialog), the keys after it go there;
+    // should it end one, those after it wait until the code that ran the
+    // dialog has had its answer. Posted, they come before any key read later.
     void handOn()
     {
-        while (!FHeld.empty()) {
-            const std::unique_ptr<QKeyEvent> key = std::move(FHeld.front());
-            FHeld.pop_front();
-            // Should the key open a window that runs its own event loop (a
-            // dialog), the keys after it go there.
-            if (!FHeld.empty())
-                QMetaObject::invokeMethod(this, &TTypeAheadKeys::handOn, Qt::QueuedConnection);
-            if (QWidget *target = typeAheadReceiver())
-                deliver(target, *key);
-        }
+        if (FHeld.empty())
+            return;
+        const std::unique_ptr<QKeyEvent> key = std::move(FHeld.front());
+        FHeld.pop_front();
+        if (!FHeld.empty())
+            QMetaObject::invokeMethod(this, &TTypeAheadKeys::handOn, Qt::QueuedConnection);
+        if (QWidget *target = typeAheadReceiver())
+            deliver(target, *key);
     }
 
     // Told before the window system is asked to hide the window.
@@ -160,6 +226,7 @@ private:
     }
 
     std::deque<std::unique_ptr<QKeyEvent>> FHeld;
+    TKeyStamp FClaimed;
 };
 
 } // namespace

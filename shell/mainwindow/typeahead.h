@@ -9,6 +9,14 @@
 // command when the key is one. To that end a window that has the keyboard
 // hands it to the window below it before it is hidden, so that no key finds
 // the keyboard nowhere.
+//
+// Keys typed right after a command's key (F8, then Enter for the colour
+// picker it opens) have all been sent to the window the command was typed in
+// by the time the command runs; a dialog it opens blocks that window, and
+// they would be lost. When the window system says keys are typed behind a
+// command's key, the key and those behind it wait, and are handed on one by
+// one from the event loop: the command runs, and the keys after it go where
+// the keyboard is then, the dialog while it is up.
 
 class QObject;
 

@@ -10,7 +10,8 @@
 // - while the window is being hidden: a window that lets the X server take
 //   the focus away by unmapping it leaves the keyboard to whatever lies under
 //   the pointer, here nothing.
-// And Go To's line number typed at once with Ctrl+G goes to Go To.
+// And the keys typed at once with a key that opens a window (Ctrl+G, F8), all
+// read by the program in one go, go to that window, then to the editor.
 
 #include "WebToolsProgram.h"
 
@@ -111,6 +112,17 @@ protected:
     {
         return QTest::qWaitFor(Done, Ms);
     }
+    // The main window up with the keyboard, and the pointer off every window
+    // of ours, where a key the X server sends nowhere in particular is lost.
+    void takeTheKeyboard()
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QProcess::execute("xdotool", {"mousemove", "1279", "1023"});
+        window->activateWindow();
+        ASSERT_TRUE(waitFor([&] { return hasTheKeyboard(window.get()); }));
+    }
+    static constexpr const char *kSheet = ".hero {\n  background: url(../assets/img/bg.svg);\n}\n"
+                                          ".lead {\n  color: #0f0;\n}\n";
 };
 
 // When the keys after the closing key reach the X server.
@@ -137,15 +149,8 @@ TEST_F(TypeAheadOnX11, KeysTypedAsASmallWindowClosesReachTheEditorInOrder)
 {
     if (qEnvironmentVariable(kChild) != "1")
         GTEST_SKIP() << "runs inside TypeAheadOnX11Run";
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    // The pointer off every window of ours, where a key the X server sends
-    // nowhere in particular is lost.
-    QProcess::execute("xdotool", {"mousemove", "1279", "1023"});
-    window->activateWindow();
-    ASSERT_TRUE(waitFor([&] { return hasTheKeyboard(window.get()); }));
-
-    const QByteArray sheet = ".hero {\n  background: url(../assets/img/bg.svg);\n}\n"
-                             ".lead {\n  color: #0f0;\n}\n";
+    ASSERT_NO_FATAL_FAILURE(takeTheKeyboard());
+    const QByteArray sheet = kSheet;
     const Case cases[] = {
         {"Go To Line, then End and Enter",
          QPoint(0, 0),
@@ -265,18 +270,90 @@ TEST_F(TypeAheadOnX11, KeysTypedAsASmallWindowClosesReachTheEditorInOrder)
             EXPECT_TRUE(hasTheKeyboard(window.get()));
             scriptAnswers();
         }
+}
 
-    // Ctrl+G and all that follows typed in one go, before the program has
-    // read any of it: the line number goes to Go To, not into the document.
-    documents::TChildForm *f = open(QStringLiteral("typed-in-one-go.css"), sheet);
-    ASSERT_TRUE(f);
-    f->Editor->SetCurrentPosition(QPoint(0, 0));
-    f->Editor->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(waitFor([&] { return hasTheKeyboard(window.get()); }));
-    typeOnX({"ctrl+g", "4", "Return", "End", "Return"});
-    const QStringList lines = cases[0].Lines;
-    waitFor([&] { return hasLines(f, lines, 4); });
-    EXPECT_TRUE(hasLines(f, lines, 4)) << textOf(f).toStdString();
+// A key that brings up a window and all that follows typed in one go: what
+// is meant for the window goes there, the rest to the document once it is
+// gone. Go To is a window of its own; the colour picker a dialog that blocks
+// the main window from the moment it is run, before it has the keyboard;
+// Duplicate Line opens nothing, and runs once, before the keys typed after
+// it. Typed so fast, the program reads them all before it has handed out the
+// first; under a window manager the dialog gets the keyboard only a moment
+// after it shows, and the keys may come in that moment too.
+TEST_F(TypeAheadOnX11, KeysTypedAtOnceWithAKeyThatOpensAWindowGoThereFirst)
+{
+    if (qEnvironmentVariable(kChild) != "1")
+        GTEST_SKIP() << "runs inside TypeAheadOnX11Run";
+    ASSERT_NO_FATAL_FAILURE(takeTheKeyboard());
+    const QStringList moved = {".hero {", "  background: url(../assets/img/bg.svg);",
+                               "}",       ".lead {",
+                               "",        "  color: #0f0;"};
+    const QStringList picked = {
+        ".hero {", "  background: url(../assets/img/bg.svg);", "}", ".lead {", "  color: #0f0;x",
+        "}"};
+    struct OneGo {
+        const char *Name;
+        QPoint Caret;
+        QStringList Keys;
+        QStringList Lines;
+        int CaretLine;
+        // The keys after the first typed only as the window the first opens
+        // shows, before it has the keyboard.
+        bool RestAsItShows = false;
+    };
+    const OneGo oneGo[] = {
+        {"Go To Line, its line number, Enter, End and Enter",
+         QPoint(0, 0),
+         {"ctrl+g", "4", "Return", "End", "Return"},
+         moved,
+         4},
+        {"the colour picker, Enter, End and a letter",
+         QPoint(11, 4),
+         {"F8", "Return", "End", "x"},
+         picked,
+         4},
+        {"the colour picker, then Enter, End and a letter as it shows",
+         QPoint(11, 4),
+         {"F8", "Return", "End", "x"},
+         picked,
+         4,
+         true},
+        {"Duplicate Line, End and a letter",
+         QPoint(0, 0),
+         {"ctrl+d", "End", "x"},
+         {".hero {", ".hero {x", "  background: url(../assets/img/bg.svg);"},
+         1},
+    };
+    int file = 0;
+    for (const OneGo &c : oneGo) {
+        SCOPED_TRACE(c.Name);
+        documents::TChildForm *f =
+            open(QStringLiteral("typed-in-one-go-%1.css").arg(++file), kSheet);
+        ASSERT_TRUE(f);
+        f->Editor->SetCurrentPosition(c.Caret);
+        f->Editor->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(waitFor([&] { return hasTheKeyboard(window.get()); }));
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget *stuck = modalWindow())
+                stuck->close();
+        });
+        guard.start(8000);
+        const QStringList rest = c.Keys.mid(1);
+        WhenEvent asItShows(
+            [&](QObject *Watched, QEvent *Event) {
+                auto *w = qobject_cast<QWidget *>(Watched);
+                return c.RestAsItShows && Event->type() == QEvent::Show && w && w->isWindow() &&
+                       w != window.get();
+            },
+            [&] { typeOnX(rest); });
+        typeOnX(c.RestAsItShows ? c.Keys.mid(0, 1) : c.Keys);
+        waitFor([&] { return !modalWindow() && hasLines(f, c.Lines, c.CaretLine); }, 6000);
+        EXPECT_FALSE(modalWindow()) << "the dialog did not take its Enter";
+        EXPECT_TRUE(hasLines(f, c.Lines, c.CaretLine)) << textOf(f).toStdString();
+        EXPECT_TRUE(hasTheKeyboard(window.get()));
+    }
 }
 
 TEST(TypeAheadOnX11Run, KeysTypedAsASmallWindowClosesReachTheEditorInOrder)
@@ -284,8 +361,25 @@ TEST(TypeAheadOnX11Run, KeysTypedAsASmallWindowClosesReachTheEditorInOrder)
     for (const char *program : {"Xvfb", "xdotool"})
         ASSERT_FALSE(QStandardPaths::findExecutable(program).isEmpty())
             << program << " is missing (tools/packages.txt installs it)";
+    for (const char *test : {"KeysTypedAsASmallWindowClosesReachTheEditorInOrder",
+                             "KeysTypedAtOnceWithAKeyThatOpensAWindowGoThereFirst"}) {
+        SCOPED_TRACE(test);
+        const testing_support::ChildRun run = testing_support::runChildTestOnX11(
+            QStringLiteral("TypeAheadOnX11.") + test, kChild, 120000);
+        ASSERT_TRUE(run.Started) << "no X display could be started";
+        EXPECT_TRUE(run.Passed()) << run.Output.toStdString();
+    }
+}
+
+// Under a window manager, which gives a window shown the keyboard a moment
+// later, on its own time.
+TEST(TypeAheadOnX11Run, KeysTypedAtOnceWithAKeyThatOpensAWindowUnderAWindowManager)
+{
+    for (const char *program : {"Xvfb", "xdotool", "openbox"})
+        ASSERT_FALSE(QStandardPaths::findExecutable(program).isEmpty())
+            << program << " is missing (tools/packages.txt installs it)";
     const testing_support::ChildRun run = testing_support::runChildTestOnX11(
-        "TypeAheadOnX11.KeysTypedAsASmallWindowClosesReachTheEditorInOrder", kChild, 120000);
+        "TypeAheadOnX11.KeysTypedAtOnceWithAKeyThatOpensAWindowGoThereFirst", kChild, 120000, true);
     ASSERT_TRUE(run.Started) << "no X display could be started";
     EXPECT_TRUE(run.Passed()) << run.Output.toStdString();
 }
