@@ -233,7 +233,8 @@ void BM_RefreshPage500(benchmark::State &State)
     // The first edit moves the preview to the document's copy.
     f->Editor->SetSelStart(at);
     f->Editor->KeyPressChar(u' ');
-    page_waits::loads(view, [f] { f->ActRefreshExecute(); }, 30000);
+    page_waits::loads(
+        view, [f] { f->ActRefreshExecute(); }, 30000);
     int n = 0;
     std::vector<double> ms;
     // Where the time goes: our own call (the file written, the page asked),
@@ -243,14 +244,14 @@ void BM_RefreshPage500(benchmark::State &State)
     double startedAt = -1, loadedAt = -1;
     const QMetaObject::Connection onStart =
         QObject::connect(view->page(), &QWebEnginePage::loadStarted, view, [&] {
-        if (startedAt < 0)
-            startedAt = double(t.nsecsElapsed()) / 1e6;
-    });
+            if (startedAt < 0)
+                startedAt = double(t.nsecsElapsed()) / 1e6;
+        });
     const QMetaObject::Connection onLoad =
         QObject::connect(view->page(), &QWebEnginePage::loadFinished, view, [&] {
-        if (loadedAt < 0)
-            loadedAt = double(t.nsecsElapsed()) / 1e6;
-    });
+            if (loadedAt < 0)
+                loadedAt = double(t.nsecsElapsed()) / 1e6;
+        });
     for (auto _ : State) {
         const QString expect = marker + QLatin1Char(char('a' + n++ % 26));
         eval(view, QStringLiteral("window.__painted = undefined"));
@@ -265,14 +266,13 @@ void BM_RefreshPage500(benchmark::State &State)
         ours.push_back(double(t.nsecsElapsed()) / 1e6);
         // Once the page holds the text, the end of its next frame.
         const bool painted = waitUntil([&] {
-            return eval(view,
-                        QStringLiteral(
-                            "(function(){var e=document.getElementById('t200');"
-                            "if(!e||e.textContent.indexOf(%1)!==0)return false;"
-                            "if(window.__painted===undefined){window.__painted=false;"
-                            "requestAnimationFrame(function(){setTimeout(function(){"
-                            "window.__painted=true;},0);});}return window.__painted;})()")
-                            .arg(QStringLiteral("'") + expect + QStringLiteral("'")))
+            return eval(view, QStringLiteral(
+                                  "(function(){var e=document.getElementById('t200');"
+                                  "if(!e||e.textContent.indexOf(%1)!==0)return false;"
+                                  "if(window.__painted===undefined){window.__painted=false;"
+                                  "requestAnimationFrame(function(){setTimeout(function(){"
+                                  "window.__painted=true;},0);});}return window.__painted;})()")
+                                  .arg(QStringLiteral("'") + expect + QStringLiteral("'")))
                 .toBool();
         });
         if (!painted) {

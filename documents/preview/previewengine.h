@@ -16,6 +16,7 @@
 #include "documents/preview/pagehost.h"
 #include "documents/preview/previewrules.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 
@@ -23,6 +24,7 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QWebEngineUrlRequestInterceptor;
 
 namespace documents {
@@ -144,6 +146,11 @@ private:
     // Whether the page of a refused request (its local-page host) is the one
     // this view shows or is loading.
     bool showsPageOf(const QUrl &Page) const;
+    // The frame on screen kept over the view while the page loads again.
+    void holdFrame();
+    void releaseFrameOnceDrawn();
+    void watchHeldFrame();
+    void releaseFrame();
 
     TPreviewBrowser FKind;
     bool FClosing = false; // being destroyed: nothing reaches the callbacks
@@ -153,6 +160,11 @@ private:
     QPointer<QWidget> FDevToolsSite; // where the tools sit beside the preview
     QPointer<QWebEngineView> FSourceView;
     bool FScriptsStopped = false;
+    QPointer<QLabel> FHeldFrame;
+    quint64 FHeldFrameToken = 0; // a later hold or release makes earlier waits void
+    QImage FHeldImage;           // the frame held
+    QImage FHeldLast;            // the page's frame when last looked at
+    int FHeldStable = 0;         // looks since it last changed
 };
 
 } // namespace documents
