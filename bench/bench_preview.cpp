@@ -9,8 +9,9 @@
 // again (see there). Target: 150 ms. Where the time goes: ours_* is the
 // program's own call (the preview file written, the page asked),
 // load_started_* and loaded_* the browser's load as it reports it, the rest
-// the page's frame; first_preview_ms the program's first preview, which
-// starts the browser on the main thread.
+// the page's frame; seen_* until the page loaded again replaces the old
+// frame kept on screen meanwhile (what the user waits for); first_preview_ms
+// the program's first preview, which starts the browser on the main thread.
 // BM_CaretToMark: the caret put into another element of that page, until the
 // page has marked it. Target: 50 ms.
 // BM_PreviewMemory: the memory (proportional set size of the program and of
@@ -239,7 +240,7 @@ void BM_RefreshPage500(benchmark::State &State)
     std::vector<double> ms;
     // Where the time goes: our own call (the file written, the page asked),
     // until the browser starts loading, until it has loaded, until the frame.
-    std::vector<double> ours, started, loaded;
+    std::vector<double> ours, started, loaded, seen;
     QElapsedTimer t;
     double startedAt = -1, loadedAt = -1;
     const QMetaObject::Connection onStart =
@@ -281,6 +282,12 @@ void BM_RefreshPage500(benchmark::State &State)
         }
         State.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        // A reload keeps the old frame over the view until the new page is
+        // drawn whole: the user sees the new page when it goes.
+        if (auto *engine = dynamic_cast<TWebEnginePreview *>(f->PreviewEngine())) {
+            waitUntil([engine] { return !engine->HoldsFrame(); });
+            seen.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
         if (startedAt >= 0)
             started.push_back(startedAt);
         if (loadedAt >= 0)
@@ -304,6 +311,8 @@ void BM_RefreshPage500(benchmark::State &State)
         State.counters["load_started_p50_ms"] = quantile(started, 0.5);
         State.counters["loaded_p50_ms"] = quantile(loaded, 0.5);
         State.counters["loaded_p90_ms"] = quantile(loaded, 0.9);
+        State.counters["seen_p50_ms"] = quantile(seen, 0.5);
+        State.counters["seen_p90_ms"] = quantile(seen, 0.9);
     }
     if (firstPreviewMs() >= 0)
         State.counters["first_preview_ms"] = firstPreviewMs();

@@ -131,6 +131,8 @@ public:
     void StopScripts() override;
     void ViewSource() override;
     QWebEngineView *DevToolsView() const { return FDevTools; }
+    // A reload still shows the old page's frame over the view.
+    bool HoldsFrame() const { return !FHeldFrame.isNull(); }
     // The page-source window, while one is open.
     QWebEngineView *SourceView() const { return FSourceView; }
 
