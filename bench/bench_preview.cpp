@@ -6,7 +6,12 @@
 // timer_delay_ms: the bench runs what the timer runs once it fires (the
 // refresh, then the caret's element marked). Target: 150 ms beyond the timer.
 // BM_RefreshPage500: one refresh of a 500-line page, in place and loaded
-// again (see there). Target: 150 ms.
+// again (see there). Target: 150 ms. Where the time goes: ours_* is the
+// program's own call (the preview file written, the page asked),
+// load_started_* and loaded_* the browser's load as it reports it, the rest
+// the page's frame; seen_* until the page loaded again replaces the old
+// frame kept on screen meanwhile (what the user waits for); first_preview_ms
+// the program's first preview, which starts the browser on the main thread.
 // BM_CaretToMark: the caret put into another element of that page, until the
 // page has marked it. Target: 50 ms.
 // BM_PreviewMemory: the memory (proportional set size of the program and of
@@ -39,6 +44,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <benchmark/benchmark.h>
@@ -124,6 +130,12 @@ QString writePage(const QString &Name, int Lines = 998, bool Picture = false)
     return file;
 }
 
+double &firstPreviewMs()
+{
+    static double ms = -1;
+    return ms;
+}
+
 // A window on the page in the split view, its preview loaded.
 TChildForm *openPreview(const QString &Name, int Lines = 998, bool Picture = false)
 {
@@ -134,7 +146,13 @@ TChildForm *openPreview(const QString &Name, int Lines = 998, bool Picture = fal
     f->resize(1200, 800);
     f->Show();
     f->RefreshTimer.stop();
+    // The program's first preview starts the browser (its profile and
+    // context) on the main thread: reported apart, as the first run's wait.
+    QElapsedTimer first;
+    first.start();
     f->InitPreviewBrowser();
+    if (firstPreviewMs() < 0)
+        firstPreviewMs() = double(first.nsecsElapsed()) / 1e6;
     QWebEngineView *view = viewOf(f);
     if (!view)
         return nullptr;
@@ -216,30 +234,46 @@ void BM_RefreshPage500(benchmark::State &State)
     // The first edit moves the preview to the document's copy.
     f->Editor->SetSelStart(at);
     f->Editor->KeyPressChar(u' ');
-    page_waits::loads(view, [f] { f->ActRefreshExecute(); }, 30000);
+    page_waits::loads(
+        view, [f] { f->ActRefreshExecute(); }, 30000);
     int n = 0;
     std::vector<double> ms;
+    // Where the time goes: our own call (the file written, the page asked),
+    // until the browser starts loading, until it has loaded, until the frame.
+    std::vector<double> ours, started, loaded, seen;
+    QElapsedTimer t;
+    double startedAt = -1, loadedAt = -1;
+    const QMetaObject::Connection onStart =
+        QObject::connect(view->page(), &QWebEnginePage::loadStarted, view, [&] {
+            if (startedAt < 0)
+                startedAt = double(t.nsecsElapsed()) / 1e6;
+        });
+    const QMetaObject::Connection onLoad =
+        QObject::connect(view->page(), &QWebEnginePage::loadFinished, view, [&] {
+            if (loadedAt < 0)
+                loadedAt = double(t.nsecsElapsed()) / 1e6;
+        });
     for (auto _ : State) {
         const QString expect = marker + QLatin1Char(char('a' + n++ % 26));
         eval(view, QStringLiteral("window.__painted = undefined"));
         f->Editor->SetSelStart(at);
         f->Editor->KeyPressChar(expect.back());
-        QElapsedTimer t;
+        startedAt = loadedAt = -1;
         t.start();
         if (inPlace)
             f->RefreshEditedPreview();
         else
             f->ActRefreshExecute();
+        ours.push_back(double(t.nsecsElapsed()) / 1e6);
         // Once the page holds the text, the end of its next frame.
         const bool painted = waitUntil([&] {
-            return eval(view,
-                        QStringLiteral(
-                            "(function(){var e=document.getElementById('t200');"
-                            "if(!e||e.textContent.indexOf(%1)!==0)return false;"
-                            "if(window.__painted===undefined){window.__painted=false;"
-                            "requestAnimationFrame(function(){setTimeout(function(){"
-                            "window.__painted=true;},0);});}return window.__painted;})()")
-                            .arg(QStringLiteral("'") + expect + QStringLiteral("'")))
+            return eval(view, QStringLiteral(
+                                  "(function(){var e=document.getElementById('t200');"
+                                  "if(!e||e.textContent.indexOf(%1)!==0)return false;"
+                                  "if(window.__painted===undefined){window.__painted=false;"
+                                  "requestAnimationFrame(function(){setTimeout(function(){"
+                                  "window.__painted=true;},0);});}return window.__painted;})()")
+                                  .arg(QStringLiteral("'") + expect + QStringLiteral("'")))
                 .toBool();
         });
         if (!painted) {
@@ -248,16 +282,42 @@ void BM_RefreshPage500(benchmark::State &State)
         }
         State.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        // A reload keeps the old frame over the view until the new page is
+        // drawn whole: the user sees the new page when it goes.
+        if (auto *engine = dynamic_cast<TWebEnginePreview *>(f->PreviewEngine())) {
+            waitUntil([engine] { return !engine->HoldsFrame(); });
+            seen.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        if (startedAt >= 0)
+            started.push_back(startedAt);
+        if (loadedAt >= 0)
+            loaded.push_back(loadedAt);
     }
     // The mean hides the slow refreshes the user notices: the median and the 90th
     // percentile of the same samples.
+    const auto quantile = [](std::vector<double> V, double Q) {
+        if (V.empty())
+            return -1.0;
+        std::sort(V.begin(), V.end());
+        return V[size_t(Q * double(V.size() - 1) + 0.5)];
+    };
     if (!ms.empty()) {
-        std::sort(ms.begin(), ms.end());
-        const auto at = [&ms](double Q) { return ms[size_t(Q * double(ms.size() - 1) + 0.5)]; };
-        State.counters["p50_ms"] = at(0.5);
-        State.counters["p90_ms"] = at(0.9);
-        State.counters["max_ms"] = ms.back();
+        State.counters["p50_ms"] = quantile(ms, 0.5);
+        State.counters["p90_ms"] = quantile(ms, 0.9);
+        State.counters["max_ms"] = quantile(ms, 1.0);
+        State.counters["ours_p50_ms"] = quantile(ours, 0.5);
+        State.counters["ours_p90_ms"] = quantile(ours, 0.9);
+        // -1 where the refresh loaded nothing (in place).
+        State.counters["load_started_p50_ms"] = quantile(started, 0.5);
+        State.counters["loaded_p50_ms"] = quantile(loaded, 0.5);
+        State.counters["loaded_p90_ms"] = quantile(loaded, 0.9);
+        State.counters["seen_p50_ms"] = quantile(seen, 0.5);
+        State.counters["seen_p90_ms"] = quantile(seen, 0.9);
     }
+    if (firstPreviewMs() >= 0)
+        State.counters["first_preview_ms"] = firstPreviewMs();
+    QObject::disconnect(onStart);
+    QObject::disconnect(onLoad);
     closeAll();
 }
 BENCHMARK(BM_RefreshPage500)

@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineScript>
@@ -132,6 +134,10 @@ TWebEnginePreview::TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent)
     FInterceptor = new TPreviewRequestFilter(this);
     page()->setUrlRequestInterceptor(FInterceptor);
     connect(page(), &QWebEnginePage::loadFinished, this, [this](bool Ok) {
+        if (Ok)
+            releaseFrameOnceDrawn();
+        else
+            releaseFrame();
         if (OnLoadFinished)
             OnLoadFinished(Ok);
     });
@@ -194,9 +200,102 @@ void TWebEnginePreview::Navigate(const QString &Address, bool SaveScrollPosition
     TPageHost::Navigate(PreviewUrl(Address), SaveScrollPosition);
 }
 
+namespace {
+
+// How long a reload may keep the old frame on screen at most (a page whose
+// pictures never come shows itself all the same), and how often the frame
+// the page draws is looked at.
+constexpr int kHeldFrameMaxMs = 3000;
+constexpr int kHeldFramePollMs = 16;
+// Looks in a row that find the page's frame unchanged before it counts as drawn.
+constexpr int kHeldFrameStill = 3;
+
+} // namespace
+
 void TWebEnginePreview::Reload()
 {
+    holdFrame();
     ReloadWithoutCache(true);
+}
+
+void TWebEnginePreview::holdFrame()
+{
+    // A page loaded again draws its text before its pictures have come, and
+    // at the top before it is scrolled back: the user would see a frame that
+    // is neither the old page nor the new one. What the view shows now stays
+    // over it until the new page has loaded and drawn itself.
+    if (FHeldFrame || !isVisible() || width() < 1 || height() < 1 || page()->url().isEmpty())
+        return;
+    QWidget *drawn = focusProxy();
+    const QPixmap frame = drawn ? drawn->grab() : QPixmap();
+    if (frame.isNull())
+        return;
+    FHeldImage = frame.toImage();
+    auto *held = new QLabel(this);
+    held->setAttribute(Qt::WA_TransparentForMouseEvents);
+    held->setPixmap(frame);
+    held->setGeometry(drawn->geometry());
+    held->show();
+    held->raise();
+    FHeldFrame = held;
+    ++FHeldFrameToken;
+    const quint64 token = FHeldFrameToken;
+    QTimer::singleShot(kHeldFrameMaxMs, this, [this, token] {
+        if (token == FHeldFrameToken)
+            releaseFrame();
+    });
+}
+
+void TWebEnginePreview::releaseFrameOnceDrawn()
+{
+    if (!FHeldFrame)
+        return;
+    // The page has loaded; the browser draws it in steps (the text, then each
+    // picture once decoded, then the scroll offset put back). What the view
+    // shows under the held frame is looked at until it is the old frame again
+    // (the page came back as it was) or stays the same a while.
+    FHeldStable = 0;
+    FHeldLast = QImage();
+    const quint64 token = FHeldFrameToken;
+    QTimer::singleShot(kHeldFramePollMs, this, [this, token] {
+        if (token == FHeldFrameToken)
+            watchHeldFrame();
+    });
+}
+
+void TWebEnginePreview::watchHeldFrame()
+{
+    QWidget *drawn = focusProxy();
+    if (!FHeldFrame || !drawn) {
+        releaseFrame();
+        return;
+    }
+    const QImage now = drawn->grab().toImage();
+    if (now.isNull() || now == FHeldImage ||
+        (now == FHeldLast && ++FHeldStable >= kHeldFrameStill)) {
+        releaseFrame();
+        return;
+    }
+    if (now != FHeldLast)
+        FHeldStable = 0;
+    FHeldLast = now;
+    const quint64 token = FHeldFrameToken;
+    QTimer::singleShot(kHeldFramePollMs, this, [this, token] {
+        if (token == FHeldFrameToken)
+            watchHeldFrame();
+    });
+}
+
+void TWebEnginePreview::releaseFrame()
+{
+    ++FHeldFrameToken;
+    FHeldImage = QImage();
+    FHeldLast = QImage();
+    if (QLabel *held = FHeldFrame) {
+        FHeldFrame = nullptr;
+        held->hide();
+        held->deleteLater();
+    }
 }
 
 void TWebEnginePreview::UpdatePage(const QString &Shown, const QString &Next,
@@ -364,6 +463,9 @@ void TWebEnginePreview::contextMenuEvent(QContextMenuEvent *Event)
 
 bool TWebEnginePreview::event(QEvent *Event)
 {
+    // A frame held over a view that changed its size would no longer fit it.
+    if (FHeldFrame && (Event->type() == QEvent::Resize || Event->type() == QEvent::Hide))
+        releaseFrame();
     // The page's keys go to a child widget the browser makes (and makes again
     // when its renderer restarts): watch every child for the zoom keys.
     if (Event->type() == QEvent::ChildAdded)

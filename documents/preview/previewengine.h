@@ -16,6 +16,7 @@
 #include "documents/preview/pagehost.h"
 #include "documents/preview/previewrules.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QPointer>
 
@@ -23,6 +24,7 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QWebEngineUrlRequestInterceptor;
 
 namespace documents {
@@ -129,6 +131,8 @@ public:
     void StopScripts() override;
     void ViewSource() override;
     QWebEngineView *DevToolsView() const { return FDevTools; }
+    // A reload still shows the old page's frame over the view.
+    bool HoldsFrame() const { return !FHeldFrame.isNull(); }
     // The page-source window, while one is open.
     QWebEngineView *SourceView() const { return FSourceView; }
 
@@ -144,6 +148,11 @@ private:
     // Whether the page of a refused request (its local-page host) is the one
     // this view shows or is loading.
     bool showsPageOf(const QUrl &Page) const;
+    // The frame on screen kept over the view while the page loads again.
+    void holdFrame();
+    void releaseFrameOnceDrawn();
+    void watchHeldFrame();
+    void releaseFrame();
 
     TPreviewBrowser FKind;
     bool FClosing = false; // being destroyed: nothing reaches the callbacks
@@ -153,6 +162,11 @@ private:
     QPointer<QWidget> FDevToolsSite; // where the tools sit beside the preview
     QPointer<QWebEngineView> FSourceView;
     bool FScriptsStopped = false;
+    QPointer<QLabel> FHeldFrame;
+    quint64 FHeldFrameToken = 0; // a later hold or release makes earlier waits void
+    QImage FHeldImage;           // the frame held
+    QImage FHeldLast;            // the page's frame when last looked at
+    int FHeldStable = 0;         // looks since it last changed
 };
 
 } // namespace documents

@@ -598,6 +598,76 @@ TEST_F(PreviewWindow, ATypedChangeReachesThePageWithoutABlankFrame)
     }
 }
 
+// Refresh Preview (F5) loads the page again. What the view shows meanwhile,
+// looked at as fast as it can be, is the old page until the new one is drawn
+// whole: no look finds the page without its pictures (the loaded page drew
+// its text before them). The new text does reach the screen.
+TEST_F(PreviewWindow, RefreshPreviewNeverShowsThePageWithoutItsPictures)
+{
+    const QColor pictureColour(0x20, 0xa0, 0x40);
+    write("site/logo.png", page_waits::pngOf(QSize(120, 120), pictureColour));
+    write("site/hero.png", page_waits::pngOf(QSize(300, 100), pictureColour));
+    QByteArray page = "<!DOCTYPE html>\n<html>\n<head>\n<style>"
+                      ".hero { height: 100px; background: url(hero.png); }</style>\n</head>\n"
+                      "<body><img src=\"logo.png\" width=\"120\" height=\"120\">\n"
+                      "<div class=\"hero\"></div>\n<p id=\"t\">Text</p>\n";
+    for (int i = 0; i < 30; ++i)
+        page += "<p>A line of the page.</p>\n";
+    page += "</body>\n</html>\n";
+    TChildForm *f = open("site/pictures.html", page);
+    ASSERT_TRUE(f);
+    f->resize(900, 700);
+    f->InitPreviewBrowser();
+    QWebEngineView *view = viewOf(f);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(loads(view, [&] { f->TabSetChange(kTabHSplit); }));
+    const auto pictureShare = [&] {
+        const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int n = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            const QRgb *line = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+            for (int x = 0; x < shown.width(); ++x)
+                n += (line[x] & 0xFFFFFF) == (pictureColour.rgb() & 0xFFFFFF);
+        }
+        return n;
+    };
+    int pictures = 0;
+    ASSERT_TRUE(waitUntil([&] { return (pictures = pictureShare()) > 20000; }));
+
+    // The first edit moves the preview to the document's copy; later refreshes
+    // load that copy again.
+    f->Editor->SetCurrentPosition(QPoint(0, 8));
+    f->Editor->KeyPressChar(u' ');
+    f->RefreshTimer.stop();
+    ASSERT_TRUE(loads(view, [&] { f->ActRefreshExecute(); }));
+    ASSERT_TRUE(waitUntil([&] { return pictureShare() >= pictures * 9 / 10; }));
+
+    int looks = 0, without = 0;
+    for (int round = 0; round < 6; ++round) {
+        const QString word = QStringLiteral("Round%1").arg(round);
+        f->Editor->SetCurrentPosition(QPoint(int(std::string("<p id=\"t\">").size()), 7));
+        for (QChar ch : word)
+            f->Editor->KeyPressChar(ch);
+        f->RefreshTimer.stop();
+        QElapsedTimer t;
+        t.start();
+        f->ActRefreshExecute();
+        bool reached = false;
+        while (t.elapsed() < 1500) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            ++looks;
+            without += pictureShare() < pictures * 9 / 10;
+            if (!reached &&
+                eval(view, "document.getElementById('t').textContent").toString().startsWith(word))
+                reached = true;
+        }
+        EXPECT_TRUE(reached) << word.toStdString();
+    }
+    EXPECT_EQ(without, 0) << "looks without the pictures, of " << looks;
+    EXPECT_TRUE(waitUntil([&] { return pictureShare() >= pictures * 9 / 10; }));
+    closeAll();
+}
+
 // Refreshes that follow each other before the page answered the first: each
 // is worked out against what the page then shows, so the page ends with the
 // editor's text. A letter typed and taken back again at once leaves "hi".
