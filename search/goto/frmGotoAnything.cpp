@@ -3,6 +3,7 @@
 #include "search/fuzzy/fuzzyutils.h"
 #include "search/goto/gotosymbols.h"
 
+#include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/previewwindow/keyhandover.h"
 #include "documents/window/childu.h"
@@ -13,6 +14,7 @@
 #include "foundation/stringsu.h"
 #include "platform/Seams.h"
 #include "shell/actions/dmActions.h"
+#include "shell/caret/caretfeatures.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mainservices.h"
@@ -910,6 +912,16 @@ void TfmGotoAnything::jumpToLine(const QString &File, const QString &Text)
         e->EditSource()->PlaceNavigateBackMark(old.y(), old.x(), old, true);
         e->EditSource()->PlaceNavigateBackMark(now.y(), now.x(), old, true);
     }
+    // The tools that follow the caret (the CSS toolbar's commands, the inspector, the code
+    // explorer) follow a jump at once: they wait for a pause only to let a burst of moves
+    // end, and a jump is no burst. Their changes are then in the jump's one paint, not in
+    // a second one 30 ms later.
+    // The document window's own follow-up of the move (the commands enabled by the
+    // document's type) runs first, as it would before them.
+    if (documents::TChildForm *form = documents::GetActiveChild())
+        QCoreApplication::sendPostedEvents(form);
+    if (const auto &follow = documents::ShellHooks().InvokeCodeFeatures)
+        follow(shell::kCaretMoveFeatures);
     // The lines jumped to are painted now, before this window is taken down: closing,
     // the activation going back and the window's deletion (its backing store's memory
     // given back) take several milliseconds, which the paint queued behind them would
