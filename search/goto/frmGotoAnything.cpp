@@ -916,10 +916,6 @@ void TfmGotoAnything::jumpToLine(const QString &File, const QString &Text)
     // explorer) follow a jump at once: they wait for a pause only to let a burst of moves
     // end, and a jump is no burst. Their changes are then in the jump's one paint, not in
     // a second one 30 ms later.
-    // The document window's own follow-up of the move (the commands enabled by the
-    // document's type) runs first, as it would before them.
-    if (documents::TChildForm *form = documents::GetActiveChild())
-        QCoreApplication::sendPostedEvents(form);
     if (const auto &follow = documents::ShellHooks().InvokeCodeFeatures)
         follow(shell::kCaretMoveFeatures);
     // The lines jumped to are painted now, before this window is taken down: closing,
