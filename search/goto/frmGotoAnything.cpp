@@ -12,6 +12,7 @@
 #include "editor/EasySettings.h"
 #include "foundation/proclib.h"
 #include "foundation/stringsu.h"
+#include "platform/KeyboardHandOff.h"
 #include "platform/Seams.h"
 #include "shell/actions/dmActions.h"
 #include "shell/caret/caretfeatures.h"
@@ -918,13 +919,27 @@ void TfmGotoAnything::jumpToLine(const QString &File, const QString &Text)
     // a second one 30 ms later.
     if (const auto &follow = documents::ShellHooks().InvokeCodeFeatures)
         follow(shell::kCaretMoveFeatures);
-    // The lines jumped to are painted now, before this window is taken down: closing,
-    // the activation going back and the window's deletion (its backing store's memory
-    // given back) take several milliseconds, which the paint queued behind them would
-    // otherwise wait for. It paints only what the jump changed, as the queued paint would.
-    if (QWidget *main = e->window(); main != window())
+    // The screen after the jump is painted once: this window is taken off the screen first
+    // (the window system waited for), then the lines jumped to are painted together with
+    // the strip it uncovered, and the window system's news of that strip, which would have
+    // it drawn again in a frame of its own, is let go. The window's deletion (its backing
+    // store's memory given back) waits until after the paint.
+    QWidget *main = e->window();
+    if (main != window() && main->windowHandle()) {
+        const QRect uncovered(main->mapFromGlobal(frameGeometry().topLeft()),
+                              frameGeometry().size());
+        close();
+        platform::SyncWithWindowSystem();
+        // The activation the window system gives back (the editor's focus frame, its caret
+        // line, the scroll bars) is taken now, for the same paint.
+        QApplication::setActiveWindow(main);
+        e->setFocus(Qt::OtherFocusReason);
+        main->update(uncovered);
         QCoreApplication::sendPostedEvents(main, QEvent::UpdateRequest);
-    close();
+        platform::DropExposuresDrawn(main->windowHandle(), uncovered);
+    } else {
+        close();
+    }
     e->setFocus(Qt::OtherFocusReason);
 }
 

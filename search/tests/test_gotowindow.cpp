@@ -250,9 +250,10 @@ TEST_F(GotoWindow, LineNumbers)
     EXPECT_EQ(activeName(), root + "/css/theme/main-dark.css");
 }
 
-// Enter paints the lines jumped to at once, before the Goto window is taken down: its
-// closing and deletion, and the activation going back, do not hold up that paint.
-TEST_F(GotoWindow, TheLinesJumpedToArePaintedBeforeTheWindowCloses)
+// Enter paints the lines jumped to once, at once, with the Goto window already off the
+// screen (so that the strip it uncovers is in the same paint): its deletion does not hold
+// up that paint.
+TEST_F(GotoWindow, TheLinesJumpedToArePaintedOnceAsTheWindowCloses)
 {
     QStringList lines;
     for (int i = 1; i <= 300; ++i)
@@ -286,9 +287,9 @@ TEST_F(GotoWindow, TheLinesJumpedToArePaintedBeforeTheWindowCloses)
         e->viewport()->removeEventFilter(&painted);
         const int line = QString::fromLatin1(typed + 1).toInt() - 1;
         ASSERT_EQ(caret(), QPoint(0, line)) << typed;
-        // One paint, while the window still shows, of the lines around the one asked for.
+        // One paint, once the window is hidden, of the lines around the one asked for.
         ASSERT_EQ(painted.Paints.size(), 1u) << typed;
-        EXPECT_TRUE(painted.Paints[0].second) << typed;
+        EXPECT_FALSE(painted.Paints[0].second) << typed;
         EXPECT_LE(painted.Paints[0].first, line) << typed;
         EXPECT_GT(painted.Paints[0].first + e->RowsShown(), line) << typed;
         EXPECT_FALSE(window && window->isVisible()) << typed;
