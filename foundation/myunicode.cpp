@@ -1009,8 +1009,8 @@ bool SaveTextToFile(const QString &Text, const QString &FileName, const TEncodin
         FileName, Encoding, Error);
 }
 
-bool WriteTextPieces(const TTextProducer &Text, platform::CheckedFile &File,
-                     const TEncoding *Encoding, QString *Error)
+bool WriteTextPieces(const TTextProducer &Text, QIODevice &File, const TEncoding *Encoding,
+                     QString *Error)
 {
     auto failed = [&](const QString &Why) {
         if (Error)

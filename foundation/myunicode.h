@@ -127,11 +127,12 @@ using TTextProducer = std::function<bool(const TTextPut &Put, const TUtf8Put &Pu
 bool SaveTextPiecesToFile(const TTextProducer &Text, const QString &FileName,
                           const TEncoding *Encoding, QString *Error);
 // Its writing half: File opened and the text encoded into it, left uncommitted, so that a
-// caller can make it durable (File.commit()) later or on another thread. False, with the
+// caller can make it durable (a CheckedFile's commit()) later or on another thread, or File
+// a device that hands the bytes on to such a writer. False, with the
 // reason in Error, when the file could not be opened or written or the producer stopped;
 // nothing replaces the target until the commit.
-bool WriteTextPieces(const TTextProducer &Text, platform::CheckedFile &File,
-                     const TEncoding *Encoding, QString *Error);
+bool WriteTextPieces(const TTextProducer &Text, QIODevice &File, const TEncoding *Encoding,
+                     QString *Error);
 
 // ---- documents ----
 

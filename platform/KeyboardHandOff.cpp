@@ -2,6 +2,8 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QRect>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -232,7 +234,70 @@ uint8_t xinputOpcode(xcb_connection_t *C)
     return opcode;
 }
 
+// Drops the exposures of an area its window has already drawn anew (DropExposuresDrawn).
+class TDrawnExposures : public QAbstractNativeEventFilter {
+public:
+    xcb_window_t Window = XCB_NONE;
+    QRect Area;
+    QElapsedTimer Since;
+    bool PassedSome = false;
+    QPointer<QCoreApplication> InstalledOn;
+
+    bool nativeEventFilter(const QByteArray &Type, void *Message, qintptr *) override
+    {
+        if (Window == XCB_NONE || Type != "xcb_generic_event_t")
+            return false;
+        auto *event = static_cast<xcb_generic_event_t *>(Message);
+        if ((event->response_type & ~0x80) != XCB_EXPOSE)
+            return false;
+        auto *expose = reinterpret_cast<xcb_expose_event_t *>(event);
+        if (expose->window != Window)
+            return false;
+        if (Since.elapsed() > 250) {
+            Window = XCB_NONE;
+            return false;
+        }
+        const bool inside = Area.contains(QRect(expose->x, expose->y, expose->width, expose->height));
+        // Qt draws a run of exposures at its last one (count 0): that one goes through
+        // whenever an earlier one of the run did.
+        const bool drop = inside && !(expose->count == 0 && PassedSome);
+        if (!drop)
+            PassedSome = true;
+        if (expose->count == 0)
+            Window = XCB_NONE; // the run is over
+        return drop;
+    }
+};
+
+TDrawnExposures &drawnExposures()
+{
+    static TDrawnExposures filter;
+    return filter;
+}
+
 } // namespace
+
+void SyncWithWindowSystem()
+{
+    if (xcb_connection_t *c = x11Connection())
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+void DropExposuresDrawn(QWindow *Target, const QRect &Area)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || !x11Connection() || !Target || !Target->handle())
+        return;
+    TDrawnExposures &filter = drawnExposures();
+    if (filter.InstalledOn != app) {
+        app->installNativeEventFilter(&filter);
+        filter.InstalledOn = app;
+    }
+    filter.Window = xcb_window_t(Target->winId());
+    filter.Area = Area;
+    filter.PassedSome = false;
+    filter.Since.start();
+}
 
 void ReaddressKeysOfDestroyedWindows(std::function<QWindow *()> Receiver)
 {

@@ -13,6 +13,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QRect;
 class QWindow;
 
 namespace platform {
@@ -38,5 +39,16 @@ int KeysPressedBehind(const QKeyEvent &Key);
 // anything asked later (an unmap) is done, with or without a window manager,
 // which is also asked to activate Target.
 void GiveKeyboardTo(QWindow *Target);
+
+// Waits until the window system has done everything asked of it so far (a window hidden
+// is then off the screen). Nothing elsewhere.
+void SyncWithWindowSystem();
+
+// Target has drawn Area (its own coordinates) anew after a window above it was hidden and
+// the window system waited for (SyncWithWindowSystem): the exposure of that area, still on
+// its way, asks for nothing more, and is dropped rather than have the area drawn once again
+// in a frame of its own. Only the exposures of the next quarter second, and only while
+// they fall inside Area; nothing elsewhere.
+void DropExposuresDrawn(QWindow *Target, const QRect &Area);
 
 } // namespace platform

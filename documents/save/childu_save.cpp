@@ -26,6 +26,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 namespace documents {
@@ -38,7 +41,9 @@ std::atomic<quint64> backgroundSaveSerial{0};
 
 } // namespace
 
-// The file of a save written whole, being made durable on a thread of its own.
+// A big save's file, written and made durable on a thread of its own. The window's thread
+// encodes the text into blocks (its bytes are then fixed, whatever is typed next) and hands
+// them over; the worker writes them as they come, then syncs and renames.
 struct TBackgroundSave {
     std::unique_ptr<platform::CheckedFile> File;
     std::thread Worker;
@@ -48,12 +53,107 @@ struct TBackgroundSave {
     bool Saved = false;  // written by the worker, read once it has been joined
     QString Why;
     std::function<void(bool)> Done;
+
+    // The blocks not written yet; Ended once the last is in, Dropped when the save was given
+    // up before its end (the file is then cancelled, the old one left as it was).
+    std::mutex Lock;
+    std::condition_variable Ready;
+    std::deque<QByteArray> Blocks;
+    bool Ended = false, Dropped = false;
+    std::atomic<bool> WriteFailed{false};
+
+    void put(QByteArray Block)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(Lock);
+            Blocks.push_back(std::move(Block));
+        }
+        Ready.notify_one();
+    }
+    void end(bool Drop)
+    {
+        {
+            const std::lock_guard<std::mutex> guard(Lock);
+            Ended = true;
+            Dropped = Drop;
+        }
+        Ready.notify_one();
+    }
+    // The worker's part: true when every block was written and the save was not dropped.
+    bool writeAll()
+    {
+        for (;;) {
+            QByteArray block;
+            {
+                std::unique_lock<std::mutex> guard(Lock);
+                Ready.wait(guard, [this] { return Ended || !Blocks.empty(); });
+                if (Dropped)
+                    return false;
+                if (Blocks.empty())
+                    return !WriteFailed;
+                block = std::move(Blocks.front());
+                Blocks.pop_front();
+            }
+            if (WriteFailed)
+                continue; // drained, not written: the producer stops at its next block
+            if (File->write(block) != block.size()) {
+                Why = File->errorString();
+                WriteFailed = true;
+            }
+        }
+    }
     ~TBackgroundSave()
     {
-        if (Worker.joinable())
+        if (Worker.joinable()) {
+            {
+                // A save whose text never reached its end is dropped; one whose text is
+                // all handed over still ends on disk.
+                const std::lock_guard<std::mutex> guard(Lock);
+                if (!Ended)
+                    Ended = Dropped = true;
+            }
+            Ready.notify_one();
             Worker.join();
+        }
     }
 };
+
+namespace {
+
+// The bytes the encoder writes, handed to the background save's worker a block at a time.
+class TBlockPipe : public QIODevice {
+public:
+    explicit TBlockPipe(TBackgroundSave &Job) : FJob(Job) {}
+    bool isSequential() const override { return true; }
+    // The last partial block; false when the worker could not write an earlier one.
+    bool finish()
+    {
+        if (!FBlock.isEmpty())
+            FJob.put(std::exchange(FBlock, QByteArray()));
+        return !FJob.WriteFailed;
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *Data, qint64 Len) override
+    {
+        if (FJob.WriteFailed)
+            return -1;
+        if (FBlock.isEmpty())
+            FBlock.reserve(kBlock);
+        FBlock.append(Data, Len);
+        if (FBlock.size() >= kBlock)
+            FJob.put(std::exchange(FBlock, QByteArray()));
+        return Len;
+    }
+
+private:
+    static constexpr qsizetype kBlock = qsizetype(1) << 20;
+    TBackgroundSave &FJob;
+    QByteArray FBlock;
+};
+
+} // namespace
 
 // Most saves are small; from about 4 MB on the sync alone leaves the window unanswered long
 // enough to notice.
@@ -336,10 +436,15 @@ bool TChildForm::saveLocalFile(const QString &aFilename, std::function<void(bool
     const bool background = Done &&
                             EditSource().Strings().CharCount() >= BackgroundSaveChars &&
                             !platform::ConfinedScope::folderFor(aFilename, inside);
-    std::unique_ptr<platform::CheckedFile> written;
-    quint64 version = 0;
+    std::shared_ptr<TBackgroundSave> job;
+    if (background) {
+        job = std::make_shared<TBackgroundSave>();
+        job->FileName = aFilename;
+        job->OldName = FName;
+        job->Serial = ++backgroundSaveSerial;
+    }
     QString why;
-    if (!writeSavedText(aFilename, why, background ? &written : nullptr, &version)) {
+    if (!writeSavedText(aFilename, why, job.get(), job ? &job->Version : nullptr)) {
         if (why.isEmpty())
             return false; // the user kept the document unsaved
         // A save for an agent (under its confinement) is told by the agent's
@@ -349,39 +454,9 @@ bool TChildForm::saveLocalFile(const QString &aFilename, std::function<void(bool
                                     foundation::MessageKind::Error);
         return false;
     }
-    if (written) {
-        auto job = std::make_shared<TBackgroundSave>();
-        job->File = std::move(written);
-        job->FileName = aFilename;
-        job->OldName = FName;
-        job->Version = version;
-        job->Serial = ++backgroundSaveSerial;
+    if (job) {
         job->Done = std::exchange(*Done, {});
         FBackgroundSave = job;
-        // The job outlives the thread: the window holds it until it has joined the thread.
-        TBackgroundSave *raw = job.get();
-        raw->Worker = std::thread([this, raw] {
-            try {
-                if (BeforeBackgroundCommit)
-                    BeforeBackgroundCommit();
-                raw->Saved = raw->File->commit();
-                if (!raw->Saved)
-                    raw->Why = raw->File->errorString();
-            } catch (const std::exception &e) {
-                raw->Saved = false;
-                raw->Why = QString::fromLocal8Bit(e.what());
-            }
-            // Finished on the window's thread; not at all when the window went first (its
-            // destructor joined this thread; Qt drops the call with it).
-            const quint64 serial = raw->Serial;
-            QMetaObject::invokeMethod(
-                this,
-                [this, serial] {
-                    if (FBackgroundSave && FBackgroundSave->Serial == serial)
-                        WaitForSave();
-                },
-                Qt::QueuedConnection);
-        });
         return true;
     }
     finishSave(aFilename, FName);
@@ -414,13 +489,61 @@ bool TChildForm::writeRemoteCopy(QString &Copy, QString &Why)
     return false;
 }
 
-bool TChildForm::writeSavedText(const QString &aFilename, QString &Why,
-                                std::unique_ptr<platform::CheckedFile> *Uncommitted,
+bool TChildForm::startBackgroundWrite(const QString &aFilename, TBackgroundSave &Job,
+                                      const foundation::TTextProducer &Text, QString &Why)
+{
+    Job.File = std::make_unique<platform::CheckedFile>(aFilename);
+    // Opened here, so that a folder we may not write in is told at once, as in the foreground.
+    if (!Job.File->open(QIODevice::WriteOnly)) {
+        Why = Job.File->errorString();
+        return false;
+    }
+    TBackgroundSave *raw = &Job;
+    Job.Worker = std::thread([this, raw] {
+        try {
+            if (!raw->writeAll()) {
+                raw->Saved = false;
+                if (raw->Dropped)
+                    return; // the window's thread gave it up and joins this thread
+            } else {
+                if (BeforeBackgroundCommit)
+                    BeforeBackgroundCommit();
+                raw->Saved = raw->File->commit();
+                if (!raw->Saved)
+                    raw->Why = raw->File->errorString();
+            }
+        } catch (const std::exception &e) {
+            raw->Saved = false;
+            raw->Why = QString::fromLocal8Bit(e.what());
+        }
+        // Finished on the window's thread; not at all when the window went first (its
+        // destructor joined this thread; Qt drops the call with it).
+        const quint64 serial = raw->Serial;
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial] {
+                if (FBackgroundSave && FBackgroundSave->Serial == serial)
+                    WaitForSave();
+            },
+            Qt::QueuedConnection);
+    });
+    TBlockPipe pipe(Job);
+    pipe.open(QIODevice::WriteOnly);
+    QString why;
+    if (!foundation::WriteTextPieces(Text, pipe, TextEncoding, &why) || !pipe.finish()) {
+        Why = Job.WriteFailed ? QString() : why; // the worker's reason, once it is joined
+        return false;
+    }
+    return true;
+}
+
+bool TChildForm::writeSavedText(const QString &aFilename, QString &Why, TBackgroundSave *Job,
                                 quint64 *Version)
 {
     Why.clear();
     // The text goes to the file a piece at a time, straight from the lines: a big document
-    // is never held a second time, as one text or as its bytes.
+    // is never held a second time, as one text or as its bytes (a background save holds
+    // only the blocks its worker has not written yet).
     const editor::TEasyStrings &lines = EditSource().Strings();
     const int style = foundation::Options.Files.TextFormat;
     const foundation::TEncoding *encoding =
@@ -458,12 +581,9 @@ bool TChildForm::writeSavedText(const QString &aFilename, QString &Why,
         version = lines.ChangeCount();
         if (!keepsEveryCharacter(text))
             return false; // Why stays empty: the user chose not to save
-        if (Uncommitted) {
+        if (Job) {
             try {
-                auto file = std::make_unique<platform::CheckedFile>(aFilename);
-                saved = foundation::WriteTextPieces(text, *file, TextEncoding, &why);
-                if (saved)
-                    *Uncommitted = std::move(file);
+                saved = startBackgroundWrite(aFilename, *Job, text, why);
             } catch (const std::exception &e) {
                 why = QString::fromLocal8Bit(e.what());
                 saved = false;
@@ -472,10 +592,16 @@ bool TChildForm::writeSavedText(const QString &aFilename, QString &Why,
             saved = foundation::SaveTextPiecesToFile(text, aFilename, TextEncoding, &why);
         }
     }
-    if (saved && lines.ChangeCount() != version) {
+    if (saved && lines.ChangeCount() != version)
         saved = false; // cannot happen while input waits; said plainly if it ever does
-        if (Uncommitted)
-            Uncommitted->reset(); // the temporary file goes, the old file stays
+    if (Job) {
+        // The worker goes on with the file only when every byte of this text is in it.
+        Job->end(!saved);
+        if (!saved && Job->Worker.joinable()) {
+            Job->Worker.join();
+            if (why.isEmpty() || Job->WriteFailed)
+                why = Job->Why;
+        }
     }
     if (Version)
         *Version = version;

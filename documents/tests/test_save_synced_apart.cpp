@@ -1,6 +1,7 @@
-// The user's Save of a big document: its bytes are written at once, then the file is made
+// The user's Save of a big document: its bytes are taken at once, then written and made
 // durable on a thread of its own while the window goes on taking keys. What is typed then
-// is not in that save; a second save, a close or a failed sync behave as a plain save does.
+// is not in that save; a second save, a close or a failed write or sync behave as a plain
+// save does.
 
 #include "DocFixture.h"
 
@@ -89,6 +90,10 @@ TEST_F(SaveSyncedApart, KeysTypedWhileTheFileSyncsStayOutOfItAndModified)
     QByteArray line;
     for (int i = 0; i < 3000; ++i)
         line += ".m" + QByteArray::number(i) + "{color:red}";
+    // More than the worker's blocks of 1 MB: they must reach the file whole and in order.
+    QByteArray manyBlocks;
+    while (manyBlocks.size() < (5 << 19))
+        manyBlocks += sheet;
     const struct {
         const char *Name;
         QByteArray Bytes;
@@ -100,6 +105,8 @@ TEST_F(SaveSyncedApart, KeysTypedWhileTheFileSyncsStayOutOfItAndModified)
         {"utf-16", sheet, foundation::enUcs2, 1},
         {"code page to CR", QString::fromUtf8(sheet).toLatin1(), foundation::enAnsi, 2},
         {"one line", line, -1, 1},
+        {"several blocks, utf-8 to CR LF", manyBlocks, -1, 0},
+        {"several blocks, utf-16", manyBlocks, foundation::enUcs2, 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -332,11 +332,12 @@ private:
     // TextFormat setting's breaks, none after the last, in the document's
     // encoding (asking first when its code page cannot hold every character).
     // False with Why empty when the user chose not to save, else with the reason.
-    // With Uncommitted, the written file is handed back uncommitted instead, and Version
-    // is the text's change count it holds.
-    bool writeSavedText(const QString &FileName, QString &Why,
-                        std::unique_ptr<platform::CheckedFile> *Uncommitted = nullptr,
+    // With Job, the bytes go to Job's worker, which writes them and then makes the file
+    // durable unless this fails; Version is the text's change count the file holds.
+    bool writeSavedText(const QString &FileName, QString &Why, TBackgroundSave *Job = nullptr,
                         quint64 *Version = nullptr);
+    bool startBackgroundWrite(const QString &FileName, TBackgroundSave &Job,
+                              const foundation::TTextProducer &Text, QString &Why);
     // The same bytes in a private temporary file of their own, for an upload.
     bool writeRemoteCopy(QString &Copy, QString &Why);
     // A save is writing the file (it serves the event loop between its pieces).

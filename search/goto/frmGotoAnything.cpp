@@ -3,6 +3,7 @@
 #include "search/fuzzy/fuzzyutils.h"
 #include "search/goto/gotosymbols.h"
 
+#include "documents/hooks/dochooks.h"
 #include "documents/open/mz_documents.h"
 #include "documents/previewwindow/keyhandover.h"
 #include "documents/window/childu.h"
@@ -11,8 +12,10 @@
 #include "editor/EasySettings.h"
 #include "foundation/proclib.h"
 #include "foundation/stringsu.h"
+#include "platform/KeyboardHandOff.h"
 #include "platform/Seams.h"
 #include "shell/actions/dmActions.h"
+#include "shell/caret/caretfeatures.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/docarea.h"
 #include "shell/mainwindow/mainservices.h"
@@ -910,13 +913,33 @@ void TfmGotoAnything::jumpToLine(const QString &File, const QString &Text)
         e->EditSource()->PlaceNavigateBackMark(old.y(), old.x(), old, true);
         e->EditSource()->PlaceNavigateBackMark(now.y(), now.x(), old, true);
     }
-    // The lines jumped to are painted now, before this window is taken down: closing,
-    // the activation going back and the window's deletion (its backing store's memory
-    // given back) take several milliseconds, which the paint queued behind them would
-    // otherwise wait for. It paints only what the jump changed, as the queued paint would.
-    if (QWidget *main = e->window(); main != window())
+    // The tools that follow the caret (the CSS toolbar's commands, the inspector, the code
+    // explorer) follow a jump at once: they wait for a pause only to let a burst of moves
+    // end, and a jump is no burst. Their changes are then in the jump's one paint, not in
+    // a second one 30 ms later.
+    if (const auto &follow = documents::ShellHooks().InvokeCodeFeatures)
+        follow(shell::kCaretMoveFeatures);
+    // The screen after the jump is painted once: this window is taken off the screen first
+    // (the window system waited for), then the lines jumped to are painted together with
+    // the strip it uncovered, and the window system's news of that strip, which would have
+    // it drawn again in a frame of its own, is let go. The window's deletion (its backing
+    // store's memory given back) waits until after the paint.
+    QWidget *main = e->window();
+    if (main != window() && main->windowHandle()) {
+        const QRect uncovered(main->mapFromGlobal(frameGeometry().topLeft()),
+                              frameGeometry().size());
+        close();
+        platform::SyncWithWindowSystem();
+        // The activation the window system gives back (the editor's focus frame, its caret
+        // line, the scroll bars) is taken now, for the same paint.
+        QApplication::setActiveWindow(main);
+        e->setFocus(Qt::OtherFocusReason);
+        main->update(uncovered);
         QCoreApplication::sendPostedEvents(main, QEvent::UpdateRequest);
-    close();
+        platform::DropExposuresDrawn(main->windowHandle(), uncovered);
+    } else {
+        close();
+    }
     e->setFocus(Qt::OtherFocusReason);
 }
 

@@ -2,10 +2,12 @@
 // typing, the pause, the rows, the keys and the jumps.
 
 #include "documents/tests/DocFixture.h"
+#include "documents/hooks/dochooks.h"
 
 #include "search/goto/frmGotoAnything.h"
 
 #include "editor/EasyEditSource.h"
+#include "shell/caret/caretfeatures.h"
 #include "shell/layout/toolpanels.h"
 #include "shell/mainwindow/openfolder.h"
 #include "testing/TestSupport.h"
@@ -248,9 +250,10 @@ TEST_F(GotoWindow, LineNumbers)
     EXPECT_EQ(activeName(), root + "/css/theme/main-dark.css");
 }
 
-// Enter paints the lines jumped to at once, before the Goto window is taken down: its
-// closing and deletion, and the activation going back, do not hold up that paint.
-TEST_F(GotoWindow, TheLinesJumpedToArePaintedBeforeTheWindowCloses)
+// Enter paints the lines jumped to once, at once, with the Goto window already off the
+// screen (so that the strip it uncovers is in the same paint): its deletion does not hold
+// up that paint.
+TEST_F(GotoWindow, TheLinesJumpedToArePaintedOnceAsTheWindowCloses)
 {
     QStringList lines;
     for (int i = 1; i <= 300; ++i)
@@ -284,15 +287,75 @@ TEST_F(GotoWindow, TheLinesJumpedToArePaintedBeforeTheWindowCloses)
         e->viewport()->removeEventFilter(&painted);
         const int line = QString::fromLatin1(typed + 1).toInt() - 1;
         ASSERT_EQ(caret(), QPoint(0, line)) << typed;
-        // One paint, while the window still shows, of the lines around the one asked for.
+        // One paint, once the window is hidden, of the lines around the one asked for.
         ASSERT_EQ(painted.Paints.size(), 1u) << typed;
-        EXPECT_TRUE(painted.Paints[0].second) << typed;
+        EXPECT_FALSE(painted.Paints[0].second) << typed;
         EXPECT_LE(painted.Paints[0].first, line) << typed;
         EXPECT_GT(painted.Paints[0].first + e->RowsShown(), line) << typed;
         EXPECT_FALSE(window && window->isVisible()) << typed;
         flushDeletes();
         EXPECT_FALSE(window) << typed;
     }
+}
+
+// The tools that follow the caret (the CSS toolbar's commands among them) follow a jump
+// before its paint, not after the pause that lets a burst of moves end: their buttons are
+// drawn with the lines jumped to, not in a frame of their own 30 ms later. The line lands
+// where the least scrolling shows it (the bottom row going down); going up it lands on the
+// top row, which then gets five lines above it.
+TEST_F(GotoWindow, AJumpIsFollowedBeforeItsPaintAndShowsTheLineAsLittleScrolledAsCan)
+{
+    QStringList lines;
+    for (int i = 1; i <= 300; ++i)
+        lines << QStringLiteral("line %1").arg(i);
+    documents::TChildForm *f = openShown("site/shown.txt", lines.join(u'\n').toUtf8());
+    ASSERT_TRUE(f);
+    editor::TCustomEasyEdit *e = f->Editor;
+    e->window()->show();
+    QTest::qWait(50);
+    ASSERT_TRUE(e->isVisible());
+
+    QStringList order;
+    documents::ShellHooks().InvokeCodeFeatures = [&order](unsigned Features) {
+        order << QStringLiteral("features %1").arg(Features);
+    };
+    struct Painted : QObject {
+        QStringList *Order = nullptr;
+        bool eventFilter(QObject *, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::Paint)
+                *Order << QStringLiteral("paint");
+            return false;
+        }
+    } painted;
+    painted.Order = &order;
+    const int rows = e->RowsShown();
+    ASSERT_GT(rows, 6);
+    const struct {
+        const char *Typed;
+        int Top; // the first line shown after the jump (0-based)
+    } cases[] = {
+        {":250", 249 - rows + 1}, // down: on the bottom row
+        {":100", 99 - 5},         // up, past the top: five lines above it
+        {":97", 99 - 5},          // within the view: nothing scrolls
+    };
+    for (const auto &c : cases) {
+        open();
+        typeText(c.Typed);
+        order.clear();
+        e->viewport()->installEventFilter(&painted);
+        key(Qt::Key_Return);
+        e->viewport()->removeEventFilter(&painted);
+        EXPECT_EQ(e->EmGetFirstVisibleLine(), c.Top) << c.Typed;
+        const qsizetype followed =
+            order.indexOf(QStringLiteral("features %1").arg(shell::kCaretMoveFeatures));
+        const qsizetype paint = order.indexOf(QStringLiteral("paint"));
+        EXPECT_GE(followed, 0) << c.Typed << ": " << order.join(", ").toStdString();
+        EXPECT_TRUE(paint < 0 || followed < paint)
+            << c.Typed << ": " << order.join(", ").toStdString();
+        flushDeletes();
+    }
+    documents::ShellHooks().InvokeCodeFeatures = {};
 }
 
 // The document stays as it was while the user types, moves through the rows or

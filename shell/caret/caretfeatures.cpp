@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 #include <QWidgetAction>
 
@@ -132,6 +133,22 @@ const char *const kCssCheckCommands[] = {"ActCSSBold",   "ActCSSItalic", "ActCSS
                                          "ActCSSJustify"};
 
 } // namespace
+
+bool TCaretFeatures::FollowsCaret(const QString &Name)
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> all;
+        for (const char *name : kCssRuleCommands)
+            all.insert(QLatin1String(name));
+        for (const char *name : kCssFormatCommands)
+            all.insert(QLatin1String(name));
+        for (const char *name : {"ListCSSFont", "ListCSSFontSize", "edCSSFont", "edCSSFontSize",
+                                 "MenuCSSFont", "ListCssCommonStyles", "MenuCSSLineHeight"})
+            all.insert(QLatin1String(name));
+        return all;
+    }();
+    return names.contains(Name);
+}
 
 TCaretFeatureHooks &CaretFeatureHooks()
 {

@@ -89,6 +89,10 @@ public:
     // Forgets the document the code explorer was last built for.
     void Reset();
 
+    // Whether the caret decides that command or box being on (the CSS toolbar's: a rule at
+    // the caret): the document's rules may turn it off, but only this turns it on.
+    static bool FollowsCaret(const QString &Name);
+
     // The dialog command for a tag at the caret: Name in lower case, Params
     // its attributes as name=value lines. Empty for no dialog.
     static QString TagDialogAction(const QString &Name, const QStringList &Params);

@@ -12,6 +12,7 @@
 #include "foundation/proclib.h"
 #include "foundation/services.h"
 #include "shell/actions/dmActions.h"
+#include "shell/caret/caretfeatures.h"
 #include "shell/mainwindow/childformmanager.h"
 #include "shell/mainwindow/pernolyu.h"
 
@@ -54,6 +55,11 @@ public:
             FReasoned.clear();
         }
         for (const documents::TCommandState &s : States) {
+            // What the caret decides is turned on by the caret features alone, after every
+            // move: turned on here first, a command would be switched off again a moment
+            // later outside a rule, and its button drawn twice for one move.
+            if (s.Enabled && TCaretFeatures::FollowsCaret(s.Name))
+                continue;
             auto it = FTargets.find(s.Name);
             // A name the window does not have is not looked for again: a search of
             // every widget of the window on each caret move costs more than the move.

@@ -4,6 +4,7 @@
 #include "documents/open/mz_documents.h"
 #include "editor/EasyEditor.h"
 #include "shell/caret/caretfeatures.h"
+#include "shell/startup/markupseam.h"
 
 #include <QTest>
 
@@ -285,6 +286,33 @@ TEST_F(CaretFeatures, ACaretMoveInTheEditorRefreshesOnceTheMovesPause)
     QTRY_COMPARE_WITH_TIMEOUT(fired.size(), 1, 2000);
     EXPECT_EQ(fired.first(), "update_code_type 3");
     EXPECT_TRUE(checked("ActCSSBold"));
+}
+
+// The document's rules run on every caret move, before the caret's own refresh: between
+// rules of a sheet they must leave the CSS commands as the caret set them (switched on by
+// the rules, off again 30 ms later, every button was drawn twice per move), while a rule
+// at the caret still switches them on.
+TEST_F(CaretFeatures, TheDocumentsRulesLeaveTheCaretsCssCommandsAsTheCaretSetThem)
+{
+    documents::TChildForm *f = openAt("site.css", "p { color: red }\r\n|\r\nh1 { }\r\n");
+    refresh(cfCssToolbar);
+    for (const bool full : {true, false}) {
+        ManageActns(full);
+        for (const char *name : kFormatCommands)
+            EXPECT_FALSE(enabled(name)) << name << (full ? " full" : "");
+        for (const char *name : kRuleCommands)
+            EXPECT_FALSE(enabled(name)) << name << (full ? " full" : "");
+    }
+    // The commands the caret does not decide still follow the document.
+    EXPECT_TRUE(enabled("ActCSSSelector"));
+
+    f->Editor->SetSelStart(5);
+    refresh(cfCssToolbar);
+    ManageActns(true);
+    for (const char *name : kFormatCommands)
+        EXPECT_TRUE(enabled(name)) << name;
+    for (const char *name : kRuleCommands)
+        EXPECT_TRUE(enabled(name)) << name;
 }
 
 } // namespace
