@@ -1805,8 +1805,9 @@ void TCustomEasyEditSource::ExecuteUndoRecord(const TEasyUndoRecord &R)
             back.push_back({e.Pos, e.Len, R.Data->AString.mid(at, e.OldLen)});
             at += e.OldLen;
         }
+        // The caret stays: a move to another line would trim the trailing blanks of the
+        // line it leaves, and Redo would not give back the text exactly.
         ReplaceInLine(R.Data->Pt.y(), back);
-        JumpTo(R.Data->Pt.x(), R.Data->Pt.y());
         break;
     }
     case oprUpdateData:
