@@ -1268,10 +1268,15 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
         QElapsedTimer t;
         t.start();
         Keys();
+        // From the step's last key on: what the program still took, without the waits the
+        // step itself made between its keys.
+        QElapsedTimer afterKeys;
+        afterKeys.start();
         watch.Settle(300, 30000);
         const double idleAt = idle();
         const std::string n(Name);
         Out[n + "_idle_ms"] = idleAt < 0 ? -1 : xlatency::ElapsedMs(t);
+        Out[n + "_idle_after_keys_ms"] = idleAt < 0 ? -1 : xlatency::ElapsedMs(afterKeys);
         Out[n + "_unanswered_ms"] = watch.LongestUnansweredMs();
         Out[n + "_rss_per_file"] = xlatency::ProcessMB(pid, "VmRSS:") / std::max(fileMB, 1e-6);
         stuck = idleAt < 0;
