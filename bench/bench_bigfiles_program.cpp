@@ -1268,10 +1268,15 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
         QElapsedTimer t;
         t.start();
         Keys();
+        // From the step's last key on: what the program still took, without the waits the
+        // step itself made between its keys.
+        QElapsedTimer afterKeys;
+        afterKeys.start();
         watch.Settle(300, 30000);
         const double idleAt = idle();
         const std::string n(Name);
         Out[n + "_idle_ms"] = idleAt < 0 ? -1 : xlatency::ElapsedMs(t);
+        Out[n + "_idle_after_keys_ms"] = idleAt < 0 ? -1 : xlatency::ElapsedMs(afterKeys);
         Out[n + "_unanswered_ms"] = watch.LongestUnansweredMs();
         Out[n + "_rss_per_file"] = xlatency::ProcessMB(pid, "VmRSS:") / std::max(fileMB, 1e-6);
         stuck = idleAt < 0;
@@ -1333,11 +1338,11 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
             timedKey("find_prev", "F3", true);
     });
     // Replace All: Ctrl+R (the docked find bar's Replace page, or Kate's search and replace
-    // bar), the planted word, Tab to the replacement (three in Corvane's bar: its history
-    // button and one more stand between; one in Kate's), it, Alt+A (Replace All in both),
-    // and the bar closed by Escape (twice, a message about the count may stand first).
-    // "replaced" and "planted_left" below say whether it replaced: in Corvane's docked bar
-    // Alt+A opens the AI menu instead (found with this row, not mended yet).
+    // bar), the planted word, Tab to the replacement field (one in both), it, Alt+A (Replace
+    // All in both: in Corvane's docked bar its button's letter wins over the main window's
+    // "AI" menu while the keyboard is in the bar), and the bar closed by Escape (twice, a
+    // message about the count may stand first). "replaced" and "planted_left" below say
+    // whether it replaced.
     const auto typeText = [&](const char *Text) {
         for (const char *c = Text; *c; ++c) {
             const char key[2] = {*c, 0};
@@ -1351,10 +1356,8 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
         display.SendKey("r", true);
         watch.Settle(500, 5000);
         typeText(kPlantedWord);
-        for (int i = 0; i < (S == Side::Corvane ? 3 : 1); ++i) {
-            display.SendKey("Tab");
-            watch.Settle(300, 5000);
-        }
+        display.SendKey("Tab");
+        watch.Settle(300, 5000);
         typeText(kPlantedReplacement);
         display.SendKey("a", false, false, true);
         watch.Settle(500, 60000);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <climits>
+#include <optional>
 
 namespace editor {
 
@@ -1119,7 +1120,7 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     if (ed.Valid)
         MergeLineEdit(bracketEdit, ed.Start, ed.OldEnd - ed.Start,
                       ed.OldEnd - ed.Start + ed.Delta);
-    const bool bracketsNow = FNeedBrackets && FBlockUpdateCount == 0;
+    const bool bracketsNow = FNeedBrackets && FBlockUpdateCount == 0 && !FSpanEdits;
     if (!ed.Valid) {
         // Parsed inside a block update and not edited since: only its brackets are
         // behind.
@@ -1281,6 +1282,8 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     if (bracketsNow)
         ScanBracketsAfterEdit(i, bracketEdit);
     m.Unbracketed = FBlockUpdateCount > 0 ? bracketEdit : TEasyLineEdit();
+    if (FSpanEdits)
+        ++FSpanResumed;
     return true;
 }
 
@@ -1673,7 +1676,11 @@ void TCustomEasyEditSource::UndoStep()
         TCustomEasyEditSource *S;
         Block(TCustomEasyEditSource *s) : S(s) { S->BeginBlockUpdate(); }
         ~Block() { S->EndBlockUpdate(); }
-    } block(this);
+    };
+    // The step's edits are parsed once, when the block ends. A replacement of stretches
+    // parses each of its own and is left out of the block: at its end, all the text
+    // between its first and last stretch would be parsed again.
+    std::optional<Block> block;
     while (hasCur()) {
         FChangedState |= csUndo;
         const TEasyUndoRecord R = cur();
@@ -1683,6 +1690,9 @@ void TCustomEasyEditSource::UndoStep()
             C = R.Class;
         if (R.Operation == oprBlockUndo && !firstOfStep)
             break;
+        if (!block && R.Operation != oprReplaceSpans && R.Operation != oprBlockUndo &&
+            !TEasyUndoList::IsBareMove(R) && R.Operation != oprNavigate)
+            block.emplace(this);
         ExecuteUndoRecord(R);
         consume();
         if (playing)
@@ -1783,6 +1793,23 @@ void TCustomEasyEditSource::ExecuteUndoRecord(const TEasyUndoRecord &R)
     case oprBlockUndo:
         AddUndoRecord(oprBlockUndo, nullptr, 0, 0);
         break;
+    case oprReplaceSpans: {
+        if (!R.Data)
+            break;
+        // The stretches as they stand give way to the texts they replaced; that edit's own
+        // record is the way back.
+        std::vector<TEasySpanReplacement> back;
+        back.reserve(R.Data->Spans.size());
+        qsizetype at = 0;
+        for (const TEasySpanEdit &e : R.Data->Spans) {
+            back.push_back({e.Pos, e.Len, R.Data->AString.mid(at, e.OldLen)});
+            at += e.OldLen;
+        }
+        // The caret stays: a move to another line would trim the trailing blanks of the
+        // line it leaves, and Redo would not give back the text exactly.
+        ReplaceInLine(R.Data->Pt.y(), back);
+        break;
+    }
     case oprUpdateData:
         if (R.Data) {
             UpdateData(R.Data->Pt, R.Data->AData);

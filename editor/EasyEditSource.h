@@ -81,6 +81,14 @@ enum class TEasyEditSourceMacroState {
     csRecordingMacroWaitingString,
 };
 
+// A stretch of a line and the text it gives way to (ReplaceInLine): Len characters at the
+// 0-based character index Pos.
+struct TEasySpanReplacement {
+    int Pos = 0;
+    int Len = 0;
+    QString Text;
+};
+
 enum class TEasyWordSelType { wsWord, wsWordAndSpace, wsToNextWord };
 enum class TEasySelType { slNone, slStream, slBlock };
 
@@ -433,6 +441,12 @@ public:
     // Inserts whole lines before line Index (Count(): after the last) in one step, as
     // stored (tabs kept); one undo record removes them again.
     void InsertLinesAt(int Index, const QStringList &Lines);
+    // Replaces stretches of one line in one go (Items in order, none overlapping another,
+    // character indexes of the line as it stands): the line is parsed again around each,
+    // its brackets and marks follow in one pass, and one undo record gives back exactly
+    // what stood there (Redo likewise). False, with nothing changed, when the line refuses
+    // the edit or the stretches are not such. The caret stays.
+    bool ReplaceInLine(int Line, const std::vector<TEasySpanReplacement> &Items);
     virtual void Clear();
     void DeleteLeft();
     void AutoIndent(bool Insert, int Column);
@@ -683,6 +697,16 @@ protected:
     // Brings the brackets of a line in step with an edit: those in the changed text are
     // found again, those after it move with the text.
     void ScanBracketsAfterEdit(int Line, const TEasyLineEdit &Edit);
+    // The same for several edits of one line at once (in order, old positions; Texts the
+    // new text of each), in one pass over the line's brackets.
+    void SpliceBrackets(int Line, const std::vector<TEasyLineEdit> &Edits,
+                        const std::vector<QStringView> &Texts);
+    // Set while ReplaceInLine parses its stretches one by one: their brackets wait for
+    // SpliceBrackets. FSpanResumed counts the stretches parsed from a checkpoint.
+    bool FSpanEdits = false;
+    int FSpanResumed = 0;
+    // ShiftMarks for an edit at (X, Y) wherever the caret stands.
+    void ShiftMarksAt(int X, int Y, int CharDelta);
     void ScanSpecialWord(int Line, int Code, int Start, int Len, bool &Scanned, int &cacheRes,
                          int &cacheLen, int &cacheP);
     // While many lines are parsed in one go, their brackets and special words

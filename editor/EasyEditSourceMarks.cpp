@@ -307,6 +307,20 @@ bool TEasySpecialWordsList::RemoveLine(int Line)
 // ---------------------------------------------------------------------------
 // Following the text
 
+void TCustomEasyEditSource::ShiftMarksAt(int X, int Y, int CharDelta)
+{
+    if (CharDelta == 0)
+        return;
+    TEasyOperationRec op;
+    op.Operation = oprUpdateBlock;
+    op.Block = TRect{X, Y, CharDelta, 0};
+    op.HasBlock = true;
+    op.Pt = QPoint(-1, -1);
+    Send(&op);
+    if (FBookMarks.Shift(X, Y, 0, CharDelta))
+        FChangedState |= csBookMarkChanged;
+}
+
 void TCustomEasyEditSource::ShiftMarks(int CharDelta, int LineDelta)
 {
     const int X = FCurrentPosition.x(), Y = FCurrentPosition.y();
@@ -692,6 +706,61 @@ void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit 
         }
     }
     AddBrackets(Line, std::max(Edit.Start, 0), newEnd);
+}
+
+void TCustomEasyEditSource::SpliceBrackets(int Line, const std::vector<TEasyLineEdit> &Edits,
+                                           const std::vector<QStringView> &Texts)
+{
+    if (!FCurlyBrackets || Edits.empty())
+        return;
+    TEasyBracketsList *const lists[] = {FCurlyBrackets.get(), FRoundBrackets.get(),
+                                        FSquareBrackets.get(), FAngleBrackets.get()};
+    const auto listOf = [](char16_t u) {
+        return (u == '{' || u == '}') ? 0 : (u == '(' || u == ')') ? 1 : (u == '[' || u == ']') ? 2 : 3;
+    };
+    for (size_t k = 0; k < 4; ++k) {
+        TEasyBracketsList &l = *lists[k];
+        const QPoint from(Edits.front().Start, Line);
+        const int a = BracketIndex(l, from);
+        const int e = BracketIndex(l, QPoint(0, Line + 1));
+        // The line's brackets from the first edit on, in one go: those in an edited
+        // stretch give way to the brackets of its new text, the others move by what the
+        // edits before them changed.
+        std::vector<TEasyBracketItem> out;
+        out.reserve(size_t(e - a) + 16);
+        int shift = 0;
+        size_t j = 0;
+        const auto addNew = [&](size_t Edit, int Shift) {
+            const QStringView t = Texts[Edit];
+            const int at = Edits[Edit].Start + Shift;
+            for (int i = 0; i < int(t.size()); ++i) {
+                const QChar c = t[i];
+                if (!FSupportedBrackets.Contains(c) || size_t(listOf(c.unicode())) != k)
+                    continue;
+                const char16_t u = c.unicode();
+                out.push_back(TEasyBracketItem(QPoint(at + i, Line),
+                                               u == '(' || u == '<' || u == '[' || u == '{'));
+            }
+        };
+        for (int i = a; i < e; ++i) {
+            TEasyBracketItem b = l[i];
+            const int x = b.Point().x();
+            while (j < Edits.size() && x >= Edits[j].OldEnd) {
+                addNew(j, shift);
+                shift += Edits[j].Delta;
+                ++j;
+            }
+            if (j < Edits.size() && x >= Edits[j].Start)
+                continue; // inside an edited stretch
+            b.MoveChar(shift);
+            out.push_back(b);
+        }
+        for (; j < Edits.size(); ++j) {
+            addNew(j, shift);
+            shift += Edits[j].Delta;
+        }
+        l.ReplaceStretch(from, QPoint(0, Line + 1), out);
+    }
 }
 
 bool TCustomEasyEditSource::BracketSkipped(int Line, int Index0) const

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace editor {
 
@@ -13,6 +14,13 @@ struct CountGuard {
     int &C;
     explicit CountGuard(int &c) : C(c) { ++C; }
     ~CountGuard() { --C; }
+};
+
+struct SetFor {
+    bool &Flag;
+    bool Old;
+    SetFor(bool &F, bool V) : Flag(F), Old(F) { Flag = V; }
+    ~SetFor() { Flag = Old; }
 };
 
 bool IsBlankText(QStringView s)
@@ -495,6 +503,126 @@ void TCustomEasyEditSource::DoDeleteString(int Len)
     ShiftMarks(-widthR, 0);
     if (!LiveSpellActive())
         SpellCheckLine(Y);
+}
+
+bool TCustomEasyEditSource::ReplaceInLine(int Line, const std::vector<TEasySpanReplacement> &Items)
+{
+    if (Items.empty() || Line < 0 || Line >= FStrings->Count() || RefusesEdit(Line) ||
+        !CanChange(oprOther, QString()))
+        return false;
+    const int len = FStrings->LineLength(Line);
+    int end = 0;
+    for (const TEasySpanReplacement &r : Items) {
+        if (r.Pos < end || r.Len < 0 || r.Pos > len - r.Len)
+            return false;
+        end = r.Pos + r.Len;
+    }
+    CountGuard own(FStringUpateCount);
+    Update u(this, oprOther);
+    const bool tabs = LineTabs(Line);
+    const int firstX = GetRelativeChar(Line, Items.front().Pos);
+    // The undo record: each stretch where the edit leaves it, and the texts it replaced,
+    // copied out without decoding a very long line into the document.
+    std::unique_ptr<TEasyUndoData> undo;
+    if (FOptions & srAllowUndo) {
+        undo = std::make_unique<TEasyUndoData>();
+        undo->Pt = QPoint(firstX, Line);
+        undo->Spans.reserve(Items.size());
+        qsizetype old = 0;
+        for (const TEasySpanReplacement &r : Items)
+            old += r.Len;
+        undo->AString.resize(old);
+        TEasyPassReader reader;
+        int shift = 0;
+        qsizetype at = 0;
+        for (const TEasySpanReplacement &r : Items) {
+            undo->Spans.push_back({r.Pos + shift, int(r.Text.size()), r.Len});
+            at += FStrings->CopySpan(Line, r.Pos, r.Len,
+                                     reinterpret_cast<char16_t *>(undo->AString.data()) + at,
+                                     reader);
+            shift += int(r.Text.size()) - r.Len;
+        }
+    }
+    // A line kept with checkpoints is parsed again around each cluster of stretches, from
+    // the checkpoint before it until the parse is back in step: one parse over all of them
+    // would read the whole of what lies between the first and the last (a minified sheet's
+    // whole line). The brackets of those stretches are listed after, in one pass: listed
+    // with each, every later bracket of the line would move once per stretch. Stretches
+    // close together are parsed as one; very many clusters, or a cluster over a long
+    // stretch, make the line parsed whole (a very long line in the background).
+    constexpr int ClusterGap = 8 << 10;
+    constexpr size_t MaxClusters = 2000;
+    constexpr int MaxClusterChars = 256 << 10;
+    std::vector<size_t> clusterEnds; // one past each cluster's last item
+    bool tooWide = false;
+    for (size_t i = 0, first = 0; i < Items.size(); ++i) {
+        const bool last = i + 1 == Items.size() ||
+                          Items[i + 1].Pos - (Items[i].Pos + Items[i].Len) > ClusterGap;
+        if (!last)
+            continue;
+        clusterEnds.push_back(i + 1);
+        tooWide = tooWide ||
+                  Items[i].Pos + Items[i].Len - Items[first].Pos > MaxClusterChars;
+        first = i + 1;
+    }
+    const bool marked = (FParser || LiveSpellActive()) && FBlockUpdateCount == 0 &&
+                        FStrings->ParseMarks(Line) != nullptr;
+    const bool apart = marked && !tooWide && clusterEnds.size() <= MaxClusters;
+    if (marked && !apart)
+        FStrings->SetParseMarks(Line, nullptr);
+    const uint32_t oldEnd = FStrings->EndContext(Line);
+    std::vector<TEasyLineEdit> unbracketed;
+    std::vector<QStringView> unbracketedTexts;
+    {
+        SetFor spans(FSpanEdits, apart);
+        size_t to = Items.size();
+        for (auto c = clusterEnds.rbegin(); c != clusterEnds.rend(); ++c) {
+            const size_t from = std::next(c) == clusterEnds.rend() ? 0 : *std::next(c);
+            to = *c;
+            for (size_t i = to; i-- > from;) {
+                const TEasySpanReplacement &r = Items[i];
+                const int newLen = int(r.Text.size());
+                const int x = tabs ? GetRelativeChar(Line, r.Pos) : r.Pos;
+                const int oldWidth = tabs ? GetRelativeChar(Line, r.Pos + r.Len) - x : r.Len;
+                BeforeLineChange(r.Pos, Line, oprOther, r.Len, QString());
+                FStrings->ReplaceText(Line, r.Pos, r.Len, r.Text);
+                AfterLineChange(r.Pos, Line, oprOther);
+                const int newWidth = tabs ? GetRelativeChar(Line, r.Pos + newLen) - x : newLen;
+                ShiftMarksAt(x, Line, newWidth - oldWidth);
+            }
+            if (!apart)
+                continue;
+            const int resumed = FSpanResumed;
+            ReparseLine(Line);
+            if (FSpanResumed == resumed) {
+                // Parsed whole (or left to the background, which lists them all again):
+                // the brackets of the stretches done so far are listed with it.
+                unbracketed.clear();
+                unbracketedTexts.clear();
+                continue;
+            }
+            for (size_t i = to; i-- > from;) {
+                const TEasySpanReplacement &r = Items[i];
+                unbracketed.push_back(
+                    TEasyLineEdit{true, r.Pos, r.Pos + r.Len, int(r.Text.size()) - r.Len});
+                unbracketedTexts.push_back(QStringView(r.Text));
+            }
+        }
+    }
+    if (apart && !unbracketed.empty() && FNeedBrackets && FCurlyBrackets) {
+        std::reverse(unbracketed.begin(), unbracketed.end());
+        std::reverse(unbracketedTexts.begin(), unbracketedTexts.end());
+        SpliceBrackets(Line, unbracketed, unbracketedTexts);
+    }
+    if (!apart)
+        ReparseLine(Line);
+    const bool stateChanged = FStrings->EndContext(Line) != oldEnd;
+    AddChange(firstX, INT_MAX, Line, stateChanged ? INT_MAX : Line, true);
+    if (undo)
+        AddUndoRecord(oprReplaceSpans, undo.release(), 0, 0);
+    if (!LiveSpellActive())
+        SpellCheckLine(Line);
+    return true;
 }
 
 void TCustomEasyEditSource::JoinStrings()

@@ -6,7 +6,9 @@
 #include <QPoint>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace editor {
 
@@ -41,6 +43,18 @@ enum TEasyOperation : uint8_t {
     // the options (TMacroFindFlag). Kept as the search, not as the selection
     // it made, so the replayed macro finds the next occurrence.
     oprMacroFind,
+    // Several stretches of one line replaced at once (ReplaceInLine): Pt.y() the line,
+    // Spans where each replacement stands now and how long it was, AString the replaced
+    // texts one after another.
+    oprReplaceSpans,
+};
+
+// One stretch of an oprReplaceSpans record: Len characters at Pos of the line (as the
+// edit left it) were OldLen characters before.
+struct TEasySpanEdit {
+    int32_t Pos = 0;
+    int32_t Len = 0;
+    int32_t OldLen = 0;
 };
 
 enum TMacroFindFlag { mfMatchCase = 1, mfWholeWord = 2, mfRegExpr = 4, mfBackward = 8 };
@@ -59,6 +73,7 @@ struct TEasyUndoData {
     int Len = 0;
     int Sel = 0;
     std::shared_ptr<TEasyLineBlock> Lines;
+    std::vector<TEasySpanEdit> Spans;
 };
 
 struct TEasyUndoRecord {

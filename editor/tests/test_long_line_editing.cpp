@@ -176,6 +176,109 @@ TEST_P(LongLineParse, RandomEditsGiveTheSameCodesAsAFreshParse)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LongLineParse, ::testing::Values("CSS", "HTML", "JS"));
 
+// Several stretches of the line replaced in one go (a Replace All's line): codes, end
+// state and brackets are those of a fresh parse, whether the stretches lie far apart
+// (parsed one by one), close together (parsed as one) or are many; Undo and Redo give
+// back exactly the text before and after, one step each.
+TEST_P(LongLineParse, StretchesReplacedInOneGoParseAsAFreshParseAndUndoExactly)
+{
+    TLongLineScriptsDir dir;
+    const QString name = QString::fromLatin1(GetParam());
+    TEasyEditorParser p;
+    p.setObjectName(name + "Parser");
+    ASSERT_TRUE(InitParserScript(p));
+    const char *fixture = name == "CSS"    ? "sample.css"
+                          : name == "HTML" ? "sample.html"
+                                           : "sample.jsx";
+    TEasyEditSource s;
+    s.SetNeedBrackets(true);
+    s.SetParser(&p);
+    s.SetText(QStringLiteral("first line\n") + LongLineFrom(LongLineFixture(fixture), 300000) +
+              QStringLiteral("\nlast line"));
+    s.ParseTo(2);
+    ASSERT_NE(s.Strings().ParseMarks(1), nullptr);
+
+    std::mt19937 rng(77);
+    // Apart: a few stretches thousands of characters from each other; close: runs of them
+    // a few characters apart; many: so many over so long a stretch that the line is parsed
+    // whole instead.
+    const struct {
+        const char *Name;
+        int Count;
+        int Gap;
+    } layouts[] = {{"apart", 6, 9000}, {"close", 30, 5}, {"many", 12000, 3}, {"mixed", 12, 0}};
+    for (const auto &l : layouts) {
+        for (int round = 0; round < 2; ++round) {
+            const int len = s.Strings().LineLength(1);
+            std::vector<TEasySpanReplacement> items;
+            int at = int(rng() % 500);
+            for (int k = 0; k < l.Count && at < len; ++k) {
+                const int del = int(rng() % 6);
+                if (at + del > len)
+                    break;
+                QString piece = QString::fromLatin1(Pieces[rng() % std::size(Pieces)]);
+                piece.remove(QLatin1Char('\n'));
+                if (rng() % 4 == 0)
+                    piece.clear();
+                items.push_back({at, del, piece});
+                const int gap = l.Gap > 0 ? l.Gap + int(rng() % 50) : int(rng() % 12000);
+                at += del + gap;
+            }
+            const QString before = s.Strings().GetStr(1);
+            QString after = before;
+            for (auto r = items.rbegin(); r != items.rend(); ++r)
+                after.replace(r->Pos, r->Len, r->Text);
+            const std::string where = name.toStdString() + " " + l.Name + " round " +
+                                      std::to_string(round);
+            const int undoBefore = s.UndoList().Count();
+            s.LockUndo();
+            ASSERT_TRUE(s.ReplaceInLine(1, items)) << where;
+            s.UnlockUndo();
+            ASSERT_EQ(FirstDifference(s.Strings().GetStr(1), after), -1) << where;
+            EXPECT_EQ(s.UndoList().Count() - undoBefore, 2) << where << ": the line's record "
+                                                            << "and the group's end";
+            ExpectSameAsFresh(p, s, 1, where);
+            s.Undo();
+            ASSERT_EQ(FirstDifference(s.Strings().GetStr(1), before), -1) << where;
+            ExpectSameAsFresh(p, s, 1, where + " undone");
+            s.Redo();
+            ASSERT_EQ(FirstDifference(s.Strings().GetStr(1), after), -1) << where;
+            ExpectSameAsFresh(p, s, 1, where + " redone");
+            // Back to the text before, so that the next round's replacement is a step of
+            // its own (steps of one kind in a row are undone together).
+            s.Undo();
+            ASSERT_EQ(FirstDifference(s.Strings().GetStr(1), before), -1) << where;
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// Stretches out of order, overlapping or past the line's end are refused, and change
+// nothing: the text, the undo list.
+TEST(LongLineParse, StretchesThatAreNotInOrderWithinTheLineAreRefused)
+{
+    TEasyEditSource s;
+    s.SetText(QStringLiteral("abcdefghij\nsecond"));
+    const int undo = s.UndoList().Count();
+    const std::vector<std::vector<TEasySpanReplacement>> refused = {
+        {{4, 2, "x"}, {1, 1, "y"}},  // out of order
+        {{1, 3, "x"}, {3, 1, "y"}},  // overlapping
+        {{8, 3, "x"}},               // past the end
+        {{-1, 1, "x"}},              // before the start
+        {}};
+    for (const auto &items : refused)
+        EXPECT_FALSE(s.ReplaceInLine(0, items));
+    EXPECT_FALSE(s.ReplaceInLine(2, {{0, 0, "x"}})) << "no such line";
+    EXPECT_EQ(s.Strings().GetStr(0), "abcdefghij");
+    EXPECT_EQ(s.UndoList().Count(), undo);
+    // Touching stretches and an insertion at the very end are in order.
+    ASSERT_TRUE(s.ReplaceInLine(0, {{0, 2, ""}, {2, 1, "C"}, {10, 0, "!"}}));
+    EXPECT_EQ(s.Strings().GetStr(0), "Cdefghij!");
+    s.Undo();
+    EXPECT_EQ(s.Strings().GetStr(0), "abcdefghij");
+}
+
 TEST(LongLineParse, EditsStoredBeforeOneParseAreMerged)
 {
     TLongLineScriptsDir dir;

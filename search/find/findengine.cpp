@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace search {
@@ -274,22 +275,8 @@ bool TFindEngine::findInPieces(TCustomEasyEdit &Edit, bool FindAll, TIntegerArra
                      inSelection ? Edit.GetSelLength() : 0, s.Origin == editor::sgEntireScope,
                      !inSelection, forward, search.RegionStart, search.RegionEnd);
     }
-    // The window goes on painting and answering between pieces; keys and clicks wait for
-    // the search's end, so nothing edits the text under it.
     QPointer<TCustomEasyEdit> alive(&Edit);
-    const quint64 changes = Edit.Lines()->ChangeCount();
-    QElapsedTimer held;
-    held.start();
-    search.Between = [&] {
-        if (held.elapsed() < PieceSearchSliceMs)
-            return true;
-        if (Hooks.BetweenPieces)
-            Hooks.BetweenPieces();
-        else
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        held.restart();
-        return !alive.isNull() && alive->Lines()->ChangeCount() == changes;
-    };
+    search.Between = betweenPieces(alive);
     SearchInPieces(source, search, Matches, TSearchErrorReport::ShowMessage);
     return !alive.isNull();
 }
@@ -312,6 +299,68 @@ bool TFindEngine::selectFirstMatch(TCustomEasyEdit &Edit, const TIntegerArray &M
     return true;
 }
 
+bool TFindEngine::replacementsInPieces(TCustomEasyEdit &Edit,
+                                       foundation::TTextReplacements &Pieces, int &Count)
+{
+    const editor::TEasySearchSettings &s = editor::EasySearchSettings();
+    Pieces.clear();
+    Count = 0;
+    TPieceSource source = EditorPieceSource(Edit);
+    TPieceSearch search;
+    search.Find = s.TextToFind;
+    search.WholeWord = s.WholeWordsOnly;
+    search.CaseSensitive = s.CaseSensitive;
+    // Replace All goes through its region from the start whichever way the search runs.
+    search.Forward = true;
+    search.FirstOnly = false;
+    const bool inSelection = s.Scope == editor::scSelectedText;
+    SearchRegion(source.Size, Edit.GetSelStart() + 1, Edit.GetSelStart(),
+                 inSelection ? Edit.GetSelLength() : 0, s.Origin == editor::sgEntireScope,
+                 !inSelection, s.Direction == editor::srForward, search.RegionStart,
+                 search.RegionEnd);
+    QPointer<TCustomEasyEdit> alive(&Edit);
+    search.Between = betweenPieces(alive);
+    TIntegerArray matches;
+    if (SearchInPieces(source, search, matches, TSearchErrorReport::ShowMessage) !=
+            TPieceSearchResult::Done ||
+        alive.isNull())
+        return false;
+    Count = int(matches.size() / 4);
+    Pieces.reserve(size_t(Count));
+    std::vector<char16_t> was;
+    for (qsizetype k = 0; k + 3 < matches.size(); k += 4) {
+        const qsizetype at = matches[k] - 1, len = matches[k + 1];
+        was.clear();
+        source.Read(at, len, was);
+        const QString found(reinterpret_cast<const QChar *>(was.data()), qsizetype(was.size()));
+        QString with = s.PreserveCase ? foundation::MatchReplacementCase(found, s.ReplaceWith)
+                                      : s.ReplaceWith;
+        // A match that stays as it is is not written (nor kept for Undo).
+        if (with != found)
+            Pieces.push_back({at, len, std::move(with)});
+    }
+    return true;
+}
+
+std::function<bool()> TFindEngine::betweenPieces(const QPointer<TCustomEasyEdit> &Alive)
+{
+    // The window goes on painting and answering between pieces; keys and clicks wait for
+    // the search's end, so nothing edits the text under it.
+    const quint64 changes = Alive->Lines()->ChangeCount();
+    auto held = std::make_shared<QElapsedTimer>();
+    held->start();
+    return [this, Alive, changes, held] {
+        if (held->elapsed() < PieceSearchSliceMs)
+            return true;
+        if (Hooks.BetweenPieces)
+            Hooks.BetweenPieces();
+        else
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        held->restart();
+        return !Alive.isNull() && Alive->Lines()->ChangeCount() == changes;
+    };
+}
+
 void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int &LengthDelta)
 {
     ReplCount = 0;
@@ -322,45 +371,64 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
     // Replace all must not eat trailing blanks of the lines it rewrites, and
     // must be able to select the whole text whatever the block mode is.
     struct Restore {
-        TCustomEasyEdit &e;
+        QPointer<TCustomEasyEdit> e;
         editor::TCustomEasyEditSource *src;
         editor::TEasySourceOptions options;
         editor::TEasyBlockSelMode mode;
         ~Restore()
         {
+            if (e.isNull())
+                return;
             src->SetOptions(options);
-            e.SetBlockSelMode(mode);
+            e->SetBlockSelMode(mode);
         }
-    } restore{Edit, src, src->Options(), Edit.BlockSelMode()};
+    } restore{&Edit, src, src->Options(), Edit.BlockSelMode()};
     src->SetOptions(restore.options | editor::srLeaveTrailSpaces);
     Edit.SetBlockSelMode(editor::TEasyBlockSelMode::bsBoth);
 
-    QString text = DocumentText(Edit);
     const bool inSelection = s.Scope == editor::scSelectedText;
-    QString unused;
-    TIntegerArray noMatches;
+    const auto hasBreak = [](const QString &t) {
+        return t.contains(u'\r') || t.contains(u'\n');
+    };
+    // A plain find whose texts hold no line break is read a piece at a time, like Find:
+    // a minified sheet's whole text is not copied out for it. A regular expression, a
+    // column selection's text and a replacement across lines take the whole text.
+    const bool inPieces = !s.RegularExpr && !hasBreak(s.TextToFind) && !hasBreak(s.ReplaceWith) &&
+                          !(inSelection && Edit.SelType() == editor::TEasySelType::slBlock);
+    QString text;
     foundation::TTextReplacements pieces;
-    foundation::SearchInText(TSearchErrorReport::ShowMessage, s.TextToFind, s.ReplaceWith, unused,
-                             false, noMatches, true, ReplCount, Edit.GetSelStart() + 1,
-                             inSelection ? Edit.GetSelStart() : 0, s.WholeWordsOnly, s.PreserveCase,
-                             s.RegularExpr, s.CaseSensitive, s.Origin == editor::sgEntireScope,
-                             !inSelection, s.Direction == editor::srForward,
-                             inSelection ? Edit.GetSelText() : QString(), text, &pieces);
     bool breaks = false;
-    std::erase_if(pieces, [&](const foundation::TTextReplacement &r) {
-        const QStringView was = QStringView(text).mid(r.Start, r.Length);
-        if (was == r.Text)
-            return true;
-        // Between the CR and the LF of a break (an empty match of "$") is no place in
-        // the editor's lines either.
-        const auto insideBreak = [&](qsizetype At) {
-            return At > 0 && At < text.size() && text[At - 1] == u'\r' && text[At] == u'\n';
-        };
-        breaks = breaks || was.contains(u'\r') || was.contains(u'\n') ||
-                 r.Text.contains(u'\r') || r.Text.contains(u'\n') || insideBreak(r.Start) ||
-                 insideBreak(r.Start + r.Length);
-        return false;
-    });
+    if (inPieces) {
+        if (!replacementsInPieces(Edit, pieces, ReplCount)) {
+            ReplCount = 0;
+            return;
+        }
+    } else {
+        text = DocumentText(Edit);
+        QString unused;
+        TIntegerArray noMatches;
+        foundation::SearchInText(
+            TSearchErrorReport::ShowMessage, s.TextToFind, s.ReplaceWith, unused, false,
+            noMatches, true, ReplCount, Edit.GetSelStart() + 1,
+            inSelection ? Edit.GetSelStart() : 0, s.WholeWordsOnly, s.PreserveCase,
+            s.RegularExpr, s.CaseSensitive, s.Origin == editor::sgEntireScope, !inSelection,
+            s.Direction == editor::srForward, inSelection ? Edit.GetSelText() : QString(), text,
+            &pieces);
+        std::erase_if(pieces, [&](const foundation::TTextReplacement &r) {
+            const QStringView was = QStringView(text).mid(r.Start, r.Length);
+            if (was == r.Text)
+                return true;
+            // Between the CR and the LF of a break (an empty match of "$") is no place in
+            // the editor's lines either.
+            const auto insideBreak = [&](qsizetype At) {
+                return At > 0 && At < text.size() && text[At - 1] == u'\r' && text[At] == u'\n';
+            };
+            breaks = breaks || was.contains(u'\r') || was.contains(u'\n') ||
+                     r.Text.contains(u'\r') || r.Text.contains(u'\n') || insideBreak(r.Start) ||
+                     insideBreak(r.Start + r.Length);
+            return false;
+        });
+    }
     // Nothing replaced leaves the document, its undo list and its modified
     // flag alone.
     if (ReplCount == 0 || pieces.empty())
@@ -381,29 +449,31 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
     const QPoint caret = Edit.CurrentPosition();
     const int lineCount = Edit.Lines()->Count();
 
-    // Each edit moves the document's later marks (brackets, found words) once: past a few
-    // thousand replacements (a common word of a minified framework) one rewrite of the
-    // changed stretch costs less than that.
-    constexpr size_t writtenOneByOne = 2000;
-    if (!breaks && pieces.size() <= writtenOneByOne) {
-        // Every line stays the line it was: each replacement is written where it is, the
-        // last first so that the earlier ones' places hold, all in one undo group. However
-        // far apart the matches are (both ends of a minified sheet's one line), only they
-        // are rewritten and kept for Undo, not the text between them.
+    if (!breaks) {
+        // Every line stays the line it was: the replacements of each line are written in
+        // one go where they are, each line keeping one undo record, all in one undo group.
+        // However far apart the matches are (both ends of a minified sheet's one line),
+        // only they are rewritten and kept for Undo, not the text between them.
         text = QString();
+        const editor::TEasyStrings &lines = *Edit.Lines();
+        struct LineSpans {
+            int Line;
+            std::vector<editor::TEasySpanReplacement> Items;
+        };
+        std::vector<LineSpans> byLine;
+        for (foundation::TTextReplacement &r : pieces) {
+            qint64 start = 0;
+            const int y = lines.LineAtOffset(r.Start, start);
+            if (byLine.empty() || byLine.back().Line != y)
+                byLine.push_back({y, {}});
+            byLine.back().Items.push_back(
+                {int(r.Start - start), int(r.Length), std::move(r.Text)});
+        }
+        pieces = {};
         src->BeginSourceUpdate(editor::oprOther);
         src->LockUndo();
-        for (auto r = pieces.rbegin(); r != pieces.rend(); ++r) {
-            const QPoint from = Edit.PosToTextPoint(int(r->Start));
-            if (r->Length > 0) {
-                const QPoint to = Edit.PosToTextPoint(int(r->Start + r->Length));
-                Edit.SetSelection(editor::TRect{from.x(), from.y(), to.x(), to.y()},
-                                  editor::TEasySelType::slStream);
-            } else {
-                Edit.SetSelStart(int(r->Start));
-            }
-            Edit.SetSelText(r->Text);
-        }
+        for (const LineSpans &l : byLine)
+            src->ReplaceInLine(l.Line, l.Items);
         src->UnlockUndo();
         src->EndSourceUpdate();
         Edit.SetSelStart(0);
@@ -413,8 +483,8 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
         return;
     }
 
-    // A replacement that brings or takes line breaks, or very many: the text is rebuilt,
-    // and written line by line where the lines stay, else whole.
+    // A replacement that brings or takes line breaks: the text is rebuilt, and written
+    // line by line where the lines stay, else whole.
     QString newText;
     newText.reserve(text.size() - LengthDelta);
     qsizetype copied = 0;

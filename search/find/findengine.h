@@ -14,6 +14,7 @@
 #include "foundation/SearchUtils.h"
 #include "search/find/piecesearch.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -139,6 +140,13 @@ public:
 
 private:
     bool findInPieces(editor::TCustomEasyEdit &Edit, bool FindAll, TIntegerArray &Matches);
+    // The replacements of a plain Replace All found a piece at a time (Count: every match,
+    // Pieces: those that change the text); false when the search was stopped.
+    bool replacementsInPieces(editor::TCustomEasyEdit &Edit,
+                              foundation::TTextReplacements &Pieces, int &Count);
+    // What a search does between two pieces: the window's events handled once it has held
+    // the thread for a slice; false once the document is gone or its text changed.
+    std::function<bool()> betweenPieces(const QPointer<editor::TCustomEasyEdit> &Alive);
     bool selectFirstMatch(editor::TCustomEasyEdit &Edit, const TIntegerArray &Matches);
     void beep();
     editor::TCustomEasyEdit *activeEditor() const;

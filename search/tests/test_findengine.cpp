@@ -292,7 +292,11 @@ TEST_F(FindEngineTest, ReplaceAllAcrossBlockEdgesIsExactAndUndoesInOneStep)
                  {512, "qzmark", "qzmarked-longer"},
                  {4096, "qzmark", "QZMARK"},
                  {1000, "qzmark", ""},
-                 {3000, "qz\u00e9", "\U0001F600x"}};
+                 {3000, "qz\u00e9", "\U0001F600x"},
+                 // Runs of the letter around the edges: matches that would overlap, taken
+                 // from the left; brackets brought in and taken out.
+                 {777, "aa", "{x}"},
+                 {640, "a{b", "("}};
     const QString alphabet = QStringLiteral(".a{b:c}#09;\u00e9 ");
     std::mt19937 rng(11);
     int n = 0;
@@ -323,10 +327,33 @@ TEST_F(FindEngineTest, ReplaceAllAcrossBlockEdgesIsExactAndUndoesInOneStep)
         QString expected = text + QStringLiteral("\r\n");
         expected.replace(word, repl);
         ASSERT_EQ(f->TextWithBreaks(), expected);
+        // The line's brackets as a parse of the replaced text lists them.
+        const auto brackets = [](documents::TChildForm *W) {
+            editor::TCustomEasyEditSource *src = ed(W).EditSource();
+            src->ParseTo(src->Strings().Count() - 1);
+            while (src->ParseStep(1000)) {
+            }
+            std::vector<std::pair<int, int>> out;
+            for (editor::TEasyBracketsList *l : {src->CurlyBrackets(), src->RoundBrackets()})
+                for (const editor::TEasyBracketItem &b : l->Data())
+                    out.push_back({b.Line, int(b.CharOpen)});
+            return out;
+        };
+        auto *fresh = openShown(QStringLiteral("fresh%1.css").arg(n), expected.toUtf8());
+        ASSERT_TRUE(fresh);
+        ASSERT_FALSE(brackets(fresh).empty());
+        EXPECT_EQ(brackets(f), brackets(fresh));
+        const QString original = text + QStringLiteral("\r\n");
+        for (int round = 0; round < 2; ++round) {
+            ed(f).Undo();
+            ASSERT_EQ(f->TextWithBreaks(), original) << "one undo step, round " << round;
+            ed(f).Redo();
+            ASSERT_EQ(f->TextWithBreaks(), expected) << "round " << round;
+        }
         ed(f).Undo();
-        EXPECT_EQ(f->TextWithBreaks(), text + QStringLiteral("\r\n")) << "one undo step";
-        ed(f).Redo();
-        EXPECT_EQ(f->TextWithBreaks(), expected);
+        auto *before = openShown(QStringLiteral("before%1.css").arg(n), original.toUtf8());
+        ASSERT_TRUE(before);
+        EXPECT_EQ(brackets(f), brackets(before));
     }
 }
 
