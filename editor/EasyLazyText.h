@@ -222,16 +222,17 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
         return bytes;
     }
 
-    // Whether the bytes of a chunk not decoded now hold Ascii. Chunk k's units are
-    // UnitStart[k]..UnitStart[k+1]; Decoded answers whether chunk k is decoded.
     // Whether the document's bytes hold Ascii anywhere, decoded since or not (false once
-    // the bytes are dropped).
-    bool BytesHold(QByteArrayView Ascii)
+    // the bytes are dropped). Searched tells whether there were bytes to search: the thread
+    // decoding ahead may drop them at any time, so they are looked at under the lock only.
+    bool BytesHold(QByteArrayView Ascii, bool &Searched)
     {
         std::lock_guard<std::mutex> guard(Lock);
+        Searched = bool(Bytes);
         return Bytes && memmem(Bytes->Data(), size_t(Bytes->Size()), Ascii.data(),
                                size_t(Ascii.size())) != nullptr;
     }
+    // Whether the bytes of the chunks not decoded now hold Ascii.
     bool UndecodedBytesHold(QByteArrayView Ascii)
     {
         std::lock_guard<std::mutex> guard(Lock);
