@@ -11,6 +11,7 @@
 #include "editor/EasySettings.h"
 #include "foundation/proclib.h"
 #include "foundation/stringsu.h"
+#include "foundation/threadhandoff.h"
 #include "platform/Seams.h"
 #include "shell/actions/dmActions.h"
 #include "shell/layout/toolpanels.h"
@@ -236,6 +237,9 @@ void TFileListThread::run()
     } catch (...) {
         FFileList.clear();
     }
+    // The list is read on the main thread once the thread has finished, an order Qt keeps
+    // out of the thread sanitizer's sight.
+    foundation::HandOver(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -396,8 +400,9 @@ void TfmGotoAnything::fileListLoaded()
     LoadingFlag = false;
     if (!FFileThread || *FStop)
         return;
-    FileList = std::move(FFileThread->FFileList);
     FFileThread->wait();
+    foundation::TakeOver(FFileThread.get());
+    FileList = std::move(FFileThread->FFileList);
     FFileThread.reset();
     FileNameList.clear();
     FileRelativeList.clear();
