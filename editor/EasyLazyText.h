@@ -48,7 +48,11 @@ namespace editor {
 // writes, run beside the parse instead of inside it.
 
 struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
-    std::shared_ptr<foundation::TLargeBuffer> Bytes; // dropped once all is decoded
+    // Given back once all is decoded (BytesGone). The decoding thread only marks that and
+    // lets their pages go: the pointer itself is set while loading and cleared with the
+    // text, so that no reader has to hold the lock merely to look at it.
+    std::shared_ptr<foundation::TLargeBuffer> Bytes;
+    std::atomic<bool> BytesGone{false};
     // The bytes are a single-byte code page's, each decoded through this table (its ASCII
     // bytes stand for themselves), rather than UTF-8.
     std::shared_ptr<const foundation::TByteTable> Table;
@@ -121,7 +125,20 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
         BudgetUnits = qsizetype(std::max<qint64>(Budget, 0) / 2);
         Evictable = left > 0 && units > BudgetUnits;
         if (left == 0)
-            Bytes.reset();
+            GiveBackBytes();
+    }
+
+    // Whether the bytes are still there to read (under the lock, or on the loading thread).
+    bool HasBytes() const { return Bytes && !BytesGone.load(std::memory_order_relaxed); }
+
+    // Every chunk is decoded: the bytes are not read again. Their pages go back unless a
+    // very long line decodes its blocks from them still.
+    void GiveBackBytes()
+    {
+        if (BytesGone.exchange(true, std::memory_order_relaxed) || !Bytes)
+            return;
+        if (!KeepBytes)
+            Bytes->Release(0, Bytes->Size());
     }
 
     // Makes ready for reading the chunks that hold the units P..P+Len.
@@ -190,7 +207,7 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
         Lines = 0;
         std::lock_guard<std::mutex> guard(Lock);
         // A code page's bytes are no UTF-8 to copy.
-        if (!Bytes || !Evictable || Table)
+        if (!HasBytes() || !Evictable || Table)
             return {};
         const char *from = Bytes->Data() + ByteStart[size_t(k)];
         const qsizetype n = ByteStart[size_t(k) + 1] - ByteStart[size_t(k)];
@@ -222,16 +239,17 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
         return bytes;
     }
 
-    // Whether the bytes of a chunk not decoded now hold Ascii. Chunk k's units are
-    // UnitStart[k]..UnitStart[k+1]; Decoded answers whether chunk k is decoded.
     // Whether the document's bytes hold Ascii anywhere, decoded since or not (false once
-    // the bytes are dropped).
-    bool BytesHold(QByteArrayView Ascii)
+    // the bytes are dropped). Searched tells whether there were bytes to search: the thread
+    // decoding ahead may drop them at any time, so they are looked at under the lock only.
+    bool BytesHold(QByteArrayView Ascii, bool &Searched)
     {
         std::lock_guard<std::mutex> guard(Lock);
-        return Bytes && memmem(Bytes->Data(), size_t(Bytes->Size()), Ascii.data(),
+        Searched = HasBytes();
+        return Searched && memmem(Bytes->Data(), size_t(Bytes->Size()), Ascii.data(),
                                size_t(Ascii.size())) != nullptr;
     }
+    // Whether the bytes of the chunks not decoded now hold Ascii.
     bool UndecodedBytesHold(QByteArrayView Ascii)
     {
         std::lock_guard<std::mutex> guard(Lock);
@@ -333,7 +351,7 @@ struct TEasyLazyText : std::enable_shared_from_this<TEasyLazyText> {
             return;
         }
         if (last) {
-            Bytes.reset();
+            GiveBackBytes();
             return;
         }
         if (KeepBytes)

@@ -272,9 +272,10 @@ bool TEasyStrings::MayHold(QStringView Needle) const
     // bytes are searched whole, in one go, and only the other lines one by one.
     std::vector<const TEasyLazyText *> searched;
     for (const std::shared_ptr<TEasyLazyText> &a : FLazy) {
-        if (a->BytesHold(ascii))
+        bool hadBytes = false;
+        if (a->BytesHold(ascii, hadBytes))
             return true;
-        if (a->Bytes)
+        if (hadBytes)
             searched.push_back(a.get());
     }
     const auto inSearched = [&](const char16_t *P) {

@@ -5,15 +5,18 @@
 #include "documents/window/childu.h"
 #include "foundation/constants.h"
 #include "foundation/proclib.h"
+#include "foundation/threadhandoff.h"
 #include "platform/ConfinedFile.h"
 #include "platform/Seams.h"
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
+#include <QWaitCondition>
 
 #include <chrono>
-#include <future>
 #include <mutex>
 #include <thread>
 
@@ -68,9 +71,17 @@ template <typename T> T guardedProbe(const QString &Key, std::function<T()> Prob
             return Fallback;
         g.Pending.insert(Key);
     }
-    auto result = std::make_shared<std::promise<T>>();
-    std::future<T> answer = result->get_future();
-    std::thread([Probe = std::move(Probe), result, Key, Fallback] {
+    // The answer is handed over under Qt's lock rather than through a std::future, whose
+    // wait ends inside the C++ library, out of the thread sanitizer's sight: the probe's
+    // thread, freeing the answer last, read as racing with the reader of it.
+    struct TAnswer {
+        QMutex Lock;
+        QWaitCondition Ready;
+        bool Done = false;
+        T Value{};
+    };
+    auto answer = std::make_shared<TAnswer>();
+    std::thread([Probe = std::move(Probe), answer, Key, Fallback] {
         T value = Fallback;
         try {
             value = Probe();
@@ -80,9 +91,21 @@ template <typename T> T guardedProbe(const QString &Key, std::function<T()> Prob
             std::lock_guard<std::mutex> lock(ageGuard().Lock);
             ageGuard().Pending.remove(Key);
         }
-        result->set_value(value);
+        const QMutexLocker lock(&answer->Lock);
+        answer->Value = value;
+        answer->Done = true;
+        answer->Ready.wakeAll();
     }).detach();
-    return answer.wait_for(kAgeGuard) == std::future_status::ready ? answer.get() : Fallback;
+    const QMutexLocker lock(&answer->Lock);
+    const auto deadline = std::chrono::steady_clock::now() + kAgeGuard;
+    while (!answer->Done) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        foundation::WaitUnlocked(answer->Ready, answer->Lock, (unsigned long)left.count());
+    }
+    return answer->Done ? answer->Value : Fallback;
 }
 
 qint64 guardedFileAge(const QString &FileName)

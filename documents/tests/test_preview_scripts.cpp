@@ -203,14 +203,23 @@ TEST_F(PreviewScripts, ThePageSourceOpensInAWindowOfItsOwn)
                                         "<p class=\"marked\">visible</p>\n</body>\n</html>\n");
     f->InitPreviewBrowser();
     ASSERT_TRUE(loads(viewOf(f), [&] { f->TabSetChange(documents::kTabHSplit); }));
-    f->ActViewSource->trigger();
     auto *engine = dynamic_cast<documents::TWebEnginePreview *>(f->PreviewEngine());
     ASSERT_TRUE(engine);
+    // The window is made by the command and loads in a page process of its own, which a
+    // busy machine takes well over the text check's ten seconds to start: the wait is a
+    // page load's, from the command on.
+    bool sourceLoaded = false;
+    QMetaObject::Connection loadSeen;
+    f->ActViewSource->trigger();
     QWebEngineView *source = engine->SourceView();
     ASSERT_TRUE(source);
+    loadSeen = QObject::connect(source, &QWebEngineView::loadFinished,
+                                [&](bool) { sourceLoaded = true; });
     EXPECT_TRUE(source->isVisible());
     EXPECT_TRUE(source->windowTitle().endsWith("source.html"))
         << source->windowTitle().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return sourceLoaded; }, page_waits::kLoadWaitMs));
+    QObject::disconnect(loadSeen);
     // It shows the text of the file, markup as text.
     ASSERT_TRUE(waitUntil([&] {
         return eval(source, "document.body ? document.body.innerText : ''")

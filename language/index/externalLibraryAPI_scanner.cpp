@@ -262,6 +262,12 @@ bool TLibraryScannerThread::HasQueuedProjectScan() const
     return FNextProjectRequest != nullptr;
 }
 
+bool TLibraryScannerThread::ProjectScanWaitsForTheWorker() const
+{
+    std::lock_guard lock(FLock);
+    return FProjectRequestPending;
+}
+
 bool TLibraryScannerThread::Request(std::unique_ptr<TRequest> Request, bool QueueWhenBusy)
 {
     {

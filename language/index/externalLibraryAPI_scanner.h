@@ -137,6 +137,9 @@ public:
                               bool DontDeleteMissingFiles);
     // True while a whole-project request waits for the running pass.
     bool HasQueuedProjectScan() const;
+    // True from a whole-project request until the worker takes it up (files queued
+    // meanwhile go before it, a single file's pass being the shorter wait).
+    bool ProjectScanWaitsForTheWorker() const;
     void AddQueueItem(const QString &ProjectName, const QString &FileName, const QString &FileTypes,
                       const TStringArray &ExcludeFilters, const QString &RootFolder);
     void ResumeScanning();

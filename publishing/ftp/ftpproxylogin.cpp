@@ -194,10 +194,15 @@ void TFtpProxyRelays::TState::run()
             [[maybe_unused]] const ssize_t n = ::read(Wake[0], drain, sizeof drain);
             continue;
         }
+        // Only the relays that were polled have results: one accepted now is polled in
+        // the next round. (Reading past the results took a stale entry of an earlier,
+        // longer round for the new relay's, and a blocking read of a side with nothing
+        // to read held every relay until the library gave up.)
+        const size_t polled = Relays.size();
         if (p[1].revents)
             accept();
         std::vector<size_t> closed;
-        for (size_t i = 0; i < Relays.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             const TRelay r = Relays[i];
             for (int side = 0; side < 2; ++side) {
                 if (!p[2 + 2 * i + side].revents)

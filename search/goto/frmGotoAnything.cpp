@@ -12,6 +12,7 @@
 #include "editor/EasySettings.h"
 #include "foundation/proclib.h"
 #include "foundation/stringsu.h"
+#include "foundation/threadhandoff.h"
 #include "platform/KeyboardHandOff.h"
 #include "platform/Seams.h"
 #include "shell/actions/dmActions.h"
@@ -239,6 +240,9 @@ void TFileListThread::run()
     } catch (...) {
         FFileList.clear();
     }
+    // The list is read on the main thread once the thread has finished, an order Qt keeps
+    // out of the thread sanitizer's sight.
+    foundation::HandOver(this);
 }
 
 // ---------------------------------------------------------------------------
@@ -399,8 +403,9 @@ void TfmGotoAnything::fileListLoaded()
     LoadingFlag = false;
     if (!FFileThread || *FStop)
         return;
-    FileList = std::move(FFileThread->FFileList);
     FFileThread->wait();
+    foundation::TakeOver(FFileThread.get());
+    FileList = std::move(FFileThread->FFileList);
     FFileThread.reset();
     FileNameList.clear();
     FileRelativeList.clear();

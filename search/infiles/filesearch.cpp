@@ -20,6 +20,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include <fcntl.h>
 #ifdef __GLIBC__
@@ -659,11 +660,30 @@ TFileSearchWorker::~TFileSearchWorker()
 
 void TFileSearchWorker::run()
 {
-    auto summary = std::make_shared<TFileSearchSummary>(
-        RunFileSearch(FRequest, FStop, [this](TFileSearchBatch &&Batch) {
-            emit batchReady(std::make_shared<TFileSearchBatch>(std::move(Batch)));
-        }));
-    emit searchFinished(summary);
+    TFileSearchSummary summary = RunFileSearch(FRequest, FStop, [this](TFileSearchBatch &&Batch) {
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FBatches.push_back(std::move(Batch));
+        }
+        emit batchReady();
+    });
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        FSummary = std::move(summary);
+    }
+    emit searchFinished();
+}
+
+std::vector<TFileSearchBatch> TFileSearchWorker::TakeBatches()
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    return std::exchange(FBatches, {});
+}
+
+TFileSearchSummary TFileSearchWorker::TakeSummary()
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FSummary;
 }
 
 } // namespace search

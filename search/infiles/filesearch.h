@@ -20,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace search {
@@ -141,7 +142,9 @@ TFileSearchSummary RunFileSearch(const TFileSearchRequest &Request, const std::a
 QString ReplaceInText(const TFileSearchRequest &Request, const QString &Text, int &Count);
 
 // Runs RunFileSearch on its own thread and hands its batches and its end to
-// the thread that made it (the main thread), through queued signals.
+// the thread that made it (the main thread): a queued signal says that there is
+// something to take, and the taking is under a lock of ours. (Sent as the signals'
+// arguments, they were handed over inside Qt, out of the thread sanitizer's sight.)
 class TFileSearchWorker : public QThread {
     Q_OBJECT
 public:
@@ -150,10 +153,14 @@ public:
     void RequestStop() { FStop = true; }
     bool StopRequested() const { return FStop; }
     const TFileSearchRequest &Request() const { return FRequest; }
+    // The batches sent since the last call, in their order.
+    std::vector<TFileSearchBatch> TakeBatches();
+    // The run's summary, once searchFinished was sent.
+    TFileSearchSummary TakeSummary();
 
 signals:
-    void batchReady(std::shared_ptr<search::TFileSearchBatch> Batch);
-    void searchFinished(std::shared_ptr<search::TFileSearchSummary> Summary);
+    void batchReady();
+    void searchFinished();
 
 protected:
     void run() override;
@@ -161,6 +168,9 @@ protected:
 private:
     TFileSearchRequest FRequest;
     std::atomic<bool> FStop{false};
+    std::mutex FLock;
+    std::vector<TFileSearchBatch> FBatches;
+    TFileSearchSummary FSummary;
 };
 
 } // namespace search

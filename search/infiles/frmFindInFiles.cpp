@@ -692,15 +692,20 @@ void TfmFindInFiles::startWorker(const TFileSearchRequest &Request)
     FLastSummary = {};
     auto *worker = new TFileSearchWorker(Request, this);
     FWorker = worker;
-    connect(worker, &TFileSearchWorker::batchReady, this,
-            [this](std::shared_ptr<TFileSearchBatch> Batch) { takeBatch(*Batch); });
-    connect(worker, &TFileSearchWorker::searchFinished, this,
-            [this, worker](std::shared_ptr<TFileSearchSummary> Summary) {
-                worker->wait();
-                worker->deleteLater();
-                FWorker = nullptr;
-                finishRun(*Summary);
-            });
+    // Each signal may find several batches to take, or none that an earlier one left.
+    connect(worker, &TFileSearchWorker::batchReady, this, [this, worker] {
+        for (const TFileSearchBatch &batch : worker->TakeBatches())
+            takeBatch(batch);
+    });
+    connect(worker, &TFileSearchWorker::searchFinished, this, [this, worker] {
+        worker->wait();
+        for (const TFileSearchBatch &batch : worker->TakeBatches())
+            takeBatch(batch);
+        const TFileSearchSummary summary = worker->TakeSummary();
+        worker->deleteLater();
+        FWorker = nullptr;
+        finishRun(summary);
+    });
     worker->start();
 }
 

@@ -205,6 +205,14 @@ TEST_F(LibraryScanner, QueueTakesEachFileOncePerProject)
     ASSERT_EQ(holder->Exec("BEGIN EXCLUSIVE"), SQLITE_OK);
     ASSERT_TRUE(Start());
     EXPECT_FALSE(Start()); // a pass is running: refused, nothing changed
+    // The worker has taken the pass up before the files come: a file queued while the
+    // request still waits for it goes first (a slow start of the worker, under the thread
+    // sanitizer, ran a.css before the pass, and the a.css asked for after that again).
+    QElapsedTimer taken;
+    taken.start();
+    while (Scanner->ProjectScanWaitsForTheWorker() && taken.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(Scanner->ProjectScanWaitsForTheWorker());
     Rescan(A);
     Rescan(A);
     Rescan(A, QStringLiteral("Other"));
