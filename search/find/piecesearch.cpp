@@ -27,6 +27,19 @@ public:
     void advanceTo(qsizetype Pos, const std::vector<char16_t> &Buffer, qsizetype BufferStart)
     {
         for (qsizetype k = FPos; k < Pos; ++k) {
+            // Most of a long line has no break: sixteen characters at a time while none of
+            // them is a CR or an LF (or anything else at or below CR).
+            if (Pos - k >= 16) {
+                const char16_t *at = Buffer.data() + (k - BufferStart);
+                bool low = false;
+                for (int j = 0; j < 16; ++j)
+                    low |= at[j] <= u'\r';
+                if (!low) {
+                    FCr = false;
+                    k += 15;
+                    continue;
+                }
+            }
             const char16_t c = Buffer[size_t(k - BufferStart)];
             if (c == u'\r') {
                 ++FLine;
