@@ -1370,10 +1370,27 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
         stop();
         return true;
     }
-    // Whether the Replace All replaced: the document saved, and its words counted.
+    // Whether the Replace All replaced: the document saved, and its words counted. The save
+    // writes on a thread of its own and mostly waits for the disk, so an idle, answering
+    // window says nothing about the file: wait for the file itself to change and then stay
+    // unchanged for half a second, as the save rows do.
     display.Focus(win);
+    const QByteArray stamp = xlatency::FileStamp(File);
     display.SendKey("s", true);
-    watch.Settle(500, 60000);
+    QElapsedTimer save;
+    save.start();
+    QByteArray seen = stamp;
+    double savedMs = -1;
+    while (save.elapsed() < 60000 &&
+           (savedMs < 0 || xlatency::ElapsedMs(save) - savedMs < 500)) {
+        watch.Wait(20);
+        const QByteArray now = xlatency::FileStamp(File);
+        if (now != seen) {
+            seen = now;
+            savedMs = xlatency::ElapsedMs(save);
+        }
+    }
+    Out["replace_saved_ms"] = savedMs;
     idle();
     QFile saved(File);
     if (saved.open(QIODevice::ReadOnly)) {

@@ -1179,15 +1179,20 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     // The line's end context before this parse, and its checkpoints from where the
     // rest of the line will be taken over.
     const uint32_t oldEnd = FStrings->EndContext(i);
-    std::vector<TEasyParseMark> marks;
-    marks.reserve(old.size() + 8);
+    // The checkpoints up to k stay; the resumed parse makes those between it and where
+    // it is back in step with the old parse (fresh), and the old ones from there (taken
+    // on) are moved by the edit. Done in place once the parse stands: with a replacement
+    // every few thousand characters of a very long line, copying all of them for every
+    // edit was the bulk of a Replace All's writing.
+    std::vector<TEasyParseMark> fresh;
+    size_t takenFrom = old.size();
+    int takenReach = -1;
     int pos = 1, reach = -1;
     if (k >= 0) {
         const TEasyParseMark &r = old[size_t(k)];
         pos = r.Pos;
         reach = r.Reach;
         cur = CursorOf(r.Context);
-        marks.assign(old.begin(), old.begin() + k + 1);
     }
     const int resumeAt = pos - 1;
     const int newEnd = ed.OldEnd + ed.Delta; // the unchanged rest begins here now
@@ -1245,19 +1250,14 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
                 // The parse is back in step with the old one: the rest of the
                 // line, its codes and its end values are as they were.
                 regionEnd = pos - 1;
-                for (; j < old.size(); ++j) {
-                    TEasyParseMark mk = old[j];
-                    mk.Pos += ed.Delta;
-                    reach = std::max(reach, mk.Reach + ed.Delta);
-                    mk.Reach = reach;
-                    marks.push_back(mk);
-                }
+                takenFrom = j;
+                takenReach = reach;
                 cur = CursorOf(oldEnd);
                 break;
             }
         }
         if (pos - 1 >= nextMark) {
-            marks.push_back(TEasyParseMark{pos, reach, ContextOf(cur)});
+            fresh.push_back(TEasyParseMark{pos, reach, ContextOf(cur)});
             nextMark = pos - 1 + ParseMarkStep;
         }
     } while (pos <= len);
@@ -1268,7 +1268,24 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
         return false;
     }
     m.Length = len;
-    m.Marks = std::move(marks);
+    {
+        // Each taken-on checkpoint depends at least on what those before it did.
+        int r = takenReach;
+        for (size_t t = takenFrom; t < old.size(); ++t) {
+            TEasyParseMark &mk = old[t];
+            mk.Pos += ed.Delta;
+            r = std::max(r, mk.Reach + ed.Delta);
+            mk.Reach = r;
+        }
+        const auto at = old.begin() + (k + 1);
+        const ptrdiff_t replaced = ptrdiff_t(takenFrom) - (k + 1);
+        const ptrdiff_t grow = ptrdiff_t(fresh.size()) - replaced;
+        if (grow > 0)
+            old.insert(at + replaced, size_t(grow), TEasyParseMark{});
+        else if (grow < 0)
+            old.erase(at + ptrdiff_t(fresh.size()), at + replaced);
+        std::copy(fresh.begin(), fresh.end(), old.begin() + (k + 1));
+    }
     FStrings->SetParseMarks(i, marksValid ? held : nullptr);
     if (urls)
         MarkUrls(i, resumeAt, regionEnd);

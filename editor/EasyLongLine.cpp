@@ -99,6 +99,18 @@ qsizetype TEasyLongLine::SourceByte(qsizetype U, bool &Half) const
                                [](qsizetype v, const auto &m) { return v < m.first; });
     auto [u, b] = *(it - 1);
     while (u < U && b < FSourceBytes) {
+#if defined(__SSE2__)
+        // Up to a mark's step from the mark, for every piece a search reads: ASCII runs in
+        // sixteens, as the marks are made.
+        if (b + 16 <= FSourceBytes && u + 16 <= U) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(FSource + b));
+            if (_mm_movemask_epi8(v) == 0) {
+                b += 16;
+                u += 16;
+                continue;
+            }
+        }
+#endif
         const int n = SequenceBytes(FSource[b]);
         const int units = n == 4 ? 2 : 1;
         if (u + units > U) {

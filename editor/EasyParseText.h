@@ -31,12 +31,18 @@ public:
     }
     const QString &Text() const { return FText; }
     int Length() const { return FLen; }
-    // Characters up to Pos (0-based) and a margin beyond are decoded.
+    // Characters up to Pos (0-based) and a margin beyond are decoded. The margin starts
+    // small and doubles with each window up to Margin: a parse resumed after an edit is
+    // mostly back in step with the old one within a few hundred characters, and an edit
+    // forgets what was decoded after it, so a Replace All's every replacement decoded a
+    // whole Margin again.
     void Ahead(int Pos)
     {
-        if (FReady >= FLen || (Pos < FReady - Margin / 2 && !FText.isNull()))
+        if (FReady >= FLen || (Pos < FReady - FStep / 2 && !FText.isNull()))
             return;
-        const int end = int(std::min<qint64>(FLen, qint64(std::max(Pos, FReady)) + Margin));
+        if (!FText.isNull())
+            FStep = std::min(Margin, FStep * 2);
+        const int end = int(std::min<qint64>(FLen, qint64(std::max(Pos, FReady)) + FStep));
         const QStringView v = FS.LineWindow(FLine, FReady, end - FReady);
         FText = QString::fromRawData(v.data(), FLen);
         FReady = end;
@@ -63,21 +69,29 @@ public:
         Run();
         if (!ReadPast(Reach))
             return true;
+        const int readTo = Reach;
         Cur = cur;
         Pos = pos;
         Reach = reach;
-        All();
+        // Decoded past what the run read (a margin beyond it), or all of it when the run
+        // does not tell how far it read.
+        if (readTo == INT_MAX || readTo >= FLen)
+            All();
+        else
+            Ahead(readTo);
         TEasyRuleMatcher::NewText();
         return false;
     }
 
     static constexpr int Margin = 256 << 10;
+    static constexpr int FirstMargin = 16 << 10;
 
 private:
     const TEasyStrings &FS;
     int FLine = 0;
     int FLen = 0;
     int FReady = 0; // decoded up to here (from where the parse started)
+    int FStep = FirstMargin;
     QString FText;
 };
 

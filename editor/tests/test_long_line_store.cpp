@@ -431,3 +431,48 @@ TEST(LongLineStoreEdits, AnEditKeepsWhatIsDecodedBeforeIt)
     EXPECT_EQ(lazy.LineSpan(0, at, 9000).toString(), model.mid(at, 9000));
     EXPECT_EQ(lazy.LineView(0).toString(), model);
 }
+
+namespace {
+
+// Parses Line of S to its end as the background does, a slice at a time.
+void ParseInSlices(TEasyEditSource &S)
+{
+    (void)S.ParseForView(0, 0);
+    while (S.ParsePending())
+        S.ParseStep(0);
+}
+
+} // namespace
+
+// A run that looks far ahead ("k" is a keyword only when a "z" follows somewhere on the
+// line) in a line read a window at a time: the run reads past the window decoded for it,
+// which is decoded further and the run made again until it has read what it looks for.
+// Lines shorter than the first window, a few windows long, and longer than the widest.
+TEST(LongLineStoreParse, ARunThatReadsPastTheDecodedTextSeesTheRestOfTheLine)
+{
+    TLongLimits limits(5000, 4096, 300, 1 << 20);
+    TEasyParser p;
+    p.SetRules({"Token=Text", "Token=Key", "State=Normal", "Normal k{?=.*z} Normal Key"});
+    for (const int length : {9000, 70000, 600000}) {
+        for (const bool withZ : {true, false}) {
+            SCOPED_TRACE(std::to_string(length) + (withZ ? " with z" : " without z"));
+            QByteArray bytes = "k";
+            while (bytes.size() < length)
+                bytes += " ab";
+            QTemporaryDir dir;
+            const QString file =
+                testing_support::writeFile(dir.filePath("one.txt"), withZ ? bytes + "z" : bytes);
+            TEasyEditSource s;
+            s.SetOptions(s.Options() & ~srHighlightUrls);
+            s.SetParser(&p);
+            const foundation::TEncoding *enc = nullptr;
+            bool detected = false;
+            ASSERT_TRUE(s.LoadDocument(file, enc, detected));
+            TEasyStrings &l = s.Strings();
+            ASSERT_TRUE(l.IsLongLine(0));
+            ParseInSlices(s);
+            EXPECT_EQ(l.GetData(0, 1), withZ ? 1 : 0);
+            EXPECT_EQ(l.GetData(0, 3), 0);
+        }
+    }
+}

@@ -9,9 +9,33 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace search {
 
 namespace {
+
+// Whether none of the 16 characters at At is at or below CR (no CR, no LF).
+bool noneAtOrBelowCr(const char16_t *At)
+{
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi16(short(u'\r'));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(At));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(At + 8));
+    // A character at or below CR saturates to zero.
+    const __m128i low = _mm_or_si128(_mm_cmpeq_epi16(_mm_subs_epu16(a, cr), zero),
+                                     _mm_cmpeq_epi16(_mm_subs_epu16(b, cr), zero));
+    return _mm_movemask_epi8(low) == 0;
+#else
+    bool low = false;
+    for (int j = 0; j < 16; ++j)
+        low |= At[j] <= u'\r';
+    return !low;
+#endif
+}
 
 // Lines and columns as the whole-text search counts them from the start of what it
 // searches: CR LF, a lone CR and a lone LF each end a line; an LF right after a CR is the
@@ -27,6 +51,13 @@ public:
     void advanceTo(qsizetype Pos, const std::vector<char16_t> &Buffer, qsizetype BufferStart)
     {
         for (qsizetype k = FPos; k < Pos; ++k) {
+            // Most of a long line has no break: sixteen characters at a time while none of
+            // them is a CR or an LF (or anything else at or below CR).
+            if (Pos - k >= 16 && noneAtOrBelowCr(Buffer.data() + (k - BufferStart))) {
+                FCr = false;
+                k += 15;
+                continue;
+            }
             const char16_t c = Buffer[size_t(k - BufferStart)];
             if (c == u'\r') {
                 ++FLine;
