@@ -22,6 +22,24 @@ inline int SequenceBytes(unsigned C)
     return C < 0x80 ? 1 : C < 0xE0 ? 2 : C < 0xF0 ? 3 : 4;
 }
 
+// Steps B (bytes) and U (characters) over sixteen ASCII bytes at once where the next
+// sixteen are all ASCII and lie before both ends; false where they do not.
+inline bool SkipAsciiSixteen(const unsigned char *Source, qsizetype Bytes, qsizetype &B,
+                             qsizetype &U, qsizetype UEnd)
+{
+#if defined(__SSE2__)
+    if (B + 16 <= Bytes && U + 16 <= UEnd) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(Source + B));
+        if (_mm_movemask_epi8(v) == 0) {
+            B += 16;
+            U += 16;
+            return true;
+        }
+    }
+#endif
+    return false;
+}
+
 // Slices of this many characters at most are handed to a writer.
 constexpr qsizetype kWriteSlice = qsizetype(1) << 20;
 
@@ -79,16 +97,8 @@ qsizetype TEasyLongLine::SourceByte(qsizetype U, bool &Half) const
         auto [u, b] = FMarks.back();
         const qsizetype target = u + FMarkStep;
         while (u < target && b < FSourceBytes) {
-#if defined(__SSE2__)
-            if (b + 16 <= FSourceBytes && u + 16 <= target) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(FSource + b));
-                if (_mm_movemask_epi8(v) == 0) {
-                    b += 16;
-                    u += 16;
-                    continue;
-                }
-            }
-#endif
+            if (SkipAsciiSixteen(FSource, FSourceBytes, b, u, target))
+                continue;
             const int n = SequenceBytes(FSource[b]);
             b += n;
             u += n == 4 ? 2 : 1;
@@ -98,19 +108,11 @@ qsizetype TEasyLongLine::SourceByte(qsizetype U, bool &Half) const
     auto it = std::upper_bound(FMarks.begin(), FMarks.end(), U,
                                [](qsizetype v, const auto &m) { return v < m.first; });
     auto [u, b] = *(it - 1);
+    // Up to a mark's step from the mark, for every piece a search reads: ASCII runs in
+    // sixteens, as the marks are made.
     while (u < U && b < FSourceBytes) {
-#if defined(__SSE2__)
-        // Up to a mark's step from the mark, for every piece a search reads: ASCII runs in
-        // sixteens, as the marks are made.
-        if (b + 16 <= FSourceBytes && u + 16 <= U) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(FSource + b));
-            if (_mm_movemask_epi8(v) == 0) {
-                b += 16;
-                u += 16;
-                continue;
-            }
-        }
-#endif
+        if (SkipAsciiSixteen(FSource, FSourceBytes, b, u, U))
+            continue;
         const int n = SequenceBytes(FSource[b]);
         const int units = n == 4 ? 2 : 1;
         if (u + units > U) {

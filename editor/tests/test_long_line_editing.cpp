@@ -119,6 +119,12 @@ const char *const Pieces[] = {
 
 class LongLineParse : public ::testing::TestWithParam<const char *> {};
 
+// The sample file written in the language of the parser named.
+const char *SampleFor(const QString &Parser)
+{
+    return Parser == "CSS" ? "sample.css" : Parser == "HTML" ? "sample.html" : "sample.jsx";
+}
+
 TEST_P(LongLineParse, RandomEditsGiveTheSameCodesAsAFreshParse)
 {
     TLongLineScriptsDir dir;
@@ -126,9 +132,7 @@ TEST_P(LongLineParse, RandomEditsGiveTheSameCodesAsAFreshParse)
     TEasyEditorParser p;
     p.setObjectName(name + "Parser");
     ASSERT_TRUE(InitParserScript(p));
-    const char *fixture = name == "CSS"    ? "sample.css"
-                          : name == "HTML" ? "sample.html"
-                                           : "sample.jsx";
+    const char *fixture = SampleFor(name);
     const QString longLine = LongLineFrom(LongLineFixture(fixture), 30000);
 
     TEasyEditSource s;
@@ -187,9 +191,7 @@ TEST_P(LongLineParse, StretchesReplacedInOneGoParseAsAFreshParseAndUndoExactly)
     TEasyEditorParser p;
     p.setObjectName(name + "Parser");
     ASSERT_TRUE(InitParserScript(p));
-    const char *fixture = name == "CSS"    ? "sample.css"
-                          : name == "HTML" ? "sample.html"
-                                           : "sample.jsx";
+    const char *fixture = SampleFor(name);
     TEasyEditSource s;
     s.SetNeedBrackets(true);
     s.SetParser(&p);

@@ -58,6 +58,20 @@ protected:
         search::GotoHooks() = {};
         DocFixture::TearDown();
     }
+    // A text of 300 numbered lines, shown in its own window: its editor.
+    editor::TCustomEasyEdit *showNumberedLines()
+    {
+        QStringList lines;
+        for (int i = 1; i <= 300; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        documents::TChildForm *f = openShown("site/shown.txt", lines.join(u'\n').toUtf8());
+        if (!f)
+            return nullptr;
+        editor::TCustomEasyEdit *e = f->Editor;
+        e->window()->show();
+        QTest::qWait(50);
+        return e->isVisible() ? e : nullptr;
+    }
 
     TfmGotoAnything *open()
     {
@@ -255,15 +269,8 @@ TEST_F(GotoWindow, LineNumbers)
 // up that paint.
 TEST_F(GotoWindow, TheLinesJumpedToArePaintedOnceAsTheWindowCloses)
 {
-    QStringList lines;
-    for (int i = 1; i <= 300; ++i)
-        lines << QStringLiteral("line %1").arg(i);
-    documents::TChildForm *f = openShown("site/shown.txt", lines.join(u'\n').toUtf8());
-    ASSERT_TRUE(f);
-    editor::TCustomEasyEdit *e = f->Editor;
-    e->window()->show();
-    QTest::qWait(50);
-    ASSERT_TRUE(e->isVisible());
+    editor::TCustomEasyEdit *e = showNumberedLines();
+    ASSERT_TRUE(e);
 
     struct Painted : QObject {
         editor::TCustomEasyEdit *Edit = nullptr;
@@ -305,15 +312,8 @@ TEST_F(GotoWindow, TheLinesJumpedToArePaintedOnceAsTheWindowCloses)
 // top row, which then gets five lines above it.
 TEST_F(GotoWindow, AJumpIsFollowedBeforeItsPaintAndShowsTheLineAsLittleScrolledAsCan)
 {
-    QStringList lines;
-    for (int i = 1; i <= 300; ++i)
-        lines << QStringLiteral("line %1").arg(i);
-    documents::TChildForm *f = openShown("site/shown.txt", lines.join(u'\n').toUtf8());
-    ASSERT_TRUE(f);
-    editor::TCustomEasyEdit *e = f->Editor;
-    e->window()->show();
-    QTest::qWait(50);
-    ASSERT_TRUE(e->isVisible());
+    editor::TCustomEasyEdit *e = showNumberedLines();
+    ASSERT_TRUE(e);
 
     QStringList order;
     documents::ShellHooks().InvokeCodeFeatures = [&order](unsigned Features) {
