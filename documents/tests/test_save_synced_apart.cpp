@@ -250,8 +250,9 @@ TEST_F(SaveSyncedApart, AFailedSyncIsToldAndKeepsTheOldFile)
                  return false;
              EXPECT_EQ(!saved, !messages.isEmpty()) << "told exactly when it failed";
              EXPECT_EQ(!saved, f->IsModified());
-             if (!messages.isEmpty())
+             if (!messages.isEmpty()) {
                  EXPECT_TRUE(messages.last().startsWith("The file can not be saved."));
+             }
              closeAll();
              return saved;
          },
