@@ -322,7 +322,12 @@ TEST_F(FindEngineTest, ReplaceAllAcrossBlockEdgesIsExactAndUndoesInOneStep)
         caret(f, 0);
         options(word, false, false);
         find->edReplace->setText(repl);
+        // What the Replace All decodes itself: the window's events between the search's
+        // pieces (the line's background parse among them, which decodes as it goes) are left
+        // out, or a slow run would count the parse's progress.
+        find->Engine.Hooks.BetweenPieces = [] {};
         find->btnFindClick(TFindButton::ReplaceAll);
+        find->Engine.Hooks.BetweenPieces = nullptr;
         EXPECT_LT(lines.LongLineDecodedUnits(1) - decoded, line.size() / 4);
         QString expected = text + QStringLiteral("\r\n");
         expected.replace(word, repl);
