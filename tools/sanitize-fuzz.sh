@@ -73,6 +73,14 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0:${LSAN_OP
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp:${UBSAN_OPTIONS:-}"
 export QT_QPA_PLATFORM=offscreen
 
+# An input that runs longer than this is a finding. The quick (unoptimised) build runs
+# five to six times slower than the optimised one, so it gets as much more time: the
+# corpus's slowest sheet takes 2.4 s in the optimised build and 12.7 s in the quick one.
+timeout=10
+if [ "${CORVANE_FUZZ_QUICK:-0}" = 1 ]; then
+  timeout=60
+fi
+
 work="$(mktemp -d /tmp/corvane-fuzz.XXXXXX)"
 # run_fuzzer NAME FOLDER DICT MAXLEN SEEDS: one fuzzer over its corpus and
 # seeds; its log goes to $work/NAME.log and its exit status to $work/NAME.status.
@@ -87,7 +95,7 @@ run_fuzzer() {
     IFS=: read -r -a more <<< "$seeds"
     for d in "${more[@]}"; do dirs+=("$ROOT/$d"); done
   fi
-  "$FUZZ/bin/$name" -max_total_time="$seconds" -max_len="$maxlen" -timeout=10 \
+  "$FUZZ/bin/$name" -max_total_time="$seconds" -max_len="$maxlen" -timeout="$timeout" \
     -rss_limit_mb=2048 -dict="$ROOT/$folder/fuzz/$dict" -artifact_prefix="$work/$name-" \
     -print_final_stats=1 "${dirs[@]}" > "$work/$name.log" 2>&1 || rc=$?
   echo "$rc" > "$work/$name.status"
