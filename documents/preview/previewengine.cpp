@@ -230,7 +230,6 @@ void TWebEnginePreview::holdFrame()
     const QPixmap frame = drawn ? drawn->grab() : QPixmap();
     if (frame.isNull())
         return;
-    FHeldImage = frame.toImage();
     auto *held = new QLabel(this);
     held->setAttribute(Qt::WA_TransparentForMouseEvents);
     held->setPixmap(frame);
@@ -271,8 +270,10 @@ void TWebEnginePreview::watchHeldFrame()
         return;
     }
     const QImage now = drawn->grab().toImage();
-    if (now.isNull() || now == FHeldImage ||
-        (now == FHeldLast && ++FHeldStable >= kHeldFrameStill)) {
+    // The old frame seen again does not end the hold at once: right after the load the
+    // view may still show the frame drawn before it, the new page's own frames yet to come
+    // (a busy machine shows that); a page that came back as it was stands still as well.
+    if (now.isNull() || (now == FHeldLast && ++FHeldStable >= kHeldFrameStill)) {
         releaseFrame();
         return;
     }
@@ -289,7 +290,6 @@ void TWebEnginePreview::watchHeldFrame()
 void TWebEnginePreview::releaseFrame()
 {
     ++FHeldFrameToken;
-    FHeldImage = QImage();
     FHeldLast = QImage();
     if (QLabel *held = FHeldFrame) {
         FHeldFrame = nullptr;

@@ -164,7 +164,6 @@ private:
     bool FScriptsStopped = false;
     QPointer<QLabel> FHeldFrame;
     quint64 FHeldFrameToken = 0; // a later hold or release makes earlier waits void
-    QImage FHeldImage;           // the frame held
     QImage FHeldLast;            // the page's frame when last looked at
     int FHeldStable = 0;         // looks since it last changed
 };
