@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace language {
@@ -657,6 +658,17 @@ bool CheckFontFamily(const QString &text, int &endPos)
     // generic family within its first characters is taken for none (a real list is a few
     // dozen names), so a value of thousands of tokens is not read whole again for each.
     constexpr int kLookChars = 1024;
+    // Most tokens of a long value name no generic family near them: a plain search of the
+    // window settles those without walking it name by name. A quoted name may run past the
+    // window, so a window holding a quote is walked.
+    const QStringView window = QStringView(text).left(std::min(n, kLookChars));
+    if (!window.contains(u'"') && !window.contains(u'\'')) {
+        const bool named = std::any_of(generic.cbegin(), generic.cend(), [&](const QString &g) {
+            return window.contains(g, Qt::CaseInsensitive);
+        });
+        if (!named)
+            return false;
+    }
     bool found = false;
     int p = 1;
     int listEnd = n + 1;

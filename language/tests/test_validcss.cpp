@@ -615,6 +615,9 @@ TEST(CssValidator, ValueMessages)
         {"a { font-family: \"Foo\", \"serif\"; color: red }", ""},
         {"a { font-family: system-ui, sans-serif, \"Apple Color Emoji\", \"Segoe UI Emoji\" }", ""},
         {"a { font-family: Arial, sans-serif !important }", ""},
+        // Generic names are matched whatever their case, quoted or not.
+        {"a { font-family: Foo, MONOSPACE }", ""},
+        {"a { font-family: Foo, \"  Serif \" }", ""},
         {"a { font-family: Foo, \"Bar Baz\" }",
          "Missing or misspelled generic font family name in \"foo\""},
         {"a { font: bold 12px/1.5 \"Foo Bar\", serif }", ""},
