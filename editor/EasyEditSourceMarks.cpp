@@ -645,12 +645,19 @@ void TCustomEasyEditSource::ScanBrackets(int Line)
         return;
     if (FMarkBatch.Depth > 0) {
         FMarkBatch.BracketLines.push_back(Line);
-        // A very long line is read a block at a time, never decoded whole.
+        // A very long line is read a block at a time, never decoded whole; one kept as its
+        // bytes is decoded aside, not into the line, as its parse just gave back what it
+        // had decoded.
         constexpr int Step = 1 << 16;
+        const bool aside = FStrings->IsLongLine(Line);
+        std::vector<char16_t> scratch(aside ? size_t(Step) : 0);
+        TEasyPassReader reader;
         QStringView s;
         for (int i = 0, len = FStrings->LineLength(Line); i < len; ++i) {
             if (i % Step == 0)
-                s = FStrings->LineSpan(Line, i, Step);
+                s = aside ? QStringView(scratch.data(),
+                                        FStrings->CopySpan(Line, i, Step, scratch.data(), reader))
+                          : FStrings->LineSpan(Line, i, Step);
             const QChar c = s[i % Step];
             if (!FSupportedBrackets.Contains(c))
                 continue;
