@@ -201,6 +201,55 @@ TEST_P(LongLineStore, ReadsEditsAndWritesAreThoseOfTheDecodedText)
         }
 }
 
+// A pass through the text with one reader (as the crash-recovery copy reads a document
+// in one event, with no turn of the event loop to give back what it decodes), in any order
+// and across lines of every kind: it reads the text, the parts of a long line decoded
+// already where they stand, and decodes nothing into the line (a minified sheet's line
+// stood decoded whole after each such copy).
+TEST_P(LongLineStore, APassReadsTheTextAndDecodesNothingIntoALongLine)
+{
+    const TCase c = GetParam();
+    TLongLimits limits(5000, 512, 300, 16 << 10);
+    QTemporaryDir dir;
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), c.Bytes);
+    QString text;
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(foundation::LoadDocumentTextEx(file, text, enc, detected));
+    TEasyStrings eager, lazy;
+    eager.SetText(text);
+    ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+    ASSERT_EQ(lazy.Count(), eager.Count());
+    std::vector<qint64> decoded(size_t(lazy.Count()));
+    for (int i = 0; i < lazy.Count(); ++i)
+        if (lazy.IsLongLine(i)) {
+            // Some of it decoded by a view first.
+            const int len = lazy.LineLength(i);
+            ASSERT_EQ(lazy.LineSpan(i, len / 3, 700), eager.LineSpan(i, len / 3, 700));
+            decoded[size_t(i)] = lazy.LongLineDecodedUnits(i);
+        }
+    std::mt19937 rng(5);
+    TEasyPassReader reader;
+    for (int step = 0; step < 600; ++step) {
+        const int line = int(rng() % unsigned(lazy.Count()));
+        const int len = lazy.LineLength(line);
+        const int from = int(rng() % unsigned(len + 1));
+        const int n = int(rng() % 3000u);
+        ASSERT_EQ(lazy.PassSpan(line, from, n, reader), eager.LineSpan(line, from, n))
+            << "line " << line << " at " << from << ", step " << step;
+    }
+    // Every line read through from end to end, a slice at a time.
+    for (int i = 0; i < lazy.Count(); ++i) {
+        QString got;
+        for (int at = 0; at < lazy.LineLength(i); at += 1000)
+            got += lazy.PassSpan(i, at, 1000, reader);
+        ASSERT_EQ(got, eager.GetStr(i)) << i;
+        if (lazy.IsLongLine(i)) {
+            EXPECT_EQ(lazy.LongLineDecodedUnits(i), decoded[size_t(i)]) << i;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, LongLineStore, ::testing::ValuesIn(Cases()),
                          [](const auto &info) { return std::string(info.param.Name); });
 
