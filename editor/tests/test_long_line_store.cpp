@@ -600,6 +600,7 @@ struct TSliceCase {
     qsizetype Block;
     int ShortLinesBefore; // enough of them and the parse lists the brackets in one batch
     bool BackgroundFirst; // a slice of the background parse before the whole parse
+    bool Highlighter = true; // without one, only the brackets are listed
 };
 
 void PrintTo(const TSliceCase &C, std::ostream *Os)
@@ -641,7 +642,7 @@ TEST_P(LongLineWholeParse, IsThatOfAParseInOnePieceAndLeavesTheLineAsDecodedAsBe
 
     TEasyEditSource s;
     s.SetNeedBrackets(true);
-    s.SetParser(&p);
+    s.SetParser(c.Highlighter ? &p : nullptr);
     MarkBraces(s);
     const foundation::TEncoding *enc = nullptr;
     bool detected = false;
@@ -675,7 +676,7 @@ TEST_P(LongLineWholeParse, IsThatOfAParseInOnePieceAndLeavesTheLineAsDecodedAsBe
 
     TEasyEditSource whole;
     whole.SetNeedBrackets(true);
-    whole.SetParser(&p);
+    whole.SetParser(c.Highlighter ? &p : nullptr);
     MarkBraces(whole);
     whole.SetText(l.ToStringList().join(QLatin1Char('\n')));
     ASSERT_FALSE(whole.Strings().IsLongLine(line));
@@ -703,5 +704,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TSliceCase{"blocks_of_whole_pages", 700, 4096, 0, false},
                       TSliceCase{"after_a_short_line", 2000, 512, 1, false},
                       TSliceCase{"brackets_listed_in_one_batch", 1500, 512, 20, false},
-                      TSliceCase{"background_parse_finished", 1100, 512, 0, true}),
+                      TSliceCase{"background_parse_finished", 1100, 512, 0, true},
+                      TSliceCase{"brackets_without_a_highlighter", 1000, 4096, 0, false, false}),
     [](const auto &info) { return std::string(info.param.Name); });
