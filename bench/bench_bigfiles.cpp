@@ -23,7 +23,8 @@
 //   DeleteAll/200MB            Ctrl+A, Delete, then Ctrl+Z, each with its paint (1 s each,
 //                              rss within 3x the file).
 //   Memory_50MB_line           the 50 MB one-line sheet opened and parsed whole: peak_per_file
-//                              (VmHWM / file, target under 3.5).
+//                              (VmHWM / file, target under 3.5); line_decoded_peak_MB, the
+//                              most of the line that stood decoded at once.
 //   TypeAtLineEnd/5MB          1,000 keys at the end of a 5 MB single-line file, word wrap
 //                              off, each until painted (p99 16 ms).
 //   EnterInTheMiddleWrapped/100MB
@@ -171,9 +172,14 @@ int RunChild(const QString &Scenario, const QString &File, long long Arg,
         return 2;
     }
     // The line store's own memory: the text, line records, contexts and cached codes.
-    qint64 chars = 0;
-    for (int i = 0; i < source->Strings().Count(); ++i)
+    qint64 chars = 0, longPeak = 0;
+    for (int i = 0; i < source->Strings().Count(); ++i) {
         chars += source->Strings().LineLength(i);
+        longPeak = std::max(longPeak, source->Strings().LongLineResidentPeak(i));
+    }
+    // The most of a line kept as its file's bytes that stood decoded at once (a whole
+    // parse in one call gives back what it decoded behind it as it goes).
+    out["line_decoded_peak_MB"] = 2.0 * double(longPeak) / 1e6;
     out["store_MB"] = (double(source->Strings().OverheadBytes()) + 2.0 * double(chars)) / 1e6;
     out["contexts"] = source->Strings().Contexts().Count();
     out["code_cache_lines"] = source->Strings().CodeCacheLines();

@@ -681,7 +681,7 @@ int TCustomEasyEditSource::ParseStrings(int FromIndex, int ToIndex, bool NeedPar
         if (!resumed) {
             TLineParse *job = LongParseFor(i);
             if (job && job->StartCtx == ctx && job->Specials == specials && job->Kind == kind) {
-                RunLineParse(*job, INT_MAX);
+                FinishLineParse(*job);
                 cur = std::move(job->Cur);
                 FLongParse.reset();
             } else {
@@ -984,8 +984,33 @@ void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_
 {
     TLineParse job;
     BeginLineParse(job, i, cur, startCtx, specials, kind);
-    RunLineParse(job, INT_MAX);
+    // A line kept as its bytes lists its brackets slice by slice, as the text is read,
+    // rather than reading all of it again at the end.
+    if (FStrings->IsLongLine(i) && (kind == TParseKind::Full || kind == TParseKind::Far))
+        job.Bracketed = 0;
+    FinishLineParse(job);
     cur = std::move(job.Cur);
+}
+
+void TCustomEasyEditSource::FinishLineParse(TLineParse &J)
+{
+    if (!FStrings->IsLongLine(J.Line)) {
+        RunLineParse(J, INT_MAX);
+        return;
+    }
+    // A line kept as its bytes is decoded as the parse reads it, and what is decoded is
+    // given back only from the event loop, which a parse in one call does not reach: all
+    // of it would stand decoded at the end (twice the file, for a minified sheet's line).
+    // So it is parsed in slices, and after each the blocks this parse decoded behind it
+    // are given back; at the end the line is left as decoded as it was found. Every slice
+    // decodes again what it reads, so nothing given back is read stale: the margin only
+    // spares decoding again the few characters a resumed read and a special word's look
+    // back take before the slice.
+    constexpr int Behind = 4096;
+    TEasyLongLinePass pass = FStrings->BeginLongPass(J.Line);
+    while (!RunLineParse(J, J.Pos - 1 + std::max(WholeLineSliceChars, 1)))
+        FStrings->GiveBackBehind(J.Line, pass, J.Pos - 1 - Behind);
+    FStrings->GiveBackBehind(J.Line, pass, INT_MAX);
 }
 
 void TCustomEasyEditSource::BeginLineParse(TLineParse &J, int Line, const TEasyParseCursor &Cur,

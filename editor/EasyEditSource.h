@@ -379,6 +379,9 @@ public:
     // view colours it from its start as far as LongLineShownChars meanwhile.
     static inline int LongLineDeferLength = 1 << 20;
     static inline int LongLineShownChars = 1 << 16;
+    // A line kept as its file's bytes and parsed whole in one call is parsed this many
+    // characters at a time, the blocks decoded behind each slice given back.
+    static inline int WholeLineSliceChars = 1 << 20;
     // ParseTo for what a view shows or a key needs now: stops before such a line.
     void ParseToShown(int Line);
     void ParseLine(int Index, bool NeedParse);
@@ -631,6 +634,8 @@ protected:
     // Parses on to the 1-based position Stop (INT_MAX: to the end); true once the line is
     // done and what is kept beside it stored.
     bool RunLineParse(TLineParse &J, int Stop);
+    // RunLineParse to the line's end in this call.
+    void FinishLineParse(TLineParse &J);
     // Whether the parse of a long line waits for ParseStep (see LongLineDeferLength).
     bool DefersLine(int Line) const;
     // The background parse of such a line, when still valid for it as it stands now

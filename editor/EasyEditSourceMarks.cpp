@@ -523,11 +523,18 @@ void TCustomEasyEditSource::AddBrackets(int Line, int From, int To)
     // The brackets of the stretch go in together: one at a time, each moved the list's
     // tail (two million brackets in a minified sheet's line made a rescan quadratic).
     std::array<std::vector<TEasyBracketItem>, 4> found;
-    const QStringView s = FStrings->LineWindow(Line, From, To - From);
+    const int len = FStrings->LineLength(Line);
     From = std::max(From, 0);
-    To = std::min<int>(To, int(s.size()));
+    To = std::min(To, len);
+    // A line kept as its bytes is read where it is decoded and decoded aside elsewhere:
+    // a scan of a stretch no parse has read (a line without a highlighter) leaves nothing
+    // decoded behind.
+    TEasyPassReader reader;
+    const QStringView s = FStrings->IsLongLine(Line)
+                              ? FStrings->PassSpan(Line, From, To - From, reader)
+                              : FStrings->LineSpan(Line, From, To - From);
     for (int i = From; i < To; ++i) {
-        const QChar c = s[i];
+        const QChar c = s[i - From];
         if (!FSupportedBrackets.Contains(c))
             continue;
         const char16_t u = c.unicode();
@@ -541,7 +548,7 @@ void TCustomEasyEditSource::AddBrackets(int Line, int From, int To)
     if (To <= From)
         return;
     // What stood in the stretch goes; to the line's end, whatever stood past it too.
-    const QPoint end = To >= int(s.size()) ? QPoint(0, Line + 1) : QPoint(To, Line);
+    const QPoint end = To >= len ? QPoint(0, Line + 1) : QPoint(To, Line);
     TEasyBracketsList *const lists[] = {FCurlyBrackets.get(), FRoundBrackets.get(),
                                         FSquareBrackets.get(), FAngleBrackets.get()};
     for (size_t k = 0; k < 4; ++k)
@@ -645,12 +652,19 @@ void TCustomEasyEditSource::ScanBrackets(int Line)
         return;
     if (FMarkBatch.Depth > 0) {
         FMarkBatch.BracketLines.push_back(Line);
-        // A very long line is read a block at a time, never decoded whole.
+        // A very long line is read a block at a time, never decoded whole; one kept as its
+        // bytes is decoded aside, not into the line, as its parse just gave back what it
+        // had decoded.
         constexpr int Step = 1 << 16;
+        const bool aside = FStrings->IsLongLine(Line);
+        std::vector<char16_t> scratch(aside ? size_t(Step) : 0);
+        TEasyPassReader reader;
         QStringView s;
         for (int i = 0, len = FStrings->LineLength(Line); i < len; ++i) {
             if (i % Step == 0)
-                s = FStrings->LineSpan(Line, i, Step);
+                s = aside ? QStringView(scratch.data(),
+                                        FStrings->CopySpan(Line, i, Step, scratch.data(), reader))
+                          : FStrings->LineSpan(Line, i, Step);
             const QChar c = s[i % Step];
             if (!FSupportedBrackets.Contains(c))
                 continue;

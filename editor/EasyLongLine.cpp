@@ -267,6 +267,7 @@ void TEasyLongLine::Realize(qsizetype From, qsizetype Len)
             Extract(start + have, want - have, FBase + start + have);
             FDone[size_t(b)] = uint32_t(want);
             FResident += want - have;
+            FResidentPeak = std::max(FResidentPeak, FResident);
             FDecoded += want - have;
             added = true;
         }
@@ -370,6 +371,7 @@ void TEasyLongLine::Patch(qsizetype Pos, qsizetype Del, QStringView Ins)
         done = Pos - start + insN + tailN;
     }
     FResident += done - oldDone;
+    FResidentPeak = std::max(FResidentPeak, FResident);
     FDone[size_t(first)] = uint32_t(done);
     Forget(first + 1, qsizetype(FDone.size()));
 }
@@ -381,6 +383,7 @@ void TEasyLongLine::Replace(qsizetype Pos, qsizetype Del, QStringView Ins)
     const qsizetype n = Ins.size();
     if (Del == 0 && n == 0)
         return;
+    ++FEdits;
     Place at = SplitAt(Pos);
     const size_t first = at.Run, index = at.Index;
     // The deleted characters' pieces go, the last one cut at the deletion's end.
@@ -451,6 +454,34 @@ void TEasyLongLine::Replace(qsizetype Pos, qsizetype Del, QStringView Ins)
         return;
     }
     Patch(Pos, Del, Ins);
+}
+
+void TEasyLongLine::BeginPass(TEasyLongLinePass &P) const
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    P.Edits = FEdits;
+    P.Held.assign(FDone.size(), false);
+    for (size_t b = 0; b < FDone.size(); ++b)
+        P.Held[b] = FDone[b] != 0;
+}
+
+void TEasyLongLine::GiveBack(TEasyLongLinePass &P, qsizetype Pos)
+{
+    std::lock_guard<std::mutex> guard(FLock);
+    if (P.Edits != FEdits || P.Held.size() != FDone.size())
+        return;
+    const qsizetype end = std::min(std::max<qsizetype>(Pos, 0) / FBlock, qsizetype(FDone.size()));
+    std::vector<std::pair<size_t, size_t>> pages;
+    for (qsizetype b = 0; b < end; ++b)
+        if (FDone[size_t(b)] && !P.Held[size_t(b)]) {
+            FResident -= FDone[size_t(b)];
+            pages.emplace_back(size_t(b * FBlock) * sizeof(char16_t),
+                               std::min(size_t(b * FBlock + FDone[size_t(b)]) * sizeof(char16_t),
+                                        FText->Size()));
+            FDone[size_t(b)] = 0;
+        }
+    if (!pages.empty())
+        FText->Release(std::move(pages));
 }
 
 bool TEasyLongLine::HasTab() const

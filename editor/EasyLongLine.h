@@ -29,6 +29,8 @@
 
 namespace editor {
 
+struct TEasyLongLinePass;
+
 class TEasyLongLine : public std::enable_shared_from_this<TEasyLongLine> {
 public:
     // The line is ByteCount bytes at ByteFrom in Bytes (without its break): UTF-8, or with
@@ -54,6 +56,12 @@ public:
     void Extract(qsizetype From, qsizetype Len, char16_t *Out) const;
     // Replaces Del characters at Pos by Ins.
     void Replace(qsizetype Pos, qsizetype Del, QStringView Ins);
+
+    // A reader going through the line in one call (TEasyStrings::BeginLongPass): Begin
+    // notes the blocks decoded now; GiveBack gives back those that end at or before Pos
+    // and were not decoded then, and nothing once the line was edited since.
+    void BeginPass(TEasyLongLinePass &P) const;
+    void GiveBack(TEasyLongLinePass &P, qsizetype Pos);
     bool HasTab() const;
 
     // The line for writing out, in order: runs of the source read from a UTF-8 file go to
@@ -68,8 +76,9 @@ public:
 
     // Bytes held for the line besides its source: decoded text, typed text, the pieces.
     size_t HeldBytes() const;
-    // Decoded characters held now.
+    // Decoded characters held now, and the most held at once so far.
     qsizetype ResidentUnits() const { return FResident; }
+    qsizetype ResidentPeakUnits() const { return FResidentPeak; }
     // Characters decoded into the line's text so far (what a reader made resident).
     qint64 DecodedUnits() const { return FDecoded; }
     // How often the whole line was made readable at once (what the program must not do on
@@ -150,13 +159,15 @@ private:
     std::vector<uint32_t> FUsed; // the read clock when each block was last read
     uint32_t FClock = 0;
     qsizetype FResident = 0;
+    qsizetype FResidentPeak = 0;
     qsizetype FBudget = 0;
     bool FTrimDue = false;
     uint32_t FPassClock = 0;
     mutable std::atomic<int> FHasTab = -1; // -1: to be looked for
     qint64 FWholeReads = 0;
     qint64 FDecoded = 0;
-    std::mutex FLock; // decoding into the blocks, and giving them back
+    quint64 FEdits = 0; // edits so far, for a pass that went on meanwhile
+    mutable std::mutex FLock; // decoding into the blocks, and giving them back
     // The blocks read latest are never given back, whatever else holds.
     static constexpr int KeepLatest = 8;
 };

@@ -103,6 +103,23 @@ QStringView TEasyStrings::LineWindow(int Index, int From, int Len) const
     return QStringView(ReadText(r), r.Len);
 }
 
+TEasyLongLinePass TEasyStrings::BeginLongPass(int Index) const
+{
+    TEasyLongLinePass p;
+    if (TEasyLongLine *l = LongOf(Index)) {
+        l->BeginPass(p);
+        p.Line = l->weak_from_this();
+    }
+    return p;
+}
+
+void TEasyStrings::GiveBackBehind(int Index, TEasyLongLinePass &Pass, int From) const
+{
+    TEasyLongLine *l = LongOf(Index);
+    if (l && Pass.Line.lock().get() == l)
+        l->GiveBack(Pass, From);
+}
+
 qint64 TEasyStrings::WholeLongLineReads() const
 {
     return FWholeLongReads;
@@ -112,6 +129,12 @@ qint64 TEasyStrings::LongLineDecodedUnits(int Index) const
 {
     const TEasyLongLine *l = LongOf(Index);
     return l ? l->DecodedUnits() : 0;
+}
+
+qint64 TEasyStrings::LongLineResidentPeak(int Index) const
+{
+    const TEasyLongLine *l = LongOf(Index);
+    return l ? l->ResidentPeakUnits() : 0;
 }
 
 size_t TEasyStrings::LineHeldBytes(int Index) const

@@ -188,6 +188,14 @@ struct TEasyStringExtra {
     std::shared_ptr<TEasyLongLine> Long;
 };
 
+// What a reader going through a very long line in one call notes before it starts
+// (TEasyStrings::BeginLongPass), so that it gives back behind it what it decoded itself.
+struct TEasyLongLinePass {
+    std::weak_ptr<const TEasyLongLine> Line; // the line it was begun on
+    std::vector<bool> Held;                  // the blocks decoded before it began
+    quint64 Edits = 0;                       // the line's edits then
+};
+
 // What a reader going once through a line store's text (a crash-recovery copy) keeps
 // between its reads (TEasyStrings::PassSpan): the chunk of a big document it decoded aside.
 struct TEasyPassReader {
@@ -260,6 +268,15 @@ public:
     // copied.
     int CopySpan(int Index, int From, int Len, char16_t *Out, TEasyPassReader &Reader) const;
     int LineLength(int Index) const { return Valid(Index) ? FLines[Index].Len : 0; }
+    // A reader going through a very long line in one call, with no turn of the event loop
+    // between its reads (where what is decoded is given back otherwise), as a whole parse
+    // does: it notes the line's decoded blocks before it starts (BeginLongPass) and, as it
+    // goes, gives back the blocks it decoded itself that end at or before From
+    // (GiveBackBehind), so that the line is never decoded whole at once. Blocks decoded
+    // before it began stay, as a caller may hold a view of them. Nothing is given back of
+    // a line that is not so kept, nor once it was edited since.
+    TEasyLongLinePass BeginLongPass(int Index) const;
+    void GiveBackBehind(int Index, TEasyLongLinePass &Pass, int From) const;
     // Lines read from a file with at least this many characters are kept as their bytes
     // and decoded a block at a time where read, however they are edited.
     static inline int LongLineUnits = 1 << 20;
@@ -270,6 +287,8 @@ public:
     qint64 WholeLongLineReads() const;
     // Of a very long line, the characters decoded into it so far (0 for any other line).
     qint64 LongLineDecodedUnits(int Index) const;
+    // Of a very long line, the most characters it held decoded at once so far.
+    qint64 LongLineResidentPeak(int Index) const;
     // Bytes the store holds for one line: its text (for a very long line the characters it
     // keeps decoded and the text typed into it, not the file's bytes it is read from) and
     // its cached token codes.

@@ -29,9 +29,18 @@ QStringView TEasyStrings::PassSpan(int Index, int From, int Len, TEasyPassReader
     if (!Valid(Index))
         return QStringView();
     const LineRec &r = FLines[Index];
+    if ((r.Bits & FlagExtra) && r.Extra->Long) {
+        // A line kept as its bytes: what is decoded is read where it stands, the rest
+        // decoded aside (a recovery copy read through a minified sheet's line in one event
+        // decoded all of it into the line, twice the file, until the event loop gave it back).
+        From = std::clamp(From, 0, r.Len);
+        Len = std::clamp(Len, 0, r.Len - From);
+        Reader.Chunk = -1; // the scratch no longer holds a lazily read chunk
+        Reader.Owner.reset();
+        return QStringView(r.Extra->Long->Peek(From, Len, Reader.Scratch), Len);
+    }
     const char16_t *p = TextOf(r);
-    if (r.Len == 0 || !p || !FLazyPending.load(std::memory_order_relaxed) ||
-        ((r.Bits & FlagExtra) && r.Extra->Long))
+    if (r.Len == 0 || !p || !FLazyPending.load(std::memory_order_relaxed))
         return LineSpan(Index, From, Len);
     From = std::clamp(From, 0, r.Len);
     Len = std::clamp(Len, 0, r.Len - From);

@@ -201,6 +201,55 @@ TEST_P(LongLineStore, ReadsEditsAndWritesAreThoseOfTheDecodedText)
         }
 }
 
+// A pass through the text with one reader (as the crash-recovery copy reads a document
+// in one event, with no turn of the event loop to give back what it decodes), in any order
+// and across lines of every kind: it reads the text, the parts of a long line decoded
+// already where they stand, and decodes nothing into the line (a minified sheet's line
+// stood decoded whole after each such copy).
+TEST_P(LongLineStore, APassReadsTheTextAndDecodesNothingIntoALongLine)
+{
+    const TCase c = GetParam();
+    TLongLimits limits(5000, 512, 300, 16 << 10);
+    QTemporaryDir dir;
+    const QString file = testing_support::writeFile(dir.filePath("doc.css"), c.Bytes);
+    QString text;
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(foundation::LoadDocumentTextEx(file, text, enc, detected));
+    TEasyStrings eager, lazy;
+    eager.SetText(text);
+    ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+    ASSERT_EQ(lazy.Count(), eager.Count());
+    std::vector<qint64> decoded(size_t(lazy.Count()));
+    for (int i = 0; i < lazy.Count(); ++i)
+        if (lazy.IsLongLine(i)) {
+            // Some of it decoded by a view first.
+            const int len = lazy.LineLength(i);
+            ASSERT_EQ(lazy.LineSpan(i, len / 3, 700), eager.LineSpan(i, len / 3, 700));
+            decoded[size_t(i)] = lazy.LongLineDecodedUnits(i);
+        }
+    std::mt19937 rng(5);
+    TEasyPassReader reader;
+    for (int step = 0; step < 600; ++step) {
+        const int line = int(rng() % unsigned(lazy.Count()));
+        const int len = lazy.LineLength(line);
+        const int from = int(rng() % unsigned(len + 1));
+        const int n = int(rng() % 3000u);
+        ASSERT_EQ(lazy.PassSpan(line, from, n, reader), eager.LineSpan(line, from, n))
+            << "line " << line << " at " << from << ", step " << step;
+    }
+    // Every line read through from end to end, a slice at a time.
+    for (int i = 0; i < lazy.Count(); ++i) {
+        QString got;
+        for (int at = 0; at < lazy.LineLength(i); at += 1000)
+            got += lazy.PassSpan(i, at, 1000, reader);
+        ASSERT_EQ(got, eager.GetStr(i)) << i;
+        if (lazy.IsLongLine(i)) {
+            EXPECT_EQ(lazy.LongLineDecodedUnits(i), decoded[size_t(i)]) << i;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, LongLineStore, ::testing::ValuesIn(Cases()),
                          [](const auto &info) { return std::string(info.param.Name); });
 
@@ -476,3 +525,185 @@ TEST(LongLineStoreParse, ARunThatReadsPastTheDecodedTextSeesTheRestOfTheLine)
         }
     }
 }
+
+namespace {
+
+// Rules whose comments, strings and nested blocks are long enough to run across the
+// slices and blocks of a test's parse, with characters of two, three and four bytes and
+// brackets inside them.
+QByteArray SpanningRules(int Count, unsigned Seed)
+{
+    std::mt19937 rng(Seed);
+    const QByteArray fill[] = {"a", "b ", "\xC3\xA9", "\xE2\x9C\x93", "\xF0\x9F\x98\x80", "{", ")", "]"};
+    const auto run = [&](int Max) {
+        QByteArray r;
+        for (int k = int(rng() % unsigned(Max)); k > 0; --k)
+            r += fill[rng() % std::size(fill)];
+        return r;
+    };
+    QByteArray b;
+    for (int i = 0; i < Count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        switch (rng() % 4) {
+        case 0:
+            b += "/*" + run(1200) + "*/";
+            break;
+        case 1:
+            b += ".s" + n + "{content:\"" + run(1200) + "\";color:red}";
+            break;
+        case 2:
+            b += "@media (min-width:" + n + "px){.m" + n + "[x='" + run(300) + "']{a:b(1)}}";
+            break;
+        default: {
+            const int depth = 1 + int(rng() % 6);
+            b += QByteArray(".d").repeated(depth) + n + QByteArray("{x{").repeated(depth) + "y:z" +
+                 QByteArray("}").repeated(2 * depth);
+        }
+        }
+    }
+    return b;
+}
+
+using TBracketsSeen = std::vector<std::tuple<int, int, int, bool>>;
+
+TBracketsSeen BracketsOf(const TCustomEasyEditSource &S)
+{
+    TBracketsSeen r;
+    int n = 0;
+    for (const TEasyBracketsList *b :
+         {S.CurlyBrackets(), S.RoundBrackets(), S.SquareBrackets(), S.AngleBrackets()}) {
+        for (const TEasyBracketItem &item : b->Data())
+            r.emplace_back(n, item.Point().x(), item.Point().y(), item.Open());
+        ++n;
+    }
+    return r;
+}
+
+std::vector<std::tuple<int, int, int, bool>> SpecialWordsOf(const TCustomEasyEditSource &S)
+{
+    std::vector<std::tuple<int, int, int, bool>> r;
+    for (const TEasySpecialWordItem &w : S.SpecialWords()->Data())
+        r.emplace_back(w.FPoint.x(), w.FPoint.y(), w.FLength, w.FOpen);
+    return r;
+}
+
+void MarkBraces(TCustomEasyEditSource &S)
+{
+    S.SetNeedSpecialWords(true);
+    S.AddSpecialSearchWord(QStringLiteral("{"), "tcssbracket", 1, 1, 0, false, true, true);
+    S.AddSpecialSearchWord(QStringLiteral("}"), "tcssbracket", 2, 0, 0, false, true, true);
+}
+
+struct TSliceCase {
+    const char *Name;
+    int Slice;
+    qsizetype Block;
+    int ShortLinesBefore; // enough of them and the parse lists the brackets in one batch
+    bool BackgroundFirst; // a slice of the background parse before the whole parse
+    bool Highlighter = true; // without one, only the brackets are listed
+};
+
+void PrintTo(const TSliceCase &C, std::ostream *Os)
+{
+    *Os << C.Name;
+}
+
+class LongLineWholeParse : public ::testing::TestWithParam<TSliceCase> {};
+
+} // namespace
+
+// A line kept as its file's bytes and parsed whole in one call (no turn of the event loop
+// to give back what is decoded) is parsed in slices, each giving back the blocks decoded
+// behind it. Whatever the slices and blocks, and with comments, strings, nested blocks and
+// brackets running across their edges: the codes, the line's end, the brackets and the
+// special words are those a parse of the same text in one piece gives; the line is left
+// holding what it held before the parse, and text a caller read before it stays readable.
+TEST_P(LongLineWholeParse, IsThatOfAParseInOnePieceAndLeavesTheLineAsDecodedAsBefore)
+{
+    const TSliceCase c = GetParam();
+    TLongLineScripts scripts;
+    TLongLimits limits(5000, c.Block, 300, 64 << 10);
+    const int sliceWas = TCustomEasyEditSource::WholeLineSliceChars;
+    TCustomEasyEditSource::WholeLineSliceChars = c.Slice;
+    struct Restore {
+        int V;
+        ~Restore() { TCustomEasyEditSource::WholeLineSliceChars = V; }
+    } restore{sliceWas};
+    TEasyEditorParser p;
+    p.setObjectName(QStringLiteral("CSSParser"));
+    ASSERT_TRUE(InitParserScript(p));
+    QByteArray bytes;
+    for (int k = 0; k < c.ShortLinesBefore; ++k)
+        bytes += ".short" + QByteArray::number(k) + "{a:b}\n";
+    const int line = c.ShortLinesBefore;
+    bytes += SpanningRules(1200, unsigned(c.Slice));
+    QTemporaryDir dir;
+    const QString file = testing_support::writeFile(dir.filePath("one.css"), bytes);
+
+    TEasyEditSource s;
+    s.SetNeedBrackets(true);
+    s.SetParser(c.Highlighter ? &p : nullptr);
+    MarkBraces(s);
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(s.LoadDocument(file, enc, detected));
+    TEasyStrings &l = s.Strings();
+    ASSERT_TRUE(l.IsLongLine(line));
+    const int len = l.LineLength(line);
+    ASSERT_GT(len, 8 * c.Slice) << "a line of several slices";
+    if (c.BackgroundFirst) {
+        (void)s.ParseForView(0, 0);
+        s.ParseStep(0);
+        ASSERT_FALSE(l.GetParsed(line));
+    }
+    // A caller's view of text in the middle, read before the parse.
+    const int viewAt = len / 2;
+    const QStringView view = l.LineSpan(line, viewAt, 200);
+    const QString viewed = l.CopySpan(line, viewAt, 200);
+    const size_t held = l.LineHeldBytes(line);
+    const qint64 peak = l.LongLineResidentPeak(line);
+
+    s.ParseTo(l.Count() - 1);
+    ASSERT_TRUE(l.GetParsed(line));
+    // Never decoded whole on the way (the brackets too listed slice by slice); afterwards
+    // its checkpoints and byte marks are kept, and of its text no more than before.
+    EXPECT_LT(l.LongLineResidentPeak(line), peak + len / 4)
+        << "of a line of " << len << " characters";
+    EXPECT_LT(l.LineHeldBytes(line), held + size_t(len) / 4)
+        << "bytes held of a line of " << len << " characters";
+    EXPECT_EQ(l.WholeLongLineReads(), 0);
+    EXPECT_EQ(view.toString(), viewed);
+
+    TEasyEditSource whole;
+    whole.SetNeedBrackets(true);
+    whole.SetParser(c.Highlighter ? &p : nullptr);
+    MarkBraces(whole);
+    whole.SetText(l.ToStringList().join(QLatin1Char('\n')));
+    ASSERT_FALSE(whole.Strings().IsLongLine(line));
+    whole.ParseTo(whole.Strings().Count() - 1);
+    const TEasyStrings &w = whole.Strings();
+    EXPECT_EQ(viewed, w.LineSpan(line, viewAt, 200).toString());
+    EXPECT_EQ(l.GetState(line), w.GetState(line));
+    EXPECT_EQ(l.GetSaveState(line), w.GetSaveState(line));
+    EXPECT_EQ(l.GetSaveStateStack(line), w.GetSaveStateStack(line));
+    EXPECT_EQ(BracketsOf(s), BracketsOf(whole));
+    EXPECT_EQ(SpecialWordsOf(s), SpecialWordsOf(whole));
+    // The codes, made from the checkpoints the sliced parse left.
+    const QString got = l.GetStrData(line), want = w.GetStrData(line);
+    ASSERT_EQ(got.size(), want.size());
+    for (int k = 0; k < len; ++k)
+        ASSERT_EQ(got[k].unicode(), want[k].unicode()) << "code of character " << k;
+    s.SetParser(nullptr);
+    whole.SetParser(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slices, LongLineWholeParse,
+    ::testing::Values(TSliceCase{"slices_shorter_than_a_block", 300, 512, 0, false},
+                      TSliceCase{"slices_across_block_edges", 4099, 512, 0, false},
+                      TSliceCase{"blocks_of_whole_pages", 700, 4096, 0, false},
+                      TSliceCase{"after_a_short_line", 2000, 512, 1, false},
+                      TSliceCase{"brackets_listed_in_one_batch", 1500, 512, 20, false},
+                      TSliceCase{"background_parse_finished", 1100, 512, 0, true},
+                      TSliceCase{"brackets_without_a_highlighter", 1000, 4096, 0, false, false}),
+    [](const auto &info) { return std::string(info.param.Name); });
