@@ -131,6 +131,8 @@ TWebEnginePreview::TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent)
             if (preview && preview->OnRequestBlocked && preview->showsPageOf(Page))
                 preview->OnRequestBlocked(Target);
     });
+    // Made when a preview view opens, and loaded at once.
+    SetFirstLoadOnNextTurn(true);
     FInterceptor = new TPreviewRequestFilter(this);
     page()->setUrlRequestInterceptor(FInterceptor);
     connect(page(), &QWebEnginePage::loadFinished, this, [this](bool Ok) {
