@@ -131,7 +131,8 @@ TWebEnginePreview::TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent)
             if (preview && preview->OnRequestBlocked && preview->showsPageOf(Page))
                 preview->OnRequestBlocked(Target);
     });
-    // Made when a preview view opens, and loaded at once.
+    // Made when a preview view opens, and given its page at once: the browser's
+    // setting up of that first page comes a turn later.
     SetFirstLoadOnNextTurn(true);
     FInterceptor = new TPreviewRequestFilter(this);
     page()->setUrlRequestInterceptor(FInterceptor);
