@@ -12,19 +12,36 @@
 // The window counts as shown when the X server maps a normal top-level
 // window of at least 300 x 200 pixels owned by the started process (a
 // splash screen or a 1 x 1 helper window does not count).
+//
+// BM_FirstPreview_Page500_Corvane: the program started on a virtual display of
+// its own (Xvfb, started by the row) with a 500-line page, in folders of its
+// own, left to settle, then switched to its preview with the keyboard
+// (Ctrl+PgDn, the next view): the first preview of the run, which starts the
+// browser. The time of a run is the longest the window left the window
+// manager's ping (sent every 50 ms) unanswered from the key until the window
+// stayed unchanged for 1.5 s (target 50 ms); first_preview_unanswered_max_ms is
+// the slowest run's, preview_settled_mean_ms when, from the key, the window
+// last changed. The ping is answered by the window system's part of the
+// program, which may answer inside a long call that still holds up the
+// window's other events. No peer: Kate shows no page.
 
 #include "bench/BenchSupport.h"
+#include "bench/XLatency.h"
 #include "foundation/registryAPI.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -201,6 +218,21 @@ const QString &oneMegabyteStyleSheet()
     return path;
 }
 
+// Nothing opened at start but what the command line names, and no welcome wizard.
+void prepareCorvaneHome(Home &H)
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(H.dir.filePath("config")));
+    {
+        foundation::TRegistryAPI reg;
+        reg.OpenKey("\\Software\\Vendrel\\Corvane\\7.0\\Settings", true);
+        reg.WriteInteger("StartOpen", 2);
+        reg.OpenKey("\\Software\\Vendrel\\Corvane\\7.0\\General", true);
+        reg.WriteBool("ShowWelcome", false);
+    }
+    qputenv("XDG_CONFIG_HOME", saved);
+}
+
 Home &corvaneHome()
 {
     static Home home;
@@ -208,16 +240,7 @@ Home &corvaneHome()
     if (!prepared) {
         prepared = true;
         // Start with nothing open, so "no document" means no document.
-        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.dir.filePath("config")));
-        {
-            foundation::TRegistryAPI reg;
-            reg.OpenKey("\\Software\\Vendrel\\Corvane\\7.0\\Settings", true);
-            reg.WriteInteger("StartOpen", 2);
-            reg.OpenKey("\\Software\\Vendrel\\Corvane\\7.0\\General", true);
-            reg.WriteBool("ShowWelcome", false);
-        }
-        qputenv("XDG_CONFIG_HOME", saved);
+        prepareCorvaneHome(home);
     }
     return home;
 }
@@ -300,5 +323,98 @@ BENCHMARK(BM_Startup_StyleSheet1MB_Kate)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// A page of 500 lines with a picture in its header, beside its style sheet.
+const QString &page500()
+{
+    static QTemporaryDir dir;
+    static const QString path = dir.filePath("page.html");
+    if (!QFile::exists(path)) {
+        QFile svg(dir.filePath("logo.svg"));
+        svg.open(QIODevice::WriteOnly);
+        svg.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"240\" height=\"80\">"
+                  "<rect width=\"240\" height=\"80\" fill=\"#3060c0\"/></svg>\n");
+        QFile css(dir.filePath("style.css"));
+        css.open(QIODevice::WriteOnly);
+        css.write("body { font: 15px/1.5 sans-serif; margin: 2em; }\n");
+        QByteArray html = "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                          "<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n"
+                          "<img src=\"logo.svg\" alt=\"logo\">\n";
+        for (int i = 0; html.count('\n') < 498; ++i)
+            html += "<p id=\"t" + QByteArray::number(i) + "\">Paragraph " + QByteArray::number(i) +
+                    " of the page, a line of text.</p>\n";
+        html += "</body>\n</html>\n";
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(html);
+    }
+    return path;
+}
+
+void BM_FirstPreview_Page500_Corvane(benchmark::State &state)
+{
+    xlatency::TDisplay display;
+    QString error;
+    if (!display.Start(error)) {
+        state.SkipWithError(error.toStdString().c_str());
+        return;
+    }
+    double longest = 0, settled = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        // Folders of its own for every run: a run ended by a kill leaves a recovery list
+        // that the next start would offer first.
+        Home home;
+        prepareCorvaneHome(home);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const std::string &v : home.env()) {
+            const size_t eq = v.find('=');
+            env.insert(QString::fromStdString(v.substr(0, eq)),
+                       QString::fromStdString(v.substr(eq + 1)));
+        }
+        env.insert("DISPLAY", display.Name);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
+        env.remove("WAYLAND_DISPLAY");
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setStandardOutputFile(QProcess::nullDevice());
+        app.setStandardErrorFile(QProcess::nullDevice());
+        app.start(QCoreApplication::applicationDirPath() + "/corvane", {page500()});
+        xlatency::WindowId win = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (app.waitForStarted(30000) && !(win = display.WindowOf(app.processId())) &&
+               waited.elapsed() < 30000)
+            QThread::msleep(20);
+        if (!win) {
+            state.SkipWithError("the main window did not show");
+            return;
+        }
+        win = display.Refocus(app.processId());
+        {
+            xlatency::TDamageWatch start(display, win);
+            start.Settle(1500, 30000);
+        }
+        xlatency::TDamageWatch watch(display, win);
+        watch.PingEvery(50);
+        display.SendKey("Next", true);
+        const double ms = watch.Settle(1500, 30000);
+        const double unanswered = watch.LongestUnansweredMs();
+        watch.PingEvery(0);
+        app.kill();
+        app.waitForFinished(10000);
+        state.SetIterationTime(std::max(unanswered, 0.001) / 1000.0);
+        longest = std::max(longest, unanswered);
+        settled += ms;
+        ++runs;
+    }
+    state.counters["first_preview_unanswered_max_ms"] = longest;
+    state.counters["preview_settled_mean_ms"] = runs ? settled / runs : -1;
+}
+BENCHMARK(BM_FirstPreview_Page500_Corvane)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "documents/hooks/dochooks.h"
 #include "documents/preview/browsersite.h"
+#include "documents/preview/chromiumhandlers.h"
 #include "documents/preview/previewarea.h"
 #include "documents/preview/previewengine.h"
 #include "documents/preview/previewsync.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -31,6 +33,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -399,6 +402,10 @@ void TChildForm::RefreshPreviewBar()
     } else {
         cbxFileLocation->setCurrentIndex(0);
     }
+    // A document that can show a preview: the browser's graphics are made ahead, off
+    // the window's thread, once the window is back in its event loop.
+    if (CanUsePreviewTabs())
+        QTimer::singleShot(0, qApp, [] { StartBrowserGraphics(); });
 }
 
 QMenu *TChildForm::PreviewToolsMenu() const

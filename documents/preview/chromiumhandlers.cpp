@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -100,14 +101,63 @@ void InitializeChromeHandlers()
     ChromiumDataPipe();
 }
 
-void PrepareBrowserGraphics()
+namespace {
+
+// The thread making the shared context ahead of the first page, while one runs.
+QThread *browserGraphicsThread = nullptr;
+
+// Whether the shared context is still to be made (by us: it was left unmade).
+bool browserContextUnmade()
 {
     QOpenGLContext *c = QOpenGLContext::globalShareContext();
-    if (!c || c != browserShareContext || c->isValid())
+    return c && c == browserShareContext && !c->isValid();
+}
+
+} // namespace
+
+void StartBrowserGraphics()
+{
+    // Loading the OpenGL driver and making a context takes the better part of
+    // 100 ms; done on the first page it held up the window in one event. On
+    // X a context can be made on a thread of its own (Qt has Xlib take calls
+    // from several threads) and handed to the window's thread once made.
+    if (browserGraphicsThread || !browserContextUnmade() ||
+        QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
+    QOpenGLContext *c = browserShareContext;
     c->setScreen(QGuiApplication::primaryScreen());
     c->setFormat(QSurfaceFormat::defaultFormat());
-    c->create();
+    QThread *main = QThread::currentThread();
+    browserGraphicsThread = QThread::create([c, main] {
+        c->create();
+        // Made, released, and handed back: from here on it is the window's thread's.
+        c->doneCurrent();
+        c->moveToThread(main);
+    });
+    browserGraphicsThread->setObjectName(QStringLiteral("Browser graphics"));
+    c->moveToThread(browserGraphicsThread);
+    // A session that ends before it is done lets it finish first (the driver's own
+    // clean-up at exit must not meet it half way).
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, browserGraphicsThread,
+                     [t = browserGraphicsThread] { t->wait(); });
+    browserGraphicsThread->start();
+}
+
+void PrepareBrowserGraphics()
+{
+    if (QThread *t = browserGraphicsThread) {
+        // Made ahead: waited for when the first page comes sooner.
+        t->wait();
+        browserGraphicsThread = nullptr;
+        delete t;
+    } else {
+        if (!browserContextUnmade())
+            return;
+        QOpenGLContext *c = browserShareContext;
+        c->setScreen(QGuiApplication::primaryScreen());
+        c->setFormat(QSurfaceFormat::defaultFormat());
+        c->create();
+    }
     // What the browser module would have set with its own context: widgets that draw
     // with OpenGL look for it.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -110,6 +110,10 @@ void InitializeChromeHandlers();
 // browser profile is made (InitializeChromeHandlers left it unmade, so that a session
 // that shows no page loads no OpenGL driver).
 void PrepareBrowserGraphics();
+// Starts making that context on a thread of its own, where the platform allows it, so
+// that the first page does not wait for it (PrepareBrowserGraphics then only takes it
+// over). For a window that is about to show pages.
+void StartBrowserGraphics();
 
 // A page's peer connections (WebRTC) reach servers over UDP past every
 // request filter; the browser is told to use none (and no proxy is set).

@@ -260,6 +260,14 @@ void TPageHost::Navigate(const QUrl &Url, bool SaveScrollPosition)
     FHasPending = true;
     if (!SaveScrollPosition) {
         ++FStoreToken; // a store still under way no longer loads anything
+        if (FFirstLoadOnNextTurn && !FLoadedOnce) {
+            const quint64 token = FStoreToken;
+            QTimer::singleShot(0, this, [this, token] {
+                if (token == FStoreToken)
+                    loadPending();
+            });
+            return;
+        }
         loadPending();
         return;
     }
@@ -271,6 +279,7 @@ void TPageHost::loadPending()
     if (!FHasPending)
         return;
     FHasPending = false;
+    FLoadedOnce = true;
     prepareFor(FPendingUrl);
     FPage->load(FPendingUrl);
 }

@@ -82,8 +82,15 @@ public:
     // Reloads the page, bypassing the cache; with SaveScrollPosition the page
     // comes back where it was scrolled to.
     void ReloadWithoutCache(bool SaveScrollPosition = false);
-    // A navigation waits for the scroll offset of the page it leaves.
+    // A navigation waits for the scroll offset of the page it leaves, or for
+    // its turn (see SetFirstLoadOnNextTurn).
     bool LoadPending() const { return FHasPending; }
+    // The browser sets a view's page up (its renderer, its drawing) on the
+    // view's first load. A view made when the user asks for a page (and, the
+    // program's first, starting the browser) would hold the window up for all
+    // of that in one event: with this on, the view's first page loads on the
+    // next turn of the event loop instead (LoadPending meanwhile).
+    void SetFirstLoadOnNextTurn(bool On) { FFirstLoadOnNextTurn = On; }
     // Runs a script in the page (its main world unless another is named); its
     // errors stay in the page.
     void RunScript(const QString &Script, quint32 WorldId = 0);
@@ -153,6 +160,8 @@ private:
     // A navigation that waits for the scroll offset of the page it leaves.
     QUrl FPendingUrl;
     bool FHasPending = false;
+    bool FFirstLoadOnNextTurn = false;
+    bool FLoadedOnce = false; // the view has asked for a page
     quint64 FStoreToken = 0;
 };
 

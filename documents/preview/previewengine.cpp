@@ -131,15 +131,23 @@ TWebEnginePreview::TWebEnginePreview(TPreviewBrowser Kind, QWidget *Parent)
             if (preview && preview->OnRequestBlocked && preview->showsPageOf(Page))
                 preview->OnRequestBlocked(Target);
     });
+    // Made when a preview view opens, and given its page at once: the browser's
+    // setting up of that first page comes a turn later.
+    SetFirstLoadOnNextTurn(true);
     FInterceptor = new TPreviewRequestFilter(this);
     page()->setUrlRequestInterceptor(FInterceptor);
     connect(page(), &QWebEnginePage::loadFinished, this, [this](bool Ok) {
-        if (Ok)
-            releaseFrameOnceDrawn();
-        else
+        if (!Ok)
             releaseFrame();
+        const quint64 hold = FHeldFrameToken;
         if (OnLoadFinished)
             OnLoadFinished(Ok);
+        // What the window does to a page that has loaded (its scripts mark the
+        // caret's element and scroll to it) belongs to the page's first frame:
+        // the page is asked whether it has drawn after them. A reload asked
+        // meanwhile waits for its own load.
+        if (Ok && hold == FHeldFrameToken)
+            releaseFrameOnceDrawn();
     });
     connect(page(), &QWebEnginePage::linkHovered, this, [this](const QString &Url) {
         if (OnStatusText)
@@ -207,14 +215,60 @@ namespace {
 // the page draws is looked at.
 constexpr int kHeldFrameMaxMs = 3000;
 constexpr int kHeldFramePollMs = 16;
-// Looks in a row that find the page's frame unchanged before it counts as drawn.
-constexpr int kHeldFrameStill = 3;
+// How soon the page is asked again whether it has drawn itself whole.
+constexpr int kPageDrawnPollMs = 4;
+// Looks in a row that find the frame unchanged, after a page that could not
+// say whether it has drawn itself, before the frame counts as drawn.
+constexpr int kHeldFrameStillUntold = 3;
+
+// Asked of the page loaded again, in the program's own world, until it answers
+// true: whether it has drawn itself whole. The first call starts the wait: the
+// pictures the page has (its images and the pictures its style puts behind
+// elements) decoded, its fonts ready, and then two frames begun, so the frame
+// that took all of that (and the scroll offset put back before this ran) has
+// been made. Pictures that did not load are not waited for.
+const char kPageDrawnScript[] = R"JS((function () {
+  var s = window.__corvaneDrawn;
+  if (s) return s.done;
+  s = window.__corvaneDrawn = { done: false };
+  var waits = [], seen = {};
+  function decode(img) {
+    if (img.decode) waits.push(img.decode().catch(function () {}));
+  }
+  Array.prototype.forEach.call(document.images, function (img) {
+    if (img.complete && img.naturalWidth) decode(img);
+  });
+  var all = document.body ? document.body.getElementsByTagName('*') : [];
+  var re = /url\((['"]?)(.*?)\1\)/g;
+  for (var i = 0; i < all.length; ++i) {
+    var bg = getComputedStyle(all[i]).backgroundImage, m;
+    if (!bg || bg === 'none') continue;
+    re.lastIndex = 0;
+    while ((m = re.exec(bg))) {
+      if (seen[m[2]]) continue;
+      seen[m[2]] = true;
+      var img = new Image();
+      img.src = m[2];
+      decode(img);
+    }
+  }
+  if (document.fonts && document.fonts.ready) waits.push(document.fonts.ready);
+  Promise.all(waits).then(function () {
+    requestAnimationFrame(function () {
+      requestAnimationFrame(function () { s.done = true; });
+    });
+  });
+  return false;
+})())JS";
 
 } // namespace
 
 void TWebEnginePreview::Reload()
 {
-    holdFrame();
+    if (FHeldFrame)
+        holdFrameAgain();
+    else
+        holdFrame();
     ReloadWithoutCache(true);
 }
 
@@ -237,6 +291,13 @@ void TWebEnginePreview::holdFrame()
     held->show();
     held->raise();
     FHeldFrame = held;
+    holdFrameAgain();
+}
+
+void TWebEnginePreview::holdFrameAgain()
+{
+    // A reload asked while the frame is still held: what was being watched
+    // belongs to a page that is going, and the time limit starts again.
     ++FHeldFrameToken;
     const quint64 token = FHeldFrameToken;
     QTimer::singleShot(kHeldFrameMaxMs, this, [this, token] {
@@ -250,16 +311,33 @@ void TWebEnginePreview::releaseFrameOnceDrawn()
     if (!FHeldFrame)
         return;
     // The page has loaded; the browser draws it in steps (the text, then each
-    // picture once decoded, then the scroll offset put back). What the view
-    // shows under the held frame is looked at until it is the old frame again
-    // (the page came back as it was) or stays the same a while.
-    FHeldStable = 0;
+    // picture once decoded, then the scroll offset put back). The page is
+    // asked until it has drawn itself whole; only then is the view looked at.
     FHeldLast = QImage();
-    const quint64 token = FHeldFrameToken;
-    QTimer::singleShot(kHeldFramePollMs, this, [this, token] {
-        if (token == FHeldFrameToken)
-            watchHeldFrame();
-    });
+    FHeldStill = 0;
+    askPageDrawn(FHeldFrameToken);
+}
+
+void TWebEnginePreview::askPageDrawn(quint64 Token)
+{
+    QPointer<TWebEnginePreview> self(this);
+    page()->runJavaScript(QString::fromLatin1(kPageDrawnScript), QWebEngineScript::ApplicationWorld,
+                          [self, Token](const QVariant &Drawn) {
+                              if (!self || self->FClosing || Token != self->FHeldFrameToken)
+                                  return;
+                              if (Drawn.toBool() || !Drawn.isValid()) {
+                                  // A page that runs no script of ours cannot say: its
+                                  // frame must then stand still longer.
+                                  self->FHeldStillLooks =
+                                      Drawn.isValid() ? 1 : kHeldFrameStillUntold;
+                                  self->watchHeldFrame();
+                                  return;
+                              }
+                              QTimer::singleShot(kPageDrawnPollMs, self, [self, Token] {
+                                  if (self && Token == self->FHeldFrameToken)
+                                      self->askPageDrawn(Token);
+                              });
+                          });
 }
 
 void TWebEnginePreview::watchHeldFrame()
@@ -269,16 +347,19 @@ void TWebEnginePreview::watchHeldFrame()
         releaseFrame();
         return;
     }
+    // The page has drawn itself whole, but what reaches the view may still lag
+    // behind what the page drew (a busy machine shows that): the frame must
+    // stand still from one look to the next. A frame just like the one held is
+    // no proof: right after the load the view may still show the frame drawn
+    // before it.
     const QImage now = drawn->grab().toImage();
-    // The old frame seen again does not end the hold at once: right after the load the
-    // view may still show the frame drawn before it, the new page's own frames yet to come
-    // (a busy machine shows that); a page that came back as it was stands still as well.
-    if (now.isNull() || (now == FHeldLast && ++FHeldStable >= kHeldFrameStill)) {
+    if (now.isNull() ||
+        (!FHeldLast.isNull() && now == FHeldLast && ++FHeldStill >= FHeldStillLooks)) {
         releaseFrame();
         return;
     }
     if (now != FHeldLast)
-        FHeldStable = 0;
+        FHeldStill = 0;
     FHeldLast = now;
     const quint64 token = FHeldFrameToken;
     QTimer::singleShot(kHeldFramePollMs, this, [this, token] {

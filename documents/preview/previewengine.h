@@ -150,7 +150,9 @@ private:
     bool showsPageOf(const QUrl &Page) const;
     // The frame on screen kept over the view while the page loads again.
     void holdFrame();
+    void holdFrameAgain();
     void releaseFrameOnceDrawn();
+    void askPageDrawn(quint64 Token);
     void watchHeldFrame();
     void releaseFrame();
 
@@ -165,7 +167,8 @@ private:
     QPointer<QLabel> FHeldFrame;
     quint64 FHeldFrameToken = 0; // a later hold or release makes earlier waits void
     QImage FHeldLast;            // the page's frame when last looked at
-    int FHeldStable = 0;         // looks since it last changed
+    int FHeldStill = 0;          // looks since it last changed
+    int FHeldStillLooks = 1;     // looks it must stay unchanged to count as drawn
 };
 
 } // namespace documents

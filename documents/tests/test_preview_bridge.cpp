@@ -212,6 +212,28 @@ TEST_F(PageBridge, OnlyTheLastOfQuickNavigationsLoads)
     EXPECT_FALSE(spy.wait(500)); // first never loads after it
 }
 
+// A view whose first page waits for the next turn: it shows nothing meanwhile, a
+// navigation asked before that turn replaces it, and later ones load at once.
+TEST_F(PageBridge, AFirstLoadOnTheNextTurnLoadsTheLastAddressAsked)
+{
+    TPageHost host;
+    host.SetFirstLoadOnNextTurn(true);
+    const QUrl first = page("first.html", "<!DOCTYPE html><title>first</title>");
+    const QUrl second = page("second.html", "<!DOCTYPE html><title>second</title>");
+    QSignalSpy spy(&host, &QWebEngineView::loadFinished);
+    host.Navigate(first, false);
+    EXPECT_TRUE(host.LoadPending());
+    EXPECT_TRUE(host.url().isEmpty() || host.url().scheme() == QLatin1String("about"));
+    host.Navigate(second, false);
+    ASSERT_TRUE(spy.wait(kLoadWaitMs));
+    EXPECT_EQ(FileUrlOf(host.url()), second);
+    EXPECT_FALSE(spy.wait(500)); // first never loads after it
+    host.Navigate(first, false);
+    EXPECT_FALSE(host.LoadPending());
+    ASSERT_TRUE(spy.wait(kLoadWaitMs));
+    EXPECT_EQ(FileUrlOf(host.url()), first);
+}
+
 TEST_F(PageBridge, PluginPagesReachTheirSubscribers)
 {
     TFakeScript subscriber, owner;

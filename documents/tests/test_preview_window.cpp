@@ -642,17 +642,30 @@ TEST_F(PreviewWindow, RefreshPreviewNeverShowsThePageWithoutItsPictures)
     ASSERT_TRUE(loads(view, [&] { f->ActRefreshExecute(); }));
     ASSERT_TRUE(waitUntil([&] { return pictureShare() >= pictures * 9 / 10; }));
 
+    // A page that changed is drawn anew; one that comes back exactly as it was
+    // looks like the frame held all along, which proves nothing of the new page.
+    const struct {
+        const char *Name;
+        bool Typed;
+    } cases[] = {{"a word typed", true}, {"nothing typed", false}};
+    auto *engine = dynamic_cast<TWebEnginePreview *>(f->PreviewEngine());
+    ASSERT_TRUE(engine);
     int looks = 0, without = 0;
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 8; ++round) {
+        const auto &c = cases[round % 2];
+        SCOPED_TRACE(c.Name);
         const QString word = QStringLiteral("Round%1").arg(round);
-        f->Editor->SetCurrentPosition(QPoint(int(std::string("<p id=\"t\">").size()), 7));
-        for (QChar ch : word)
-            f->Editor->KeyPressChar(ch);
+        if (c.Typed) {
+            f->Editor->SetCurrentPosition(QPoint(int(std::string("<p id=\"t\">").size()), 7));
+            for (QChar ch : word)
+                f->Editor->KeyPressChar(ch);
+        }
         f->RefreshTimer.stop();
+        eval(view, QStringLiteral("window.__kept = 1"));
         QElapsedTimer t;
         t.start();
         f->ActRefreshExecute();
-        bool reached = false;
+        bool reached = !c.Typed;
         while (t.elapsed() < 1500) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             ++looks;
@@ -662,6 +675,8 @@ TEST_F(PreviewWindow, RefreshPreviewNeverShowsThePageWithoutItsPictures)
                 reached = true;
         }
         EXPECT_TRUE(reached) << word.toStdString();
+        EXPECT_FALSE(eval(view, "window.__kept").isValid()) << "the page was not loaded again";
+        EXPECT_FALSE(engine->HoldsFrame());
     }
     EXPECT_EQ(without, 0) << "looks without the pictures, of " << looks;
     EXPECT_TRUE(waitUntil([&] { return pictureShare() >= pictures * 9 / 10; }));
