@@ -1118,33 +1118,50 @@ bool TCustomEasyEditSource::SpliceSpecialWords(int Line, int From, int To, int D
     const int known = n - (h.b - h.a) + int(Highlight.size());
     if (n >= MaxSpecialOccurrences && known < MaxSpecialOccurrences)
         return false;
+    // Each list's stretch from the edit to the line's end is written once: the words the
+    // parse found, then the line's later words moved by the edit. Added one at a time, the
+    // words of every stretch in the listed part of a long line moved all the words after
+    // them once each. At the cap the line's last occurrences give way (those that would
+    // only be added to be dropped are not added), and the collapse words after the last
+    // highlight word kept.
+    const int excess = std::max(0, known - MaxSpecialOccurrences);
+    int lastKept = -1;
     for (auto [list, fresh] : {std::pair(FSpecialWords.get(), &Highlight),
                                std::pair(FSpecialCollapseWords.get(), &Collapse)}) {
+        const bool highlight = list == FSpecialWords.get();
         const Range r = rangeOf(*list);
+        std::vector<TEasySpecialWordItem> tail;
+        tail.reserve(fresh->size() + size_t(r.e - r.b));
+        tail.insert(tail.end(), fresh->begin(), fresh->end());
         for (int k = r.b; k < r.e; ++k) {
             // Only a line without tabs, or without tab expansion, is spliced: the
             // shown column is the character index.
-            (*list)[k].FPoint.rx() += Delta;
-            (*list)[k].FPointDrawCheck.rx() = (*list)[k].FPoint.x();
+            TEasySpecialWordItem w = (*list)[k];
+            w.FPoint.rx() += Delta;
+            w.FPointDrawCheck.rx() = w.FPoint.x();
+            tail.push_back(w);
         }
-        list->DeleteRange(r.a, r.b - r.a);
-        for (const TEasySpecialWordItem &o : *fresh)
-            list->Add(o);
-    }
-    if (known > MaxSpecialOccurrences) {
-        // The line's last occurrences give way, and the collapse words after the last
-        // highlight word kept.
-        auto lineOf = [&](const TEasySpecialWordsList &l) {
-            return std::pair(at(l, QPoint(0, Line)), at(l, QPoint(0, Line + 1)));
-        };
-        const auto [first, end] = lineOf(*FSpecialWords);
-        const int keep = std::max(first, end - (known - MaxSpecialOccurrences));
-        FSpecialWords->DeleteRange(keep, end - keep);
-        const int lastKept = keep > first ? (*FSpecialWords)[keep - 1].FPoint.x() : -1;
-        auto [from, stop] = lineOf(*FSpecialCollapseWords);
-        while (from < stop && (*FSpecialCollapseWords)[from].FPoint.x() <= lastKept)
-            ++from;
-        FSpecialCollapseWords->DeleteRange(from, stop - from);
+        int from = r.a;
+        if (excess > 0) {
+            const int first = at(*list, QPoint(0, Line));
+            if (highlight) {
+                const int cut = std::min(excess, int(tail.size()));
+                tail.resize(tail.size() - size_t(cut));
+                from = std::max(first, from - (excess - cut));
+                lastKept = !tail.empty() ? tail.back().FPoint.x()
+                           : from > first ? (*list)[from - 1].FPoint.x()
+                                          : -1;
+            } else {
+                const auto kept = [lastKept](const TEasySpecialWordItem &w) {
+                    return w.FPoint.x() <= lastKept;
+                };
+                tail.erase(std::partition_point(tail.begin(), tail.end(), kept), tail.end());
+                const auto &d = list->Data();
+                from = int(std::partition_point(d.begin() + first, d.begin() + from, kept) -
+                           d.begin());
+            }
+        }
+        list->ReplaceRange(from, r.e - from, tail);
     }
     SpecDeleted = true;
     return true;

@@ -658,6 +658,64 @@ TEST(LongLines, TypingWhereTheSpecialWordsReachTheirCapKeepsWhatAWholeScanKeeps)
     s.SetParser(nullptr);
 }
 
+// A Replace All's stretches of one line, spread over the part where the special words are
+// listed and the part past their cap, adding and removing words: the lists are what a
+// whole scan keeps, after the replacement and its Undo and Redo, and each stretch moves the
+// list's later words once, not once for every word its parse found.
+TEST(LongLines, StretchesReplacedAroundTheSpecialWordsCapKeepWhatAWholeScanKeeps)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName("HTMLParser");
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEditSource s;
+    s.SetParser(&p);
+    MarkTags(s);
+    // "<p>x</p>" is two words in eight characters: the cap is reached at some 5/6 of the line.
+    constexpr int Period = 8;
+    QString line;
+    while (line.size() < Period * (TCustomEasyEditSource::MaxSpecialOccurrences * 6 / 10))
+        line += QStringLiteral("<p>x</p>");
+    s.SetText(QStringLiteral("<div>\n") + line + QStringLiteral("\n</div>"));
+    s.ParseTo(2);
+    ASSERT_EQ(s.SpecialWords()->Count(), TCustomEasyEditSource::MaxSpecialOccurrences);
+    ASSERT_NE(s.Strings().ParseMarks(1), nullptr);
+    // A stretch every 9,000 characters (each parsed on its own): a word added, a word
+    // taken out, plain text.
+    std::vector<TEasySpanReplacement> items;
+    for (int k = 0, at = 1000; at + Period < line.size(); ++k, at += 9000 + Period) {
+        const int p0 = at - at % Period;
+        switch (k % 3) {
+        case 0:
+            items.push_back({p0 + 3, 1, QStringLiteral("<span>y</span>")});
+            break;
+        case 1:
+            items.push_back({p0, 3, QStringLiteral("<i>")});
+            break;
+        default:
+            items.push_back({p0 + 3, 1, QStringLiteral("zz")});
+        }
+    }
+    QString after = line;
+    for (auto r = items.rbegin(); r != items.rend(); ++r)
+        after.replace(r->Pos, r->Len, r->Text);
+    const qint64 moved = s.SpecialWords()->MovedEntries();
+    s.LockUndo();
+    ASSERT_TRUE(s.ReplaceInLine(1, items));
+    s.UnlockUndo();
+    EXPECT_LE(s.SpecialWords()->MovedEntries() - moved,
+              qint64(2 * items.size()) * TCustomEasyEditSource::MaxSpecialOccurrences);
+    ASSERT_EQ(s.Strings().GetStr(1), after);
+    ExpectSameAsFullParse(p, s, true, false, "replaced");
+    s.Undo();
+    ASSERT_EQ(s.Strings().GetStr(1), line);
+    ExpectSameAsFullParse(p, s, true, false, "undone");
+    s.Redo();
+    ASSERT_EQ(s.Strings().GetStr(1), after);
+    ExpectSameAsFullParse(p, s, true, false, "redone");
+    s.SetParser(nullptr);
+}
+
 // ---------------------------------------------------------------------------
 // Interned contexts
 
