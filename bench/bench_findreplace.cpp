@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeView>
 
 #include <memory>
@@ -128,7 +129,9 @@ BENCHMARK(BM_ReplaceAllCommonWord100MB)->Unit(benchmark::kMillisecond)->Iteratio
 // (the real minified sheets joined), opened as the program opens a file and replaced by a
 // shorter word: the time is the whole Replace All, held_ms the longest the thread went
 // without handling events (the search hands them over between its pieces); memory is the
-// process's peak over the file's size. Arg 0: the bare editor; arg 1: as a style sheet's
+// process's peak over the file's size (which the kernel records only when memory is
+// unmapped: a block taken from the heap and freed again may not show), and its resident
+// size a second after the Replace All. Arg 0: the bare editor; arg 1: as a style sheet's
 // window has it, with the CSS highlighter, its brackets and the words it pairs up for the
 // highlight, the line parsed whole before (the window's background parse has done that by
 // the time a user replaces). (Undo is checked in the program's document windows by the
@@ -149,7 +152,15 @@ void BM_ReplaceAll500InA50MBLine(benchmark::State &state)
         return;
     }
     const double fileMB = QFileInfo(file).size() / 1e6;
-    double peakPerFile = 0, ok = 1, held = 0;
+    double peakPerFile = 0, residentPerFile = 0, ok = 1, held = 0;
+    // A second of the events the window would handle: the decoded blocks given back, and
+    // what is posted for after the edit.
+    const auto settle = [] {
+        for (int k = 0; k < 50; ++k) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+    };
     for (auto _ : state) {
         state.PauseTiming();
         TEditors docs;
@@ -183,6 +194,7 @@ void BM_ReplaceAll500InA50MBLine(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             sinceEvents.restart();
         };
+        settle();
         resetPeak();
         state.ResumeTiming();
 
@@ -193,11 +205,14 @@ void BM_ReplaceAll500InA50MBLine(benchmark::State &state)
         state.PauseTiming();
         ok = ok * (e.Lines()->LineLength(0) == length - 500 * 2 ? 1 : 0);
         peakPerFile = statusKiB("VmHWM:") / 1024.0 * 1.048576 / fileMB;
+        settle();
+        residentPerFile = statusKiB("VmRSS:") / 1024.0 * 1.048576 / fileMB;
         state.ResumeTiming();
     }
     state.counters["peak_process_per_file"] = peakPerFile;
     state.counters["replaced_500"] = ok;
     state.counters["held_ms"] = held;
+    state.counters["resident_after_per_file"] = residentPerFile;
 }
 BENCHMARK(BM_ReplaceAll500InA50MBLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -173,6 +173,12 @@ public:
     // that stretch): those that stay where they were are written over, and the list's
     // tail moves once, if at all.
     void ReplaceStretch(QPoint From, QPoint To, const std::vector<TEasyBracketItem> &Items);
+    // Stretches of Line edited (in order, in the line's old characters): the items inside
+    // one give way to Added[j] (the brackets of edit j's new text, as offsets in it and
+    // whether each opens), the later ones move by the edits before them. In place, in one
+    // pass over the line's items.
+    void SpliceLine(int Line, const std::vector<TEasyLineEdit> &Edits,
+                    const std::vector<std::vector<std::pair<int, bool>>> &Added);
     // Delta lines were inserted at Index (Delta > 0) or removed from it (Delta < 0).
     void LinesMoved(int Index, int Delta);
 

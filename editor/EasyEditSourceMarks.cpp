@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <deque>
 #include <cstdio>
 
 namespace editor {
@@ -607,6 +608,78 @@ void TEasyBracketsList::ReplaceStretch(QPoint From, QPoint To,
     InvalidateCache();
 }
 
+void TEasyBracketsList::SpliceLine(int Line, const std::vector<TEasyLineEdit> &Edits,
+                                   const std::vector<std::vector<std::pair<int, bool>>> &Added)
+{
+    if (Edits.empty())
+        return;
+    std::vector<TEasyBracketItem> &d = Storage();
+    const int a = BracketIndex(*this, QPoint(Edits.front().Start, Line));
+    const int e = BracketIndex(*this, QPoint(0, Line + 1));
+    // How many there will be: the items inside the stretches go, the new ones come.
+    qsizetype growth = 0;
+    {
+        size_t j = 0;
+        for (int i = a; i < e; ++i) {
+            const int x = d[size_t(i)].Point().x();
+            while (j < Edits.size() && x >= Edits[j].OldEnd)
+                ++j;
+            if (j < Edits.size() && x >= Edits[j].Start)
+                --growth;
+        }
+        for (const auto &n : Added)
+            growth += qsizetype(n.size());
+    }
+    if (growth > 0)
+        d.insert(d.begin() + e, size_t(growth), TEasyBracketItem{});
+    // Written at w, read at r: an item not yet read where another is written waits in held
+    // (at most as many as the edits have added so far beyond what they removed).
+    std::deque<TEasyBracketItem> held;
+    size_t r = size_t(a), w = size_t(a);
+    const auto put = [&](const TEasyBracketItem &b) {
+        for (; r <= w && r < size_t(e); ++r)
+            held.push_back(d[r]);
+        d[w++] = b;
+    };
+    const auto addNew = [&](size_t Edit, int Shift) {
+        const int at = Edits[Edit].Start + Shift;
+        for (const auto &[offset, open] : Added[Edit])
+            put(TEasyBracketItem(QPoint(at + offset, Line), open));
+    };
+    int shift = 0;
+    size_t j = 0;
+    for (;;) {
+        TEasyBracketItem b;
+        if (!held.empty()) {
+            b = held.front();
+            held.pop_front();
+        } else if (r < size_t(e)) {
+            b = d[r++];
+        } else {
+            break;
+        }
+        const int x = b.Point().x();
+        while (j < Edits.size() && x >= Edits[j].OldEnd) {
+            addNew(j, shift);
+            shift += Edits[j].Delta;
+            ++j;
+        }
+        if (j < Edits.size() && x >= Edits[j].Start)
+            continue; // inside an edited stretch
+        b.MoveChar(shift);
+        put(b);
+    }
+    for (; j < Edits.size(); ++j) {
+        addNew(j, shift);
+        shift += Edits[j].Delta;
+    }
+    if (growth < 0)
+        d.erase(d.begin() + ptrdiff_t(w), d.begin() + e);
+    if (growth != 0)
+        CountMoved(qint64(d.size()) - e);
+    InvalidateCache();
+}
+
 void TEasySpecialWordsList::LinesMoved(int Index, int Delta)
 {
     if (Delta == 0 || Empty())
@@ -718,48 +791,19 @@ void TCustomEasyEditSource::SpliceBrackets(int Line, const std::vector<TEasyLine
     const auto listOf = [](char16_t u) {
         return (u == '{' || u == '}') ? 0 : (u == '(' || u == ')') ? 1 : (u == '[' || u == ']') ? 2 : 3;
     };
+    // The line's brackets are rewritten in place: a copy of them (millions in a minified
+    // sheet's line) was a Replace All's peak.
     for (size_t k = 0; k < 4; ++k) {
-        TEasyBracketsList &l = *lists[k];
-        const QPoint from(Edits.front().Start, Line);
-        const int a = BracketIndex(l, from);
-        const int e = BracketIndex(l, QPoint(0, Line + 1));
-        // The line's brackets from the first edit on, in one go: those in an edited
-        // stretch give way to the brackets of its new text, the others move by what the
-        // edits before them changed.
-        std::vector<TEasyBracketItem> out;
-        out.reserve(size_t(e - a) + 16);
-        int shift = 0;
-        size_t j = 0;
-        const auto addNew = [&](size_t Edit, int Shift) {
-            const QStringView t = Texts[Edit];
-            const int at = Edits[Edit].Start + Shift;
+        std::vector<std::vector<std::pair<int, bool>>> added(Edits.size());
+        for (size_t j = 0; j < Edits.size(); ++j) {
+            const QStringView t = Texts[j];
             for (int i = 0; i < int(t.size()); ++i) {
-                const QChar c = t[i];
-                if (!FSupportedBrackets.Contains(c) || size_t(listOf(c.unicode())) != k)
-                    continue;
-                const char16_t u = c.unicode();
-                out.push_back(TEasyBracketItem(QPoint(at + i, Line),
-                                               u == '(' || u == '<' || u == '[' || u == '{'));
+                const char16_t u = t[i].unicode();
+                if (FSupportedBrackets.Contains(t[i]) && size_t(listOf(u)) == k)
+                    added[j].emplace_back(i, u == '(' || u == '<' || u == '[' || u == '{');
             }
-        };
-        for (int i = a; i < e; ++i) {
-            TEasyBracketItem b = l[i];
-            const int x = b.Point().x();
-            while (j < Edits.size() && x >= Edits[j].OldEnd) {
-                addNew(j, shift);
-                shift += Edits[j].Delta;
-                ++j;
-            }
-            if (j < Edits.size() && x >= Edits[j].Start)
-                continue; // inside an edited stretch
-            b.MoveChar(shift);
-            out.push_back(b);
         }
-        for (; j < Edits.size(); ++j) {
-            addNew(j, shift);
-            shift += Edits[j].Delta;
-        }
-        l.ReplaceStretch(from, QPoint(0, Line + 1), out);
+        lists[k]->SpliceLine(Line, Edits, added);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -367,6 +368,27 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
     LengthDelta = 0;
     const editor::TEasySearchSettings &s = editor::EasySearchSettings();
     editor::TCustomEasyEditSource *src = Edit.EditSource();
+    // The replacements of a big document free lists of millions of brackets and words and
+    // copies of long lines; glibc keeps heap freed in such sizes for later use rather than
+    // give it back (a minified sheet's window held 0.1 times the file more after each
+    // Replace All). It goes back once the window has shown the result.
+    struct GiveBack {
+        TFindEngine *Engine;
+        bool Big;
+        int *Count;
+        ~GiveBack()
+        {
+            if (!Big || *Count == 0)
+                return;
+            const std::function<void()> hook = Engine->Hooks.GiveBackHeap;
+            QTimer::singleShot(0, qApp, [hook] {
+                if (hook)
+                    hook();
+                else
+                    foundation::GiveBackFreeHeap();
+            });
+        }
+    } giveBack{this, Edit.Lines()->CharCount() >= GiveBackHeapChars, &ReplCount};
 
     // Replace all must not eat trailing blanks of the lines it rewrites, and
     // must be able to select the whole text whatever the block mode is.

@@ -4,6 +4,7 @@
 #include "editor/EasyLongLine.h"
 #include "editor/EasyStrings.h"
 
+#include <QCoreApplication>
 #include <QScopedValueRollback>
 
 #include <random>
@@ -381,6 +382,43 @@ TEST_F(FindEngineTest, ReplaceAllWithNothingToReplaceLeavesTheDocumentUnmodified
     find->btnFindClick(TFindButton::ReplaceAll);
     EXPECT_FALSE(f->IsModified());
     EXPECT_FALSE(ed(f).CanUndo());
+}
+
+// A Replace All in a big document hands the heap its copies and splices freed back to the
+// system, once, from the event loop after it (glibc keeps heap freed in big blocks for
+// later: a minified sheet's window held a tenth of the file more after each Replace All);
+// one in a small document, or that replaced nothing, leaves the heap alone.
+TEST_F(FindEngineTest, ReplaceAllInABigDocumentGivesTheFreedHeapBack)
+{
+    QScopedValueRollback<qint64> big(search::TFindEngine::GiveBackHeapChars, 2000);
+    int givenBack = 0;
+    find->Engine.Hooks.GiveBackHeap = [&] { ++givenBack; };
+    QString line;
+    while (line.size() < 3000)
+        line += QStringLiteral(".a{color:red}");
+    const struct {
+        const char *Name;
+        QString Text;
+        const char *Find, *Replace;
+        int GivenBack;
+    } cases[] = {
+        {"a big document", line, "red", "blue", 1},
+        {"line breaks brought in", line, "}", "}\n", 1},
+        {"nothing to replace", line, "green", "blue", 0},
+        {"a small document", QStringLiteral(".a{color:red}"), "red", "blue", 0},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        doc(QStringLiteral("g%1.css").arg(n++), c.Text);
+        options(QString::fromLatin1(c.Find), false, false);
+        find->edReplace->setText(QString::fromLatin1(c.Replace));
+        givenBack = 0;
+        find->btnFindClick(TFindButton::ReplaceAll);
+        EXPECT_EQ(givenBack, 0) << c.Name << ": not before the window has shown the result";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(givenBack, c.GivenBack) << c.Name;
+    }
+    find->Engine.Hooks.GiveBackHeap = nullptr;
 }
 
 TEST_F(FindEngineTest, AllOpenFilesBackwardReachesTheFirstDocumentBeforeWrappingToTheLast)
