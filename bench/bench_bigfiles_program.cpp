@@ -1299,6 +1299,7 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
     };
     display.SendKey("End", true);
     watch.Settle(800, 30000);
+    Out["end_peak_per_file"] = xlatency::ProcessMB(pid, "VmHWM:") / std::max(fileMB, 1e-6);
     step("type", [&] {
         for (const char *k : {"a", "b", "c"}) {
             display.SendKey(k);

@@ -279,7 +279,32 @@ bool TFindEngine::findInPieces(TCustomEasyEdit &Edit, bool FindAll, TIntegerArra
     QPointer<TCustomEasyEdit> alive(&Edit);
     search.Between = betweenPieces(alive);
     SearchInPieces(source, search, Matches, TSearchErrorReport::ShowMessage);
+    // The pieces' buffers and what the view decodes to show the match leave freed heap
+    // behind as well.
+    if (source.Size >= GiveBackHeapChars)
+        giveBackHeapSoon();
     return !alive.isNull();
+}
+
+void TFindEngine::giveBackHeapSoon()
+{
+    // One hand-back at a time, at most one a GiveBackHeapIntervalMs (it walks the heap:
+    // some milliseconds; F3 held down searches many times a second).
+    static bool pending = false;
+    static QElapsedTimer last;
+    if (pending)
+        return;
+    pending = true;
+    const qint64 wait =
+        last.isValid() ? std::max<qint64>(0, GiveBackHeapIntervalMs - last.elapsed()) : 0;
+    QTimer::singleShot(int(wait), qApp, [hook = Hooks.GiveBackHeap] {
+        pending = false;
+        last.start();
+        if (hook)
+            hook();
+        else
+            foundation::GiveBackFreeHeap();
+    });
 }
 
 bool TFindEngine::selectFirstMatch(TCustomEasyEdit &Edit, const TIntegerArray &Matches)
@@ -378,15 +403,8 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
         int *Count;
         ~GiveBack()
         {
-            if (!Big || *Count == 0)
-                return;
-            const std::function<void()> hook = Engine->Hooks.GiveBackHeap;
-            QTimer::singleShot(0, qApp, [hook] {
-                if (hook)
-                    hook();
-                else
-                    foundation::GiveBackFreeHeap();
-            });
+            if (Big && *Count > 0)
+                Engine->giveBackHeapSoon();
         }
     } giveBack{this, Edit.Lines()->CharCount() >= GiveBackHeapChars, &ReplCount};
 

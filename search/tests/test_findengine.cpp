@@ -384,13 +384,14 @@ TEST_F(FindEngineTest, ReplaceAllWithNothingToReplaceLeavesTheDocumentUnmodified
     EXPECT_FALSE(ed(f).CanUndo());
 }
 
-// A Replace All in a big document hands the heap its copies and splices freed back to the
-// system, once, from the event loop after it (glibc keeps heap freed in big blocks for
-// later: a minified sheet's window held a tenth of the file more after each Replace All);
-// one in a small document, or that replaced nothing, leaves the heap alone.
-TEST_F(FindEngineTest, ReplaceAllInABigDocumentGivesTheFreedHeapBack)
+// A search or a Replace All in a big document hands the heap it freed back to the system,
+// once, from the event loop after it (glibc keeps heap freed in big blocks for later: a
+// minified sheet's window held a tenth of the file more after each Replace All); in a small
+// document, or a Replace All that replaced nothing, the heap is left alone.
+TEST_F(FindEngineTest, SearchesInABigDocumentGiveTheFreedHeapBack)
 {
     QScopedValueRollback<qint64> big(search::TFindEngine::GiveBackHeapChars, 2000);
+    QScopedValueRollback<int> interval(search::TFindEngine::GiveBackHeapIntervalMs, 0);
     int givenBack = 0;
     find->Engine.Hooks.GiveBackHeap = [&] { ++givenBack; };
     QString line;
@@ -399,13 +400,16 @@ TEST_F(FindEngineTest, ReplaceAllInABigDocumentGivesTheFreedHeapBack)
     const struct {
         const char *Name;
         QString Text;
+        TFindButton Button;
         const char *Find, *Replace;
         int GivenBack;
     } cases[] = {
-        {"a big document", line, "red", "blue", 1},
-        {"line breaks brought in", line, "}", "}\n", 1},
-        {"nothing to replace", line, "green", "blue", 0},
-        {"a small document", QStringLiteral(".a{color:red}"), "red", "blue", 0},
+        {"Replace All", line, TFindButton::ReplaceAll, "red", "blue", 1},
+        {"line breaks brought in", line, TFindButton::ReplaceAll, "}", "}\n", 1},
+        {"nothing to replace", line, TFindButton::ReplaceAll, "green", "blue", 0},
+        {"Find Next", line, TFindButton::FindNext, "red", "", 1},
+        {"a small document", QStringLiteral(".a{color:red}"), TFindButton::ReplaceAll, "red",
+         "blue", 0},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -413,7 +417,7 @@ TEST_F(FindEngineTest, ReplaceAllInABigDocumentGivesTheFreedHeapBack)
         options(QString::fromLatin1(c.Find), false, false);
         find->edReplace->setText(QString::fromLatin1(c.Replace));
         givenBack = 0;
-        find->btnFindClick(TFindButton::ReplaceAll);
+        find->btnFindClick(c.Button);
         EXPECT_EQ(givenBack, 0) << c.Name << ": not before the window has shown the result";
         QCoreApplication::processEvents();
         EXPECT_EQ(givenBack, c.GivenBack) << c.Name;
