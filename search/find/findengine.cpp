@@ -292,12 +292,13 @@ void TFindEngine::giveBackHeapSoon()
     // some milliseconds; F3 held down searches many times a second).
     static bool pending = false;
     static QElapsedTimer last;
-    if (pending)
+    QCoreApplication *app = QCoreApplication::instance();
+    if (pending || !app)
         return;
     pending = true;
     const qint64 wait =
         last.isValid() ? std::max<qint64>(0, GiveBackHeapIntervalMs - last.elapsed()) : 0;
-    QTimer::singleShot(int(wait), qApp, [hook = Hooks.GiveBackHeap] {
+    QTimer::singleShot(int(wait), app, [hook = Hooks.GiveBackHeap] {
         pending = false;
         last.start();
         if (hook)
@@ -395,7 +396,7 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
     editor::TCustomEasyEditSource *src = Edit.EditSource();
     // The replacements of a big document free lists of millions of brackets and words and
     // copies of long lines; glibc keeps heap freed in such sizes for later use rather than
-    // give it back (a minified sheet's window held 0.1 times the file more after each
+    // give it back (a minified sheet's window held 0.2 times the file more after its
     // Replace All). It goes back once the window has shown the result.
     struct GiveBack {
         TFindEngine *Engine;

@@ -386,7 +386,7 @@ TEST_F(FindEngineTest, ReplaceAllWithNothingToReplaceLeavesTheDocumentUnmodified
 
 // A search or a Replace All in a big document hands the heap it freed back to the system,
 // once, from the event loop after it (glibc keeps heap freed in big blocks for later: a
-// minified sheet's window held a tenth of the file more after each Replace All); in a small
+// minified sheet's window held 0.2 times the file more after its Replace All); in a small
 // document, or a Replace All that replaced nothing, the heap is left alone.
 TEST_F(FindEngineTest, SearchesInABigDocumentGiveTheFreedHeapBack)
 {
