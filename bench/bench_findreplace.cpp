@@ -10,6 +10,8 @@
 // text work alone costs.
 #include "BenchSupport.h"
 
+#include "documents/folding/foldwords.h"
+#include "documents/window/childdoc.h"
 #include "editor/EasyEditSource.h"
 #include "editor/EasyEditor.h"
 #include "editor/EasySettings.h"
@@ -26,6 +28,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTreeView>
 
 #include <memory>
@@ -124,11 +127,18 @@ BENCHMARK(BM_ReplaceAllCommonWord100MB)->Unit(benchmark::kMillisecond)->Iteratio
 
 // 500 words planted across the 64K-character blocks' edges of the 50 MB one-line sheet
 // (the real minified sheets joined), opened as the program opens a file and replaced by a
-// shorter word: the time is what the window spends without answering; memory is the
-// process's peak over the file's size. (Undo is checked in the program's document windows
-// by the search tests; this bare editor has not their undo grouping.)
+// shorter word: the time is the whole Replace All, held_ms the longest the thread went
+// without handling events (the search hands them over between its pieces); memory is the
+// process's peak over the file's size (which the kernel records only when memory is
+// unmapped: a block taken from the heap and freed again may not show), and its resident
+// size a second after the Replace All. Arg 0: the bare editor; arg 1: as a style sheet's
+// window has it, with the CSS highlighter, its brackets and the words it pairs up for the
+// highlight, the line parsed whole before (the window's background parse has done that by
+// the time a user replaces). (Undo is checked in the program's document windows by the
+// search tests; this bare editor has not their undo grouping.)
 void BM_ReplaceAll500InA50MBLine(benchmark::State &state)
 {
+    const bool highlighted = state.range(0) == 1;
     const QString source = bench_support::RealMinifiedLineFile(50000000);
     if (source.isEmpty()) {
         state.SkipWithError(bench_support::RealCssMissing());
@@ -142,7 +152,15 @@ void BM_ReplaceAll500InA50MBLine(benchmark::State &state)
         return;
     }
     const double fileMB = QFileInfo(file).size() / 1e6;
-    double peakPerFile = 0, ok = 1;
+    double peakPerFile = 0, residentPerFile = 0, ok = 1, held = 0;
+    // A second of the events the window would handle: the decoded blocks given back, and
+    // what is posted for after the edit.
+    const auto settle = [] {
+        for (int k = 0; k < 50; ++k) {
+            QCoreApplication::processEvents();
+            QThread::msleep(20);
+        }
+    };
     for (auto _ : state) {
         state.PauseTiming();
         TEditors docs;
@@ -150,7 +168,16 @@ void BM_ReplaceAll500InA50MBLine(benchmark::State &state)
         editor::TEasyEdit &e = *docs.Edits[0];
         const foundation::TEncoding *enc = nullptr;
         bool detected = false;
-        e.EditSource()->LoadDocument(file, enc, detected);
+        editor::TCustomEasyEditSource &src = *e.EditSource();
+        if (highlighted) {
+            src.SetParser(&bench_support::ShippedParser("CSSParser"));
+            src.SetNeedBrackets(true);
+            src.SetNeedSpecialWords(true);
+            documents::CreateSpecialWords(src, documents::dtCSS);
+        }
+        src.LoadDocument(file, enc, detected);
+        if (highlighted)
+            src.ParseTo(0);
         const int length = e.Lines()->LineLength(0);
         search::TFindOptions options;
         options.FindText = QStringLiteral("qzmark");
@@ -161,20 +188,33 @@ void BM_ReplaceAll500InA50MBLine(benchmark::State &state)
         engine.Hooks.Beep = [] {};
         engine.Hooks.StatusMessage = [](const QString &) {};
         engine.Hooks.Notify = [](const QString &) {};
+        QElapsedTimer sinceEvents;
+        engine.Hooks.BetweenPieces = [&] {
+            held = std::max(held, double(sinceEvents.nsecsElapsed()) / 1e6);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sinceEvents.restart();
+        };
+        settle();
         resetPeak();
         state.ResumeTiming();
 
+        sinceEvents.start();
         engine.Run(search::TFindButton::ReplaceAll);
+        held = std::max(held, double(sinceEvents.nsecsElapsed()) / 1e6);
 
         state.PauseTiming();
         ok = ok * (e.Lines()->LineLength(0) == length - 500 * 2 ? 1 : 0);
         peakPerFile = statusKiB("VmHWM:") / 1024.0 * 1.048576 / fileMB;
+        settle();
+        residentPerFile = statusKiB("VmRSS:") / 1024.0 * 1.048576 / fileMB;
         state.ResumeTiming();
     }
     state.counters["peak_process_per_file"] = peakPerFile;
     state.counters["replaced_500"] = ok;
+    state.counters["held_ms"] = held;
+    state.counters["resident_after_per_file"] = residentPerFile;
 }
-BENCHMARK(BM_ReplaceAll500InA50MBLine)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ReplaceAll500InA50MBLine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Find in the same 50 MB one-line sheet, as the Find window's Find Next runs it: the word
 // from the start (a hit in the first piece), Find Previous from the line's end (the line

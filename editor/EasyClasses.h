@@ -173,6 +173,26 @@ public:
         FCachedIndex = -1;
     }
 
+    // The DelCount entries at Index give way to Items (already in order there), with one
+    // move of the entries after them however many there are.
+    void ReplaceRange(int Index, int DelCount, const std::vector<T> &Items)
+    {
+        if (Index < 0 || DelCount < 0 || int64_t(Index) + DelCount > Count())
+            throw EEasyListError(Index);
+        for (int i = Index; i < Index + DelCount; ++i)
+            ItemRemoved(FItems[i]);
+        const auto at = FItems.begin() + Index;
+        const size_t n = Items.size(), common = std::min(n, size_t(DelCount));
+        std::copy(Items.begin(), Items.begin() + ptrdiff_t(common), at);
+        if (n > size_t(DelCount))
+            FItems.insert(at + ptrdiff_t(common), Items.begin() + ptrdiff_t(common), Items.end());
+        else
+            FItems.erase(at + ptrdiff_t(common), at + DelCount);
+        if (n != size_t(DelCount))
+            FMoved += Count() - Index;
+        FCachedIndex = -1;
+    }
+
     virtual void Clear()
     {
         for (const T &t : FItems)

@@ -1135,6 +1135,23 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     const TEasyLineEdit ed = FStrings->PendingEdit(i);
     if (!held || !(ed.Valid || held->Unbracketed.Valid))
         return false;
+    // Checkpoints still to move are moved now unless this parse leaves them to a later one
+    // (a Replace All's next stretch before them).
+    struct SettleUnlessKept {
+        TEasyLineParseMarks &M;
+        bool Keep = false;
+        ~SettleUnlessKept()
+        {
+            if (!Keep)
+                M.Settle();
+        }
+    } settle{*held};
+    if (!FSpanEdits)
+        held->Settle();
+    // Only the checkpoints before those still to move are in order with the rest.
+    const auto settledEnd = [&] {
+        return held->Marks.begin() + ptrdiff_t(std::min(held->ShiftFrom(), held->Marks.size()));
+    };
     // Special words are not kept inside a block update: a whole parse makes them.
     if (specials && held->Unbracketed.Valid)
         return false;
@@ -1195,7 +1212,7 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
         }
     }
     std::vector<TEasyParseMark> &old = m.Marks;
-    int k = int(std::upper_bound(old.begin(), old.end(), u0,
+    int k = int(std::upper_bound(old.begin(), settledEnd(), u0,
                                  [](int v, const TEasyParseMark &a) { return v < a.Pos - 1; }) -
                 old.begin()) -
             1;
@@ -1226,7 +1243,7 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     auto isLink = [&](int k) { return linkChars.Contains(line.Text()[k]); };
     auto inWord = [&](int k) { return !FSpellDelims.Contains(line.Text()[k]); };
     size_t j =
-        size_t(std::lower_bound(old.begin(), old.end(), ed.OldEnd,
+        size_t(std::lower_bound(old.begin(), settledEnd(), ed.OldEnd,
                                 [](const TEasyParseMark &a, int v) { return a.Pos - 1 < v; }) -
                old.begin());
     j = std::max(j, size_t(k + 1));
@@ -1264,8 +1281,13 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
         if (pos > len)
             break;
         if (marksValid && pos - 1 >= newEnd) {
-            while (j < old.size() && old[j].Pos + ed.Delta < pos)
+            if (j >= m.ShiftFrom() && j < old.size())
+                m.Settle(); // the parse ran on into checkpoints still to move
+            while (j < old.size() && old[j].Pos + ed.Delta < pos) {
                 ++j;
+                if (j >= m.ShiftFrom() && j < old.size())
+                    m.Settle();
+            }
             // The rest is taken over only where no link or spelled word runs across
             // its start (a word there begins after a character kept from before).
             const bool wordBreak = !inWord(pos - 1) || (pos - 1 > newEnd && !inWord(pos - 2));
@@ -1294,13 +1316,23 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
     }
     m.Length = len;
     {
-        // Each taken-on checkpoint depends at least on what those before it did.
-        int r = takenReach;
-        for (size_t t = takenFrom; t < old.size(); ++t) {
-            TEasyParseMark &mk = old[t];
-            mk.Pos += ed.Delta;
-            r = std::max(r, mk.Reach + ed.Delta);
-            mk.Reach = r;
+        // Each taken-on checkpoint depends at least on what those before it did. Inside a
+        // Replace All they are moved at its end with those of its other stretches; any of
+        // them this parse made afresh are moved first.
+        if (m.ShiftFrom() < takenFrom)
+            m.Settle();
+        if (FSpanEdits) {
+            if (takenFrom < old.size())
+                m.Shifts.push_back({takenFrom, ed.Delta, takenReach});
+        } else {
+            int r = takenReach;
+            for (size_t t = takenFrom; t < old.size(); ++t) {
+                TEasyParseMark &mk = old[t];
+                mk.Pos += ed.Delta;
+                r = std::max(r, mk.Reach + ed.Delta);
+                mk.Reach = r;
+            }
+            m.Moved += qint64(old.size() - std::min(takenFrom, old.size()));
         }
         const auto at = old.begin() + (k + 1);
         const ptrdiff_t replaced = ptrdiff_t(takenFrom) - (k + 1);
@@ -1310,6 +1342,9 @@ bool TCustomEasyEditSource::ParseLineFromMark(int i, TEasyParseCursor &cur, uint
         else if (grow < 0)
             old.erase(at + ptrdiff_t(fresh.size()), at + replaced);
         std::copy(fresh.begin(), fresh.end(), old.begin() + (k + 1));
+        for (TEasyLineParseMarks::TShift &w : m.Shifts)
+            w.From = size_t(ptrdiff_t(w.From) + grow);
+        settle.Keep = FSpanEdits;
     }
     FStrings->SetParseMarks(i, marksValid ? held : nullptr);
     if (urls)

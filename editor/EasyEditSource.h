@@ -173,6 +173,12 @@ public:
     // that stretch): those that stay where they were are written over, and the list's
     // tail moves once, if at all.
     void ReplaceStretch(QPoint From, QPoint To, const std::vector<TEasyBracketItem> &Items);
+    // Stretches of Line edited (in order, in the line's old characters): the items inside
+    // one give way to Added[j] (the brackets of edit j's new text, as offsets in it and
+    // whether each opens), the later ones move by the edits before them. In place, in one
+    // pass over the line's items.
+    void SpliceLine(int Line, const std::vector<TEasyLineEdit> &Edits,
+                    const std::vector<std::vector<std::pair<int, bool>>> &Added);
     // Delta lines were inserted at Index (Delta > 0) or removed from it (Delta < 0).
     void LinesMoved(int Index, int Delta);
 
@@ -243,6 +249,46 @@ struct TEasyLineParseMarks {
     // Edits parsed inside a block update, whose brackets and special words wait for its
     // end: the text they were listed from, as it became the text parsed.
     TEasyLineEdit Unbracketed;
+    // Moves of the checkpoints still to be made, in the order the edits came: from From
+    // on, Pos by Delta and Reach at least Floor. A Replace All's stretches are parsed from
+    // the line's end towards its start (each move starts before the one before it); the
+    // checkpoints after them are moved once at the end, not once for every stretch.
+    struct TShift {
+        size_t From = 0;
+        int32_t Delta = 0;
+        int32_t Floor = -1;
+    };
+    std::vector<TShift> Shifts;
+    // Checkpoints moved by edits so far (what an edit costs, for tests).
+    qint64 Moved = 0;
+    // Where the first checkpoint still to move stands (SIZE_MAX: none).
+    size_t ShiftFrom() const { return Shifts.empty() ? SIZE_MAX : Shifts.back().From; }
+    void Settle()
+    {
+        if (Shifts.empty())
+            return;
+        // Going up the list, every move whose stretch is passed joins those already made
+        // (it came before them): what they make of a checkpoint is Pos + delta and its
+        // reach at least floor.
+        qint64 delta = 0, floor = INT_MIN;
+        size_t next = Shifts.size();
+        qint64 r = INT_MIN;
+        const size_t from = Shifts.back().From;
+        for (size_t t = from; t < Marks.size(); ++t) {
+            for (; next > 0 && Shifts[next - 1].From <= t; --next) {
+                const TShift &q = Shifts[next - 1];
+                floor = std::max(floor, qint64(q.Floor) + delta);
+                delta += q.Delta;
+            }
+            TEasyParseMark &mk = Marks[t];
+            mk.Pos = int32_t(mk.Pos + delta);
+            // Each checkpoint depends at least on what those before it did.
+            r = std::max({r, floor, qint64(mk.Reach) + delta});
+            mk.Reach = int32_t(r);
+        }
+        Moved += qint64(Marks.size() - std::min(from, Marks.size()));
+        Shifts.clear();
+    }
 };
 
 // The parser's context while a line is parsed: the state, the save variable, the

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <deque>
 #include <cstdio>
 
 namespace editor {
@@ -614,6 +615,78 @@ void TEasyBracketsList::ReplaceStretch(QPoint From, QPoint To,
     InvalidateCache();
 }
 
+void TEasyBracketsList::SpliceLine(int Line, const std::vector<TEasyLineEdit> &Edits,
+                                   const std::vector<std::vector<std::pair<int, bool>>> &Added)
+{
+    if (Edits.empty())
+        return;
+    std::vector<TEasyBracketItem> &d = Storage();
+    const int a = BracketIndex(*this, QPoint(Edits.front().Start, Line));
+    const int e = BracketIndex(*this, QPoint(0, Line + 1));
+    // How many there will be: the items inside the stretches go, the new ones come.
+    qsizetype growth = 0;
+    {
+        size_t j = 0;
+        for (int i = a; i < e; ++i) {
+            const int x = d[size_t(i)].Point().x();
+            while (j < Edits.size() && x >= Edits[j].OldEnd)
+                ++j;
+            if (j < Edits.size() && x >= Edits[j].Start)
+                --growth;
+        }
+        for (const auto &n : Added)
+            growth += qsizetype(n.size());
+    }
+    if (growth > 0)
+        d.insert(d.begin() + e, size_t(growth), TEasyBracketItem{});
+    // Written at w, read at r: an item not yet read where another is written waits in held
+    // (at most as many as the edits have added so far beyond what they removed).
+    std::deque<TEasyBracketItem> held;
+    size_t r = size_t(a), w = size_t(a);
+    const auto put = [&](const TEasyBracketItem &b) {
+        for (; r <= w && r < size_t(e); ++r)
+            held.push_back(d[r]);
+        d[w++] = b;
+    };
+    const auto addNew = [&](size_t Edit, int Shift) {
+        const int at = Edits[Edit].Start + Shift;
+        for (const auto &[offset, open] : Added[Edit])
+            put(TEasyBracketItem(QPoint(at + offset, Line), open));
+    };
+    int shift = 0;
+    size_t j = 0;
+    for (;;) {
+        TEasyBracketItem b;
+        if (!held.empty()) {
+            b = held.front();
+            held.pop_front();
+        } else if (r < size_t(e)) {
+            b = d[r++];
+        } else {
+            break;
+        }
+        const int x = b.Point().x();
+        while (j < Edits.size() && x >= Edits[j].OldEnd) {
+            addNew(j, shift);
+            shift += Edits[j].Delta;
+            ++j;
+        }
+        if (j < Edits.size() && x >= Edits[j].Start)
+            continue; // inside an edited stretch
+        b.MoveChar(shift);
+        put(b);
+    }
+    for (; j < Edits.size(); ++j) {
+        addNew(j, shift);
+        shift += Edits[j].Delta;
+    }
+    if (growth < 0)
+        d.erase(d.begin() + ptrdiff_t(w), d.begin() + e);
+    if (growth != 0)
+        CountMoved(qint64(d.size()) - e);
+    InvalidateCache();
+}
+
 void TEasySpecialWordsList::LinesMoved(int Index, int Delta)
 {
     if (Delta == 0 || Empty())
@@ -732,48 +805,19 @@ void TCustomEasyEditSource::SpliceBrackets(int Line, const std::vector<TEasyLine
     const auto listOf = [](char16_t u) {
         return (u == '{' || u == '}') ? 0 : (u == '(' || u == ')') ? 1 : (u == '[' || u == ']') ? 2 : 3;
     };
+    // The line's brackets are rewritten in place: a copy of them (millions in a minified
+    // sheet's line) was a Replace All's peak.
     for (size_t k = 0; k < 4; ++k) {
-        TEasyBracketsList &l = *lists[k];
-        const QPoint from(Edits.front().Start, Line);
-        const int a = BracketIndex(l, from);
-        const int e = BracketIndex(l, QPoint(0, Line + 1));
-        // The line's brackets from the first edit on, in one go: those in an edited
-        // stretch give way to the brackets of its new text, the others move by what the
-        // edits before them changed.
-        std::vector<TEasyBracketItem> out;
-        out.reserve(size_t(e - a) + 16);
-        int shift = 0;
-        size_t j = 0;
-        const auto addNew = [&](size_t Edit, int Shift) {
-            const QStringView t = Texts[Edit];
-            const int at = Edits[Edit].Start + Shift;
+        std::vector<std::vector<std::pair<int, bool>>> added(Edits.size());
+        for (size_t j = 0; j < Edits.size(); ++j) {
+            const QStringView t = Texts[j];
             for (int i = 0; i < int(t.size()); ++i) {
-                const QChar c = t[i];
-                if (!FSupportedBrackets.Contains(c) || size_t(listOf(c.unicode())) != k)
-                    continue;
-                const char16_t u = c.unicode();
-                out.push_back(TEasyBracketItem(QPoint(at + i, Line),
-                                               u == '(' || u == '<' || u == '[' || u == '{'));
+                const char16_t u = t[i].unicode();
+                if (FSupportedBrackets.Contains(t[i]) && size_t(listOf(u)) == k)
+                    added[j].emplace_back(i, u == '(' || u == '<' || u == '[' || u == '{');
             }
-        };
-        for (int i = a; i < e; ++i) {
-            TEasyBracketItem b = l[i];
-            const int x = b.Point().x();
-            while (j < Edits.size() && x >= Edits[j].OldEnd) {
-                addNew(j, shift);
-                shift += Edits[j].Delta;
-                ++j;
-            }
-            if (j < Edits.size() && x >= Edits[j].Start)
-                continue; // inside an edited stretch
-            b.MoveChar(shift);
-            out.push_back(b);
         }
-        for (; j < Edits.size(); ++j) {
-            addNew(j, shift);
-            shift += Edits[j].Delta;
-        }
-        l.ReplaceStretch(from, QPoint(0, Line + 1), out);
+        lists[k]->SpliceLine(Line, Edits, added);
     }
 }
 
@@ -1132,33 +1176,50 @@ bool TCustomEasyEditSource::SpliceSpecialWords(int Line, int From, int To, int D
     const int known = n - (h.b - h.a) + int(Highlight.size());
     if (n >= MaxSpecialOccurrences && known < MaxSpecialOccurrences)
         return false;
+    // Each list's stretch from the edit to the line's end is written once: the words the
+    // parse found, then the line's later words moved by the edit. Added one at a time, the
+    // words of every stretch in the listed part of a long line moved all the words after
+    // them once each. At the cap the line's last occurrences give way (those that would
+    // only be added to be dropped are not added), and the collapse words after the last
+    // highlight word kept.
+    const int excess = std::max(0, known - MaxSpecialOccurrences);
+    int lastKept = -1;
     for (auto [list, fresh] : {std::pair(FSpecialWords.get(), &Highlight),
                                std::pair(FSpecialCollapseWords.get(), &Collapse)}) {
+        const bool highlight = list == FSpecialWords.get();
         const Range r = rangeOf(*list);
+        std::vector<TEasySpecialWordItem> tail;
+        tail.reserve(fresh->size() + size_t(r.e - r.b));
+        tail.insert(tail.end(), fresh->begin(), fresh->end());
         for (int k = r.b; k < r.e; ++k) {
             // Only a line without tabs, or without tab expansion, is spliced: the
             // shown column is the character index.
-            (*list)[k].FPoint.rx() += Delta;
-            (*list)[k].FPointDrawCheck.rx() = (*list)[k].FPoint.x();
+            TEasySpecialWordItem w = (*list)[k];
+            w.FPoint.rx() += Delta;
+            w.FPointDrawCheck.rx() = w.FPoint.x();
+            tail.push_back(w);
         }
-        list->DeleteRange(r.a, r.b - r.a);
-        for (const TEasySpecialWordItem &o : *fresh)
-            list->Add(o);
-    }
-    if (known > MaxSpecialOccurrences) {
-        // The line's last occurrences give way, and the collapse words after the last
-        // highlight word kept.
-        auto lineOf = [&](const TEasySpecialWordsList &l) {
-            return std::pair(at(l, QPoint(0, Line)), at(l, QPoint(0, Line + 1)));
-        };
-        const auto [first, end] = lineOf(*FSpecialWords);
-        const int keep = std::max(first, end - (known - MaxSpecialOccurrences));
-        FSpecialWords->DeleteRange(keep, end - keep);
-        const int lastKept = keep > first ? (*FSpecialWords)[keep - 1].FPoint.x() : -1;
-        auto [from, stop] = lineOf(*FSpecialCollapseWords);
-        while (from < stop && (*FSpecialCollapseWords)[from].FPoint.x() <= lastKept)
-            ++from;
-        FSpecialCollapseWords->DeleteRange(from, stop - from);
+        int from = r.a;
+        if (excess > 0) {
+            const int first = at(*list, QPoint(0, Line));
+            if (highlight) {
+                const int cut = std::min(excess, int(tail.size()));
+                tail.resize(tail.size() - size_t(cut));
+                from = std::max(first, from - (excess - cut));
+                lastKept = !tail.empty() ? tail.back().FPoint.x()
+                           : from > first ? (*list)[from - 1].FPoint.x()
+                                          : -1;
+            } else {
+                const auto kept = [lastKept](const TEasySpecialWordItem &w) {
+                    return w.FPoint.x() <= lastKept;
+                };
+                tail.erase(std::partition_point(tail.begin(), tail.end(), kept), tail.end());
+                const auto &d = list->Data();
+                from = int(std::partition_point(d.begin() + first, d.begin() + from, kept) -
+                           d.begin());
+            }
+        }
+        list->ReplaceRange(from, r.e - from, tail);
     }
     SpecDeleted = true;
     return true;

@@ -609,6 +609,9 @@ bool TCustomEasyEditSource::ReplaceInLine(int Line, const std::vector<TEasySpanR
             }
         }
     }
+    if (apart)
+        if (const std::shared_ptr<TEasyLineParseMarks> marks = FStrings->ParseMarks(Line))
+            marks->Settle();
     if (apart && !unbracketed.empty() && FNeedBrackets && FCurlyBrackets) {
         std::reverse(unbracketed.begin(), unbracketed.end());
         std::reverse(unbracketedTexts.begin(), unbracketedTexts.end());

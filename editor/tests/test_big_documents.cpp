@@ -24,11 +24,53 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <new>
 #include <chrono>
 #include <functional>
 #include <random>
 #include <thread>
 #include <tuple>
+
+// The largest block allocated through operator new while a TLargestAllocation stands (for
+// what an operation copies, which the resident peak does not show: the kernel records it
+// only when memory is unmapped).
+namespace {
+std::atomic<bool> gWatchAllocations{false};
+std::atomic<size_t> gLargestAllocation{0};
+
+struct TLargestAllocation {
+    TLargestAllocation()
+    {
+        gLargestAllocation = 0;
+        gWatchAllocations = true;
+    }
+    ~TLargestAllocation() { gWatchAllocations = false; }
+    size_t Bytes() const { return gLargestAllocation; }
+};
+} // namespace
+
+void *operator new(std::size_t N)
+{
+    if (gWatchAllocations.load(std::memory_order_relaxed)) {
+        size_t seen = gLargestAllocation.load(std::memory_order_relaxed);
+        while (N > seen && !gLargestAllocation.compare_exchange_weak(seen, N)) {
+        }
+    }
+    if (void *p = std::malloc(N ? N : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void *P) noexcept
+{
+    std::free(P);
+}
+
+void operator delete(void *P, std::size_t) noexcept
+{
+    std::free(P);
+}
 
 using namespace editor;
 
@@ -655,6 +697,118 @@ TEST(LongLines, TypingWhereTheSpecialWordsReachTheirCapKeepsWhatAWholeScanKeeps)
             s.InsertString(QString::fromLatin1(c.Insert));
         ExpectSameAsFullParse(p, s, true, false, c.Step);
     }
+    s.SetParser(nullptr);
+}
+
+// A Replace All's stretches of one line, spread over the part where the special words are
+// listed and the part past their cap, adding and removing words: the lists are what a
+// whole scan keeps, after the replacement and its Undo and Redo, and each stretch moves the
+// list's later words once, not once for every word its parse found.
+TEST(LongLines, StretchesReplacedAroundTheSpecialWordsCapKeepWhatAWholeScanKeeps)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName("HTMLParser");
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEditSource s;
+    s.SetParser(&p);
+    MarkTags(s);
+    // "<p>x</p>" is two words in eight characters: the cap is reached at some 5/6 of the line.
+    constexpr int Period = 8;
+    QString line;
+    while (line.size() < Period * (TCustomEasyEditSource::MaxSpecialOccurrences * 6 / 10))
+        line += QStringLiteral("<p>x</p>");
+    s.SetText(QStringLiteral("<div>\n") + line + QStringLiteral("\n</div>"));
+    s.ParseTo(2);
+    ASSERT_EQ(s.SpecialWords()->Count(), TCustomEasyEditSource::MaxSpecialOccurrences);
+    ASSERT_NE(s.Strings().ParseMarks(1), nullptr);
+    // A stretch every 9,000 characters (each parsed on its own): a word added, a word
+    // taken out, plain text.
+    std::vector<TEasySpanReplacement> items;
+    for (int k = 0, at = 1000; at + Period < line.size(); ++k, at += 9000 + Period) {
+        const int p0 = at - at % Period;
+        switch (k % 3) {
+        case 0:
+            items.push_back({p0 + 3, 1, QStringLiteral("<span>y</span>")});
+            break;
+        case 1:
+            items.push_back({p0, 3, QStringLiteral("<i>")});
+            break;
+        default:
+            items.push_back({p0 + 3, 1, QStringLiteral("zz")});
+        }
+    }
+    QString after = line;
+    for (auto r = items.rbegin(); r != items.rend(); ++r)
+        after.replace(r->Pos, r->Len, r->Text);
+    const qint64 moved = s.SpecialWords()->MovedEntries();
+    s.LockUndo();
+    ASSERT_TRUE(s.ReplaceInLine(1, items));
+    s.UnlockUndo();
+    EXPECT_LE(s.SpecialWords()->MovedEntries() - moved,
+              qint64(2 * items.size()) * TCustomEasyEditSource::MaxSpecialOccurrences);
+    ASSERT_EQ(s.Strings().GetStr(1), after);
+    ExpectSameAsFullParse(p, s, true, false, "replaced");
+    s.Undo();
+    ASSERT_EQ(s.Strings().GetStr(1), line);
+    ExpectSameAsFullParse(p, s, true, false, "undone");
+    s.Redo();
+    ASSERT_EQ(s.Strings().GetStr(1), after);
+    ExpectSameAsFullParse(p, s, true, false, "redone");
+    s.SetParser(nullptr);
+}
+
+// A Replace All's stretches in a line of a million brackets, taking brackets out and
+// putting others in: the line's brackets are rewritten where they stand, nothing as big as
+// a fraction of their list is allocated (a copy of it was the peak of a Replace All in a
+// minified sheet).
+TEST(LongLines, StretchesReplacedInALineOfManyBracketsMakeNoCopyOfTheBrackets)
+{
+    TScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEditSource s;
+    s.SetNeedBrackets(true);
+    s.SetParser(&p);
+    QString line;
+    for (int i = 0; line.size() < 4000000; ++i)
+        line += QStringLiteral(".a%1{b:c(1)}").arg(i % 100);
+    // Read from a file, as a minified sheet is: its line kept as the file's bytes.
+    QTemporaryDir folder;
+    const QString file = testing_support::writeFile(
+        folder.filePath("one.css"),
+        (QStringLiteral("a{}\n") + line + QStringLiteral("\nb{}")).toUtf8());
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(s.LoadDocument(file, enc, detected));
+    ASSERT_TRUE(s.Strings().IsLongLine(1));
+    s.ParseTo(2);
+    ASSERT_NE(s.Strings().ParseMarks(1), nullptr);
+    const qint64 listKiB = qint64(s.CurlyBrackets()->Count()) * qint64(sizeof(TEasyBracketItem)) / 1024;
+    ASSERT_GT(listKiB, 4000);
+    // Every 9,000 characters or so, a stretch parsed on its own: "(1)" without its round
+    // brackets, or "c" in square ones.
+    std::vector<TEasySpanReplacement> items;
+    for (int k = 0, from = 100; k < 400; ++k, from += 9000) {
+        const int at = int(line.indexOf(QStringLiteral("c(1)"), from));
+        if (at < 0)
+            break;
+        if (k % 2)
+            items.push_back({at + 1, 3, QStringLiteral("1")});
+        else
+            items.push_back({at, 1, QStringLiteral("[c]")});
+    }
+    ASSERT_GT(items.size(), 300u);
+    {
+        TLargestAllocation largest;
+        s.LockUndo();
+        ASSERT_TRUE(s.ReplaceInLine(1, items));
+        s.UnlockUndo();
+        EXPECT_LT(largest.Bytes() / 1024, listKiB / 4)
+            << "the curly brackets' list: " << listKiB << " KiB";
+    }
+    ExpectSameAsFullParse(p, s, false, false, "replaced");
     s.SetParser(nullptr);
 }
 

@@ -256,6 +256,56 @@ TEST_P(LongLineParse, StretchesReplacedInOneGoParseAsAFreshParseAndUndoExactly)
     }
 }
 
+// A Replace All's stretches spread over the whole line, each parsed on its own from the
+// line's end towards its start: the checkpoints after them move once in all, not once for
+// every stretch before them, and they are where a fresh parse has them (an edit resumed
+// from them afterwards parses as a fresh parse does).
+TEST(LongLineParse, StretchesApartMoveTheLaterCheckpointsOnce)
+{
+    TLongLineScriptsDir dir;
+    TEasyEditorParser p;
+    p.setObjectName("CSSParser");
+    ASSERT_TRUE(InitParserScript(p));
+    TEasyEditSource s;
+    s.SetNeedBrackets(true);
+    s.SetParser(&p);
+    s.SetText(QStringLiteral("a{}\n") + LongLineFrom(LongLineFixture("sample.css"), 400000) +
+              QStringLiteral("\nb{}"));
+    s.ParseTo(2);
+    const std::shared_ptr<TEasyLineParseMarks> marks = s.Strings().ParseMarks(1);
+    ASSERT_NE(marks, nullptr);
+    const qint64 count = qint64(marks->Marks.size());
+    ASSERT_GT(count, 300);
+    // Three letters of a word, every 10,000 characters or so, made longer or shorter (the
+    // parse is back in step soon after each).
+    const QString line = s.Strings().GetStr(1);
+    std::vector<TEasySpanReplacement> items;
+    const char *const texts[] = {"wider-text", "", "q", "longer-words"};
+    const auto letters = [&](int At) {
+        for (int i = At - 1; i < At + 4; ++i)
+            if (!line[i].isLetter())
+                return false;
+        return true;
+    };
+    for (int k = 0, at = 200; at + 10 < line.size(); ++k, at += 10000) {
+        while (at + 10 < line.size() && !letters(at))
+            ++at;
+        if (at + 10 < line.size())
+            items.push_back({at, 3, QString::fromLatin1(texts[k % 4])});
+    }
+    ASSERT_GT(items.size(), 30u);
+    const qint64 moved = marks->Moved;
+    s.LockUndo();
+    ASSERT_TRUE(s.ReplaceInLine(1, items));
+    s.UnlockUndo();
+    ASSERT_EQ(s.Strings().ParseMarks(1), marks) << "the checkpoints were kept";
+    EXPECT_LE(marks->Moved - moved, 2 * count) << "stretches: " << items.size();
+    ExpectSameAsFresh(p, s, 1, "replaced");
+    s.JumpTo(s.Strings().LineLength(1) - 5, 1);
+    s.InsertString(QStringLiteral("}/*"));
+    ExpectSameAsFresh(p, s, 1, "typed near the end after it");
+}
+
 // Stretches out of order, overlapping or past the line's end are refused, and change
 // nothing: the text, the undo list.
 TEST(LongLineParse, StretchesThatAreNotInOrderWithinTheLineAreRefused)

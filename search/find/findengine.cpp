@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -278,7 +279,33 @@ bool TFindEngine::findInPieces(TCustomEasyEdit &Edit, bool FindAll, TIntegerArra
     QPointer<TCustomEasyEdit> alive(&Edit);
     search.Between = betweenPieces(alive);
     SearchInPieces(source, search, Matches, TSearchErrorReport::ShowMessage);
+    // The pieces' buffers and what the view decodes to show the match leave freed heap
+    // behind as well.
+    if (source.Size >= GiveBackHeapChars)
+        giveBackHeapSoon();
     return !alive.isNull();
+}
+
+void TFindEngine::giveBackHeapSoon()
+{
+    // One hand-back at a time, at most one a GiveBackHeapIntervalMs (it walks the heap:
+    // some milliseconds; F3 held down searches many times a second).
+    static bool pending = false;
+    static QElapsedTimer last;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (pending || !app)
+        return;
+    pending = true;
+    const qint64 wait =
+        last.isValid() ? std::max<qint64>(0, GiveBackHeapIntervalMs - last.elapsed()) : 0;
+    QTimer::singleShot(int(wait), app, [hook = Hooks.GiveBackHeap] {
+        pending = false;
+        last.start();
+        if (hook)
+            hook();
+        else
+            foundation::GiveBackFreeHeap();
+    });
 }
 
 bool TFindEngine::selectFirstMatch(TCustomEasyEdit &Edit, const TIntegerArray &Matches)
@@ -367,6 +394,20 @@ void TFindEngine::ReplaceAllInEditor(TCustomEasyEdit &Edit, int &ReplCount, int 
     LengthDelta = 0;
     const editor::TEasySearchSettings &s = editor::EasySearchSettings();
     editor::TCustomEasyEditSource *src = Edit.EditSource();
+    // The replacements of a big document free lists of millions of brackets and words and
+    // copies of long lines; glibc keeps heap freed in such sizes for later use rather than
+    // give it back (a minified sheet's window held 0.2 times the file more after its
+    // Replace All). It goes back once the window has shown the result.
+    struct GiveBack {
+        TFindEngine *Engine;
+        bool Big;
+        int *Count;
+        ~GiveBack()
+        {
+            if (Big && *Count > 0)
+                Engine->giveBackHeapSoon();
+        }
+    } giveBack{this, Edit.Lines()->CharCount() >= GiveBackHeapChars, &ReplCount};
 
     // Replace all must not eat trailing blanks of the lines it rewrites, and
     // must be able to select the whole text whatever the block mode is.

@@ -88,6 +88,9 @@ struct TFindHooks {
     // Between two pieces of a long search, once it has held the thread for a slice; by
     // default the window's events other than input are handled there.
     std::function<void()> BetweenPieces;
+    // After a search or a Replace All in a big document, from the event loop once the
+    // result is shown: the heap they freed is handed back to the system (by default).
+    std::function<void()> GiveBackHeap;
 };
 
 // The document's text as one string: every line followed by CR LF, the
@@ -137,8 +140,13 @@ public:
     bool SearchingAllOpenWithWrapAndCursor = false;
     // How long a search holds the thread before the window's events are handled.
     static inline int PieceSearchSliceMs = 15;
+    // From how many characters on a document's Replace All hands the freed heap back.
+    static inline qint64 GiveBackHeapChars = qint64(4) << 20;
+    static inline int GiveBackHeapIntervalMs = 1000;
 
 private:
+    // Hands the freed heap back from the event loop (Hooks.GiveBackHeap).
+    void giveBackHeapSoon();
     bool findInPieces(editor::TCustomEasyEdit &Edit, bool FindAll, TIntegerArray &Matches);
     // The replacements of a plain Replace All found a piece at a time (Count: every match,
     // Pieces: those that change the text); false when the search was stopped.

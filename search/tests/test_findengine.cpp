@@ -4,6 +4,7 @@
 #include "editor/EasyLongLine.h"
 #include "editor/EasyStrings.h"
 
+#include <QCoreApplication>
 #include <QScopedValueRollback>
 
 #include <random>
@@ -381,6 +382,47 @@ TEST_F(FindEngineTest, ReplaceAllWithNothingToReplaceLeavesTheDocumentUnmodified
     find->btnFindClick(TFindButton::ReplaceAll);
     EXPECT_FALSE(f->IsModified());
     EXPECT_FALSE(ed(f).CanUndo());
+}
+
+// A search or a Replace All in a big document hands the heap it freed back to the system,
+// once, from the event loop after it (glibc keeps heap freed in big blocks for later: a
+// minified sheet's window held 0.2 times the file more after its Replace All); in a small
+// document, or a Replace All that replaced nothing, the heap is left alone.
+TEST_F(FindEngineTest, SearchesInABigDocumentGiveTheFreedHeapBack)
+{
+    QScopedValueRollback<qint64> big(search::TFindEngine::GiveBackHeapChars, 2000);
+    QScopedValueRollback<int> interval(search::TFindEngine::GiveBackHeapIntervalMs, 0);
+    int givenBack = 0;
+    find->Engine.Hooks.GiveBackHeap = [&] { ++givenBack; };
+    QString line;
+    while (line.size() < 3000)
+        line += QStringLiteral(".a{color:red}");
+    const struct {
+        const char *Name;
+        QString Text;
+        TFindButton Button;
+        const char *Find, *Replace;
+        int GivenBack;
+    } cases[] = {
+        {"Replace All", line, TFindButton::ReplaceAll, "red", "blue", 1},
+        {"line breaks brought in", line, TFindButton::ReplaceAll, "}", "}\n", 1},
+        {"nothing to replace", line, TFindButton::ReplaceAll, "green", "blue", 0},
+        {"Find Next", line, TFindButton::FindNext, "red", "", 1},
+        {"a small document", QStringLiteral(".a{color:red}"), TFindButton::ReplaceAll, "red",
+         "blue", 0},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        doc(QStringLiteral("g%1.css").arg(n++), c.Text);
+        options(QString::fromLatin1(c.Find), false, false);
+        find->edReplace->setText(QString::fromLatin1(c.Replace));
+        givenBack = 0;
+        find->btnFindClick(c.Button);
+        EXPECT_EQ(givenBack, 0) << c.Name << ": not before the window has shown the result";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(givenBack, c.GivenBack) << c.Name;
+    }
+    find->Engine.Hooks.GiveBackHeap = nullptr;
 }
 
 TEST_F(FindEngineTest, AllOpenFilesBackwardReachesTheFirstDocumentBeforeWrappingToTheLast)
