@@ -922,6 +922,12 @@ void TfmGotoAnything::jumpToLine(const QString &File, const QString &Text)
     // explorer) follow a jump at once: they wait for a pause only to let a burst of moves
     // end, and a jump is no burst. Their changes are then in the jump's one paint, not in
     // a second one 30 ms later.
+    // The commands a full look at the caret decides (Copy and Cut with a word at the caret,
+    // the bracket selection, ...) are set now as well: the Return key's release reaches the
+    // editor once this window is gone and asks for that look, which would otherwise switch
+    // their buttons after the jump's paint, in a frame of their own.
+    if (const auto &manage = documents::ShellHooks().ManageActns)
+        manage(true);
     if (const auto &follow = documents::ShellHooks().InvokeCodeFeatures)
         follow(shell::kCaretMoveFeatures);
     // The screen after the jump is painted once: this window is taken off the screen first
@@ -939,6 +945,10 @@ void TfmGotoAnything::jumpToLine(const QString &File, const QString &Text)
         // line, the scroll bars) is taken now, for the same paint.
         QApplication::setActiveWindow(main);
         e->setFocus(Qt::OtherFocusReason);
+        // What the jump made lay out again (the status bar's position pane grown for a longer
+        // line number) is laid out now: left to its posted request, the bar would be drawn
+        // again whole after the jump's paint.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         main->update(uncovered);
         QCoreApplication::sendPostedEvents(main, QEvent::UpdateRequest);
         platform::DropExposuresDrawn(main->windowHandle(), uncovered);

@@ -9,6 +9,7 @@
 #include "editor/EasyEditSource.h"
 #include "shell/caret/caretfeatures.h"
 #include "shell/layout/toolpanels.h"
+#include "shell/mainwindow/mz_status.h"
 #include "shell/mainwindow/openfolder.h"
 #include "testing/TestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QStatusBar>
 #include <QTest>
 
 using search::TfmGotoAnything;
@@ -319,6 +321,10 @@ TEST_F(GotoWindow, AJumpIsFollowedBeforeItsPaintAndShowsTheLineAsLittleScrolledA
     documents::ShellHooks().InvokeCodeFeatures = [&order](unsigned Features) {
         order << QStringLiteral("features %1").arg(Features);
     };
+    documents::ShellHooks().ManageActns = [&order](bool FullCheck) {
+        if (FullCheck)
+            order << QStringLiteral("full check");
+    };
     struct Painted : QObject {
         QStringList *Order = nullptr;
         bool eventFilter(QObject *, QEvent *Event) override
@@ -353,9 +359,74 @@ TEST_F(GotoWindow, AJumpIsFollowedBeforeItsPaintAndShowsTheLineAsLittleScrolledA
         EXPECT_GE(followed, 0) << c.Typed << ": " << order.join(", ").toStdString();
         EXPECT_TRUE(paint < 0 || followed < paint)
             << c.Typed << ": " << order.join(", ").toStdString();
+        // The commands only a full look at the caret decides (Copy and Cut by the word at
+        // the caret): the key's release asks for that look once the window is gone, which
+        // would switch their buttons after the jump's paint.
+        const qsizetype full = order.indexOf(QStringLiteral("full check"));
+        EXPECT_GE(full, 0) << c.Typed << ": " << order.join(", ").toStdString();
+        EXPECT_TRUE(paint < 0 || full < paint)
+            << c.Typed << ": " << order.join(", ").toStdString();
         flushDeletes();
     }
     documents::ShellHooks().InvokeCodeFeatures = {};
+    documents::ShellHooks().ManageActns = {};
+}
+
+// The status bar's position pane grows once for a longer line number; a jump that makes
+// it grow lays the bar out before its paint. Left to the request Qt posts, the bar was laid
+// out and drawn again whole after the jump's paint (in the program 10-15 ms later, on the
+// first jump into a big sheet).
+TEST_F(GotoWindow, AJumpThatWidensTheLineNumberLaysTheStatusBarOutInItsOnePaint)
+{
+    editor::TCustomEasyEdit *e = showNumberedLines();
+    ASSERT_TRUE(e);
+    // Over the first rows and clear of the minimap, whose shade fades on its own timer
+    // once the Goto window has taken the pointer.
+    auto *bar = new QStatusBar(e->window());
+    bar->setSizeGripEnabled(false);
+    auto *pane = new QLabel(bar);
+    bar->addWidget(pane);
+    bar->setGeometry(0, 0, e->viewport()->width() / 2, 24);
+    bar->show();
+    shell::TStatusPanes panes;
+    panes.Position = pane;
+    shell::SetStatusPanes(panes);
+    documents::ShellHooks().SetStatusPosition = [](int Col, int Line) {
+        shell::SetStatusPosition(Col, Line);
+    };
+    e->SetCurrentPosition(QPoint(0, 2));
+    QTest::qWait(50);
+    ASSERT_EQ(pane->text(), "3 : 1");
+    const int narrow = pane->width();
+
+    struct Paints : QObject {
+        int Bar = 0, Lines = 0;
+        QObject *BarWidget = nullptr;
+        bool eventFilter(QObject *Watched, QEvent *Event) override
+        {
+            if (Event->type() == QEvent::Paint)
+                ++(Watched == BarWidget ? Bar : Lines);
+            return false;
+        }
+    } paints;
+    paints.BarWidget = bar;
+    open();
+    typeText(":250"); // down: the line lands on the bottom row, its caret clear of the bar
+    bar->installEventFilter(&paints);
+    e->viewport()->installEventFilter(&paints);
+    key(Qt::Key_Return);
+    EXPECT_EQ(pane->text(), "250 : 1");
+    EXPECT_GT(pane->width(), narrow);
+    EXPECT_EQ(paints.Lines, 1);
+    EXPECT_GE(paints.Bar, 1);
+    paints.Bar = 0;
+    flushDeletes();
+    QTest::qWait(100);
+    EXPECT_EQ(paints.Bar, 0) << "the status bar drawn again after the jump";
+    bar->removeEventFilter(&paints);
+    e->viewport()->removeEventFilter(&paints);
+    shell::SetStatusPanes({});
+    delete bar;
 }
 
 // The document stays as it was while the user types, moves through the rows or
