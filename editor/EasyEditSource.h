@@ -175,6 +175,9 @@ public:
     void ReplaceStretch(QPoint From, QPoint To, const std::vector<TEasyBracketItem> &Items);
     // Delta lines were inserted at Index (Delta > 0) or removed from it (Delta < 0).
     void LinesMoved(int Index, int Delta);
+    // Room for N items in all.
+    void Reserve(size_t N) { Storage().reserve(N); }
+    size_t Capacity() const { return Data().capacity(); }
 
 protected:
     int Compare(const TEasyBracketItem &a, const TEasyBracketItem &b) const override;
@@ -693,6 +696,9 @@ protected:
     // The line's brackets of characters From..To-1 found again (To past the line's end:
     // to its end, where brackets of text since removed go too), a block at a time.
     void RescanBrackets(int Line, int From, int To);
+    // Before a parse lists a long line's brackets a stretch at a time into lists that hold
+    // none of that line's: room for all of them, counted first.
+    void ReserveBrackets(int Line);
     // Whether a parse lists brackets now, line by line (not while updates are held back,
     // nor while they collect aside for one merge).
     bool BracketsNow() const

@@ -701,6 +701,45 @@ void TCustomEasyEditSource::RescanBrackets(int Line, int From, int To)
         l->ReplaceStretch(QPoint(From, Line), end, {});
 }
 
+void TCustomEasyEditSource::ReserveBrackets(int Line)
+{
+    if (!FCurlyBrackets)
+        return;
+    TEasyBracketsList *const lists[] = {FCurlyBrackets.get(), FRoundBrackets.get(),
+                                        FSquareBrackets.get(), FAngleBrackets.get()};
+    // A line listed before (parsed again after an edit) has its brackets swapped stretch
+    // for stretch, the lists hardly growing.
+    for (TEasyBracketsList *l : lists)
+        if (BracketIndex(*l, QPoint(0, Line + 1)) > BracketIndex(*l, QPoint(0, Line)))
+            return;
+    // Listed a stretch at a time, a minified sheet's two million braces grew the list by
+    // doubling, the old storage and the new one twice as large alive at once at each step:
+    // 41 MB at the end for 17 MB of brackets, the most the opening of such a sheet held.
+    static constexpr char16_t pairs[4][2] = {{'{', '}'}, {'(', ')'}, {'[', ']'}, {'<', '>'}};
+    char chars[8];
+    int of[8];
+    int n = 0;
+    for (int k = 0; k < 4; ++k)
+        for (const char16_t c : pairs[k])
+            if (FSupportedBrackets.Contains(QChar(c))) {
+                chars[n] = char(c);
+                of[n++] = k;
+            }
+    if (n == 0)
+        return;
+    qsizetype counts[8] = {};
+    FStrings->CountAscii(Line, QLatin1StringView(chars, n), counts);
+    size_t want[4] = {};
+    for (int i = 0; i < n; ++i)
+        want[of[i]] += size_t(counts[i]);
+    for (int k = 0; k < 4; ++k) {
+        // A little over, for brackets typed while the parse goes on.
+        const size_t need = size_t(lists[k]->Count()) + want[k] + want[k] / 64;
+        if (want[k] > 0 && lists[k]->Capacity() < need)
+            lists[k]->Reserve(need);
+    }
+}
+
 void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit &Edit)
 {
     if (!FCurlyBrackets)
