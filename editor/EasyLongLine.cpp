@@ -92,8 +92,8 @@ TEasyLongLine::TEasyLongLine(std::shared_ptr<foundation::TLargeBuffer> Bytes,
     FSource = reinterpret_cast<const unsigned char *>(FBytes->Data()) + ByteFrom;
     FIdentity = FTable || Units == ByteCount;
     // A long line is read a view and a parse slice at a time, never much of it at once:
-    // half the budget's bytes keep decoded all that they read.
-    FBudget = std::max<qsizetype>(qsizetype(Budget / 4), FBlock * KeepLatest);
+    // a quarter of the budget's bytes keeps decoded all that they read.
+    FBudget = std::max<qsizetype>(qsizetype(Budget / 8), FBlock * KeepLatest);
     FRuns.emplace_back();
     if (Units > 0)
         FRuns[0].Pieces.push_back(Piece{0, Units, false});
