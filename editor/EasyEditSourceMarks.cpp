@@ -714,7 +714,7 @@ void TCustomEasyEditSource::ReserveBrackets(int Line)
             return;
     // Listed a stretch at a time, a minified sheet's two million braces grew the list by
     // doubling, the old storage and the new one twice as large alive at once at each step:
-    // 41 MB at the end for 17 MB of brackets, the most the opening of such a sheet held.
+    // 41 MB at the end for 20 MB of brackets, the most the opening of such a sheet held.
     static constexpr char16_t pairs[4][2] = {{'{', '}'}, {'(', ')'}, {'[', ']'}, {'<', '>'}};
     char chars[8];
     int of[8];
