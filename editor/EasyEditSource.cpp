@@ -812,12 +812,12 @@ bool TCustomEasyEditSource::StepLongLine(int Line, const QElapsedTimer &T, int M
         job = FLongParse.get();
         BeginLineParse(*job, Line, CursorOf(start), start, specials, kind);
         job->Bracketed = 0;
-        if (BracketsNow())
-            ReserveBrackets(Line);
         // Its checkpoints stand in the line from now on, so that edits are told.
         if (job->Marks)
             FStrings->SetParseMarks(Line, job->Marks);
     }
+    if (BracketsNow())
+        ReserveBrackets(Line, job);
     // Slices of a bounded length between looks at the clock.
     constexpr int Slice = 64 * 1024;
     bool done = false;

@@ -602,8 +602,11 @@ bool TEasyLongLine::MayHold(QByteArrayView Ascii, QStringView Text) const
     });
 }
 
-void TEasyLongLine::CountAscii(QLatin1StringView Chars, qsizetype *Counts) const
+void TEasyLongLine::CountAscii(QLatin1StringView Chars, qsizetype *Counts, qsizetype From,
+                               qsizetype Len) const
 {
+    From = std::clamp<qsizetype>(From, 0, FUnits);
+    const qsizetype end = Len < 0 ? FUnits : std::min(FUnits, From + Len);
     // The bytes that stand for each character in the source: itself in UTF-8 (no byte of
     // a longer sequence is ASCII), whichever bytes the code page maps to it otherwise.
     unsigned char needles[16];
@@ -623,18 +626,24 @@ void TEasyLongLine::CountAscii(QLatin1StringView Chars, qsizetype *Counts) const
             }
     }
     qsizetype found[16] = {};
-    EachPiece([&](const Piece &p, qsizetype) {
+    EachPiece([&](const Piece &p, qsizetype Start) {
+        if (Start >= end)
+            return false;
+        const qsizetype lo = std::max(From, Start) - Start;
+        const qsizetype hi = std::min(end, Start + p.Units) - Start;
+        if (hi <= lo)
+            return true;
         if (p.Added) {
-            for (qsizetype i = p.From; i < p.From + p.Units; ++i)
+            for (qsizetype i = p.From + lo; i < p.From + hi; ++i)
                 for (int c = 0; c < int(Chars.size()) && c < 8; ++c)
                     Counts[c] += FAdded[size_t(i)] == char16_t(Chars[c].unicode());
             return true;
         }
         // The line's ends are known without walking to them.
         bool half = false;
-        const qsizetype from = p.From == 0 ? 0 : SourceByte(p.From, half);
-        const qsizetype to =
-            p.From + p.Units >= FSourceUnits ? FSourceBytes : SourceByte(p.From + p.Units, half);
+        const qsizetype u0 = p.From + lo, u1 = p.From + hi;
+        const qsizetype from = u0 == 0 ? 0 : SourceByte(u0, half);
+        const qsizetype to = u1 >= FSourceUnits ? FSourceBytes : SourceByte(u1, half);
         CountBytes(FSource + from, to - from, needles, k, found);
         return true;
     });

@@ -75,10 +75,12 @@ public:
     // Whether the line may hold Ascii (an ASCII text): its source is searched whole, so a
     // yes may come from text deleted since; a no is sure.
     bool MayHold(QByteArrayView Ascii, QStringView Text) const;
-    // Adds to Counts[k] how often Chars[k] stands in the line, for up to eight ASCII
-    // characters: read from the source's bytes where the line is its source's, so nothing
-    // is decoded (a minified sheet's braces, counted before its brackets are listed).
-    void CountAscii(QLatin1StringView Chars, qsizetype *Counts) const;
+    // Adds to Counts[k] how often Chars[k] stands in characters From..From+Len of the line
+    // (Len < 0: to its end), for up to eight ASCII characters: read from the source's bytes
+    // where the line is its source's, so nothing is decoded (a minified sheet's braces,
+    // counted before its brackets are listed).
+    void CountAscii(QLatin1StringView Chars, qsizetype *Counts, qsizetype From = 0,
+                    qsizetype Len = -1) const;
 
     // Bytes held for the line besides its source: decoded text, typed text, the pieces.
     size_t HeldBytes() const;

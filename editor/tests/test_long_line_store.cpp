@@ -175,10 +175,13 @@ TEST_P(LongLineStore, ReadsEditsAndWritesAreThoseOfTheDecodedText)
         ASSERT_EQ(lazy.LineLength(line), eager.LineLength(line)) << step;
         if (step % 50 == 0) {
             ASSERT_EQ(lazy.LineHasTab(line), eager.LineHasTab(line)) << step;
-            // Counted from the bytes of the pieces still the file's and from the typed text.
+            // Counted from the bytes of the pieces still the file's and from the typed text,
+            // in two stretches that meet anywhere.
             const QLatin1StringView chars("{}(\t\"#");
             qsizetype got[6] = {}, want[6] = {};
-            lazy.CountAscii(line, chars, got);
+            const int cut = pick(len + 1);
+            lazy.CountAscii(line, chars, got, 0, cut);
+            lazy.CountAscii(line, chars, got, cut);
             for (const QChar ch : eager.LineView(line))
                 for (int k = 0; k < 6; ++k)
                     want[k] += ch == chars[k];
