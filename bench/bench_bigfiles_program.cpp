@@ -1252,6 +1252,8 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
     const auto idle = [&] { return xlatency::WaitIdle(pid, watch, idleMax); };
     Out["idle_after_open_ms"] = idle();
     Out["open_unanswered_ms"] = watch.LongestUnansweredMs();
+    // The most the process held so far (VmHWM), here and after each step: which step set
+    // the whole run's peak.
     Out["open_peak_per_file"] = xlatency::ProcessMB(pid, "VmHWM:") / std::max(fileMB, 1e-6);
     display.Focus(win);
     bool stuck = Out["idle_after_open_ms"] < 0;
@@ -1280,7 +1282,6 @@ bool xUndoRun(Side S, const QString &File, Figures &Out, QString &Error)
         Out[n + "_idle_after_keys_ms"] = idleAt < 0 ? -1 : xlatency::ElapsedMs(afterKeys);
         Out[n + "_unanswered_ms"] = watch.LongestUnansweredMs();
         Out[n + "_rss_per_file"] = xlatency::ProcessMB(pid, "VmRSS:") / std::max(fileMB, 1e-6);
-        // The process's peak so far: where it rises tells which step made the run's peak.
         Out[n + "_peak_per_file"] = xlatency::ProcessMB(pid, "VmHWM:") / std::max(fileMB, 1e-6);
         stuck = idleAt < 0;
         progress(Name);

@@ -816,6 +816,8 @@ bool TCustomEasyEditSource::StepLongLine(int Line, const QElapsedTimer &T, int M
         if (job->Marks)
             FStrings->SetParseMarks(Line, job->Marks);
     }
+    if (BracketsNow())
+        ReserveBrackets(Line, job);
     // Slices of a bounded length between looks at the clock.
     constexpr int Slice = 64 * 1024;
     bool done = false;
@@ -986,8 +988,11 @@ void TCustomEasyEditSource::ParseWholeLine(int i, TEasyParseCursor &cur, uint32_
     BeginLineParse(job, i, cur, startCtx, specials, kind);
     // A line kept as its bytes lists its brackets slice by slice, as the text is read,
     // rather than reading all of it again at the end.
-    if (FStrings->IsLongLine(i) && (kind == TParseKind::Full || kind == TParseKind::Far))
+    if (FStrings->IsLongLine(i) && (kind == TParseKind::Full || kind == TParseKind::Far)) {
         job.Bracketed = 0;
+        if (BracketsNow())
+            ReserveBrackets(i);
+    }
     FinishLineParse(job);
     cur = std::move(job.Cur);
 }

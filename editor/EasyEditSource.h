@@ -181,6 +181,9 @@ public:
                     const std::vector<std::vector<std::pair<int, bool>>> &Added);
     // Delta lines were inserted at Index (Delta > 0) or removed from it (Delta < 0).
     void LinesMoved(int Index, int Delta);
+    // Room for N items in all.
+    void Reserve(size_t N) { Storage().reserve(N); }
+    size_t Capacity() const { return Data().capacity(); }
 
 protected:
     int Compare(const TEasyBracketItem &a, const TEasyBracketItem &b) const override;
@@ -672,6 +675,11 @@ protected:
         // each slice read, so that no event reads the whole line at its end: they stand
         // found up to here (-1: all at the end).
         int Bracketed = -1;
+        // Its brackets counted, a stretch a step, up to here before the lists are made room
+        // for them (CountUnstarted, CountDone), and how many of each character so far.
+        static constexpr int CountUnstarted = -1, CountDone = -2;
+        int CountAt = CountUnstarted;
+        qsizetype Counted[8] = {};
         std::shared_ptr<TEasyLineParseMarks> Marks;
         quint64 Changes = 0; // the text's change count the parse went on from
     };
@@ -739,6 +747,10 @@ protected:
     // The line's brackets of characters From..To-1 found again (To past the line's end:
     // to its end, where brackets of text since removed go too), a block at a time.
     void RescanBrackets(int Line, int From, int To);
+    // Before a parse lists a long line's brackets a stretch at a time into lists that hold
+    // none of that line's: room for all of them, counted first, all at once (Job null) or
+    // a stretch a call in the steps of a background parse (Job).
+    void ReserveBrackets(int Line, TLineParse *Job = nullptr);
     // Whether a parse lists brackets now, line by line (not while updates are held back,
     // nor while they collect aside for one merge).
     bool BracketsNow() const

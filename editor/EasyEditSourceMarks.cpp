@@ -774,6 +774,69 @@ void TCustomEasyEditSource::RescanBrackets(int Line, int From, int To)
         l->ReplaceStretch(QPoint(From, Line), end, {});
 }
 
+void TCustomEasyEditSource::ReserveBrackets(int Line, TLineParse *Job)
+{
+    if (!FCurlyBrackets || (Job && Job->CountAt == TLineParse::CountDone))
+        return;
+    TEasyBracketsList *const lists[] = {FCurlyBrackets.get(), FRoundBrackets.get(),
+                                        FSquareBrackets.get(), FAngleBrackets.get()};
+    if (!Job || Job->CountAt == TLineParse::CountUnstarted) {
+        // A line listed before (parsed again after an edit) has its brackets swapped
+        // stretch for stretch, the lists hardly growing.
+        for (TEasyBracketsList *l : lists)
+            if (BracketIndex(*l, QPoint(0, Line + 1)) > BracketIndex(*l, QPoint(0, Line))) {
+                if (Job)
+                    Job->CountAt = TLineParse::CountDone;
+                return;
+            }
+        if (Job)
+            Job->CountAt = 0;
+    }
+    // Listed a stretch at a time, a minified sheet's two million braces grew the list by
+    // doubling, the old storage and the new one twice as large alive at once at each step:
+    // 41 MB at the end for 20 MB of brackets, the most the opening of such a sheet held.
+    static constexpr char16_t pairs[4][2] = {{'{', '}'}, {'(', ')'}, {'[', ']'}, {'<', '>'}};
+    char chars[8];
+    int of[8];
+    int n = 0;
+    for (int k = 0; k < 4; ++k)
+        for (const char16_t c : pairs[k])
+            if (FSupportedBrackets.Contains(QChar(c))) {
+                chars[n] = char(c);
+                of[n++] = k;
+            }
+    if (n == 0) {
+        if (Job)
+            Job->CountAt = TLineParse::CountDone;
+        return;
+    }
+    // Counting a 51 MB line's bytes takes some 20 ms: a background parse's steps (8 ms
+    // each) count it a stretch at a time, the lists growing meanwhile as ever.
+    constexpr int Stretch = 4 << 20;
+    const int len = FStrings->LineLength(Line);
+    qsizetype whole[8] = {};
+    qsizetype *const counts = Job ? Job->Counted : whole;
+    const int from = Job ? Job->CountAt : 0;
+    FStrings->CountAscii(Line, QLatin1StringView(chars, n), counts, from, Job ? Stretch : -1);
+    if (Job) {
+        Job->CountAt = len - from > Stretch ? from + Stretch : TLineParse::CountDone;
+        if (Job->CountAt != TLineParse::CountDone)
+            return;
+    }
+    size_t want[4] = {};
+    for (int i = 0; i < n; ++i)
+        want[of[i]] += size_t(counts[i]);
+    for (int k = 0; k < 4; ++k) {
+        // Those of the line listed while it was counted are among those counted; a little
+        // over, for brackets typed while the parse goes on.
+        const size_t listed = size_t(BracketIndex(*lists[k], QPoint(0, Line + 1)) -
+                                     BracketIndex(*lists[k], QPoint(0, Line)));
+        const size_t need = size_t(lists[k]->Count()) - listed + want[k] + want[k] / 64;
+        if (want[k] > 0 && lists[k]->Capacity() < need)
+            lists[k]->Reserve(need);
+    }
+}
+
 void TCustomEasyEditSource::ScanBracketsAfterEdit(int Line, const TEasyLineEdit &Edit)
 {
     if (!FCurlyBrackets)

@@ -2,6 +2,7 @@
 #include "editor/EasyLazyText.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,6 +47,38 @@ constexpr qsizetype kWriteSlice = qsizetype(1) << 20;
 // Characters decoded at a time at most past what is read, within a block.
 constexpr qsizetype kRealizeStep = 4096;
 
+// Adds to Counts[k] how often Needles[k] (K of them, at most 16) stands in the N bytes at P.
+void CountBytes(const unsigned char *P, qsizetype N, const unsigned char *Needles, int K,
+                qsizetype *Counts)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    __m128i needle[16];
+    for (int k = 0; k < K; ++k)
+        needle[k] = _mm_set1_epi8(char(Needles[k]));
+    const __m128i zero = _mm_setzero_si128();
+    while (N - i >= 16) {
+        // Byte counters, summed before any of them can pass 255.
+        __m128i acc[16];
+        for (int k = 0; k < K; ++k)
+            acc[k] = zero;
+        const qsizetype end = i + std::min<qsizetype>((N - i) / 16, 255) * 16;
+        for (; i < end; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(P + i));
+            for (int k = 0; k < K; ++k)
+                acc[k] = _mm_sub_epi8(acc[k], _mm_cmpeq_epi8(v, needle[k]));
+        }
+        for (int k = 0; k < K; ++k) {
+            const __m128i s = _mm_sad_epu8(acc[k], zero);
+            Counts[k] += _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
+        }
+    }
+#endif
+    for (; i < N; ++i)
+        for (int k = 0; k < K; ++k)
+            Counts[k] += P[i] == Needles[k];
+}
+
 } // namespace
 
 TEasyLongLine::TEasyLongLine(std::shared_ptr<foundation::TLargeBuffer> Bytes,
@@ -59,8 +92,8 @@ TEasyLongLine::TEasyLongLine(std::shared_ptr<foundation::TLargeBuffer> Bytes,
     FSource = reinterpret_cast<const unsigned char *>(FBytes->Data()) + ByteFrom;
     FIdentity = FTable || Units == ByteCount;
     // A long line is read a view and a parse slice at a time, never much of it at once:
-    // half the budget's bytes keep decoded all that they read.
-    FBudget = std::max<qsizetype>(qsizetype(Budget / 4), FBlock * KeepLatest);
+    // a quarter of the budget's bytes keeps decoded all that they read.
+    FBudget = std::max<qsizetype>(qsizetype(Budget / 8), FBlock * KeepLatest);
     FRuns.emplace_back();
     if (Units > 0)
         FRuns[0].Pieces.push_back(Piece{0, Units, false});
@@ -277,17 +310,33 @@ void TEasyLongLine::Realize(qsizetype From, qsizetype Len)
         ScheduleTrim();
 }
 
+bool TEasyLongLine::OnOwningThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
 const char16_t *TEasyLongLine::Peek(qsizetype From, qsizetype Len, std::vector<char16_t> &Scratch)
 {
     From = std::clamp<qsizetype>(From, 0, FUnits);
     Len = std::clamp<qsizetype>(Len, 0, FUnits - From);
+    const bool owner = OnOwningThread();
+    Scratch.resize(std::max(Scratch.size(), size_t(owner ? 0 : std::max<qsizetype>(Len, 1))));
     {
         std::lock_guard<std::mutex> guard(FLock);
         bool decoded = true;
         for (qsizetype b = From / FBlock, end = From + Len; decoded && b * FBlock < end; ++b)
             decoded = b * FBlock + qsizetype(FDone[size_t(b)]) >= std::min(end, (b + 1) * FBlock);
-        if (decoded)
-            return FBase + From;
+        if (decoded) {
+            // Blocks are given back on the event loop's thread (by the trim, and by a
+            // parse going through the line), under the lock: a reader on another thread
+            // reading in place once the lock is let go could find a block given back under
+            // it, its text turned to zeros. Such a reader gets a copy taken under the lock.
+            if (owner)
+                return FBase + From;
+            std::memcpy(Scratch.data(), FBase + From, size_t(Len) * sizeof(char16_t));
+            return Scratch.data();
+        }
     }
     Scratch.resize(size_t(std::max<qsizetype>(Len, 1)));
     Extract(From, Len, Scratch.data());
@@ -551,6 +600,55 @@ bool TEasyLongLine::MayHold(QByteArrayView Ascii, QStringView Text) const
         Extract(from, n, around.data());
         return !QStringView(around.data(), n).contains(Text);
     });
+}
+
+void TEasyLongLine::CountAscii(QLatin1StringView Chars, qsizetype *Counts, qsizetype From,
+                               qsizetype Len) const
+{
+    From = std::clamp<qsizetype>(From, 0, FUnits);
+    const qsizetype end = Len < 0 ? FUnits : std::min(FUnits, From + Len);
+    // The bytes that stand for each character in the source: itself in UTF-8 (no byte of
+    // a longer sequence is ASCII), whichever bytes the code page maps to it otherwise.
+    unsigned char needles[16];
+    int of[16];
+    int k = 0;
+    for (int c = 0; c < int(Chars.size()) && c < 8; ++c) {
+        const unsigned char ch = static_cast<unsigned char>(Chars[c].toLatin1());
+        if (!FTable) {
+            needles[k] = ch;
+            of[k++] = c;
+            continue;
+        }
+        for (int b = 0; b < 256 && k < 16; ++b)
+            if ((*FTable)[size_t(b)] == char16_t(ch)) {
+                needles[k] = static_cast<unsigned char>(b);
+                of[k++] = c;
+            }
+    }
+    qsizetype found[16] = {};
+    EachPiece([&](const Piece &p, qsizetype Start) {
+        if (Start >= end)
+            return false;
+        const qsizetype lo = std::max(From, Start) - Start;
+        const qsizetype hi = std::min(end, Start + p.Units) - Start;
+        if (hi <= lo)
+            return true;
+        if (p.Added) {
+            for (qsizetype i = p.From + lo; i < p.From + hi; ++i)
+                for (int c = 0; c < int(Chars.size()) && c < 8; ++c)
+                    Counts[c] += FAdded[size_t(i)] == char16_t(Chars[c].unicode());
+            return true;
+        }
+        // The line's ends are known without walking to them.
+        bool half = false;
+        const qsizetype u0 = p.From + lo, u1 = p.From + hi;
+        const qsizetype from = u0 == 0 ? 0 : SourceByte(u0, half);
+        const qsizetype to = u1 >= FSourceUnits ? FSourceBytes : SourceByte(u1, half);
+        CountBytes(FSource + from, to - from, needles, k, found);
+        return true;
+    });
+    for (int n = 0; n < k; ++n)
+        Counts[of[n]] += found[n];
 }
 
 size_t TEasyLongLine::HeldBytes() const

@@ -18,6 +18,7 @@
 #include "foundation/stringprocs.h"
 
 #include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QStringView>
 
 #include <atomic>
@@ -49,7 +50,8 @@ public:
     // Makes the characters From..From+Len readable at Base() + From (clipped to the line).
     void Realize(qsizetype From, qsizetype Len);
     // The characters From..From+Len (clipped to the line) where they stand when decoded,
-    // else decoded aside into Scratch: nothing is made resident.
+    // else decoded aside into Scratch: nothing is made resident. Off the event loop's
+    // thread (where decoded blocks are given back) always in Scratch, as a copy.
     const char16_t *Peek(qsizetype From, qsizetype Len, std::vector<char16_t> &Scratch);
     // Copies the characters From..From+Len into Out, decoding what is not decoded aside:
     // nothing is made resident.
@@ -73,6 +75,12 @@ public:
     // Whether the line may hold Ascii (an ASCII text): its source is searched whole, so a
     // yes may come from text deleted since; a no is sure.
     bool MayHold(QByteArrayView Ascii, QStringView Text) const;
+    // Adds to Counts[k] how often Chars[k] stands in characters From..From+Len of the line
+    // (Len < 0: to its end), for up to eight ASCII characters: read from the source's bytes
+    // where the line is its source's, so nothing is decoded (a minified sheet's braces,
+    // counted before its brackets are listed).
+    void CountAscii(QLatin1StringView Chars, qsizetype *Counts, qsizetype From = 0,
+                    qsizetype Len = -1) const;
 
     // Bytes held for the line besides its source: decoded text, typed text, the pieces.
     size_t HeldBytes() const;
@@ -132,6 +140,8 @@ private:
     void Patch(qsizetype Pos, qsizetype Del, QStringView Ins);
     bool Trim();
     void ScheduleTrim();
+    // Whether the caller runs on the thread that gives decoded blocks back.
+    static bool OnOwningThread();
     static void PostTrim(std::weak_ptr<TEasyLongLine> Weak, int DelayMs);
 
     std::shared_ptr<foundation::TLargeBuffer> FBytes;

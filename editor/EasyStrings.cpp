@@ -137,6 +137,20 @@ qint64 TEasyStrings::LongLineResidentPeak(int Index) const
     return l ? l->ResidentPeakUnits() : 0;
 }
 
+void TEasyStrings::CountAscii(int Index, QLatin1StringView Chars, qsizetype *Counts, int From,
+                              int Len) const
+{
+    if (const TEasyLongLine *l = LongOf(Index)) {
+        l->CountAscii(Chars, Counts, From, Len);
+        return;
+    }
+    const QStringView s = LineSpan(Index, From, Len < 0 ? LineLength(Index) : Len);
+    for (const QChar c : s)
+        if (c.unicode() < 0x80)
+            for (qsizetype k = 0; k < Chars.size() && k < 8; ++k)
+                Counts[k] += c == Chars[k];
+}
+
 size_t TEasyStrings::LineHeldBytes(int Index) const
 {
     if (!Valid(Index))

@@ -289,6 +289,11 @@ public:
     qint64 LongLineDecodedUnits(int Index) const;
     // Of a very long line, the most characters it held decoded at once so far.
     qint64 LongLineResidentPeak(int Index) const;
+    // Adds to Counts[k] how often Chars[k] (ASCII, at most eight) stands in characters
+    // From..From+Len of a line (Len < 0: to its end): a very long line is counted from its
+    // bytes, not decoded.
+    void CountAscii(int Index, QLatin1StringView Chars, qsizetype *Counts, int From = 0,
+                    int Len = -1) const;
     // Bytes the store holds for one line: its text (for a very long line the characters it
     // keeps decoded and the text typed into it, not the file's bytes it is read from) and
     // its cached token codes.

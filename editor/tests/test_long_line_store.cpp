@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
 #include <random>
 #include <thread>
 
@@ -173,6 +175,18 @@ TEST_P(LongLineStore, ReadsEditsAndWritesAreThoseOfTheDecodedText)
         ASSERT_EQ(lazy.LineLength(line), eager.LineLength(line)) << step;
         if (step % 50 == 0) {
             ASSERT_EQ(lazy.LineHasTab(line), eager.LineHasTab(line)) << step;
+            // Counted from the bytes of the pieces still the file's and from the typed text,
+            // in two stretches that meet anywhere.
+            const QLatin1StringView chars("{}(\t\"#");
+            qsizetype got[6] = {}, want[6] = {};
+            const int cut = pick(len + 1);
+            lazy.CountAscii(line, chars, got, 0, cut);
+            lazy.CountAscii(line, chars, got, cut);
+            for (const QChar ch : eager.LineView(line))
+                for (int k = 0; k < 6; ++k)
+                    want[k] += ch == chars[k];
+            for (int k = 0; k < 6; ++k)
+                ASSERT_EQ(got[k], want[k]) << step << " " << chars[k].toLatin1();
         }
     }
     EXPECT_EQ(lazy.ToStringList(), eager.ToStringList());
@@ -335,6 +349,53 @@ TEST(LongLineStoreEdits, ConcurrentReadersReadTheText)
         EXPECT_TRUE(tab);
         EXPECT_EQ(read.toUtf8(), bytes);
         EXPECT_EQ(written, bytes);
+    }
+}
+
+// A reader on another thread holds what it read of a long line's decoded text while the
+// window's thread gives the blocks back behind a pass (as a parse does): it still holds the
+// text, not the zeros of a block given back under it.
+TEST(LongLineStoreEdits, AReaderOffTheWindowsThreadKeepsTheTextWhileBlocksAreGivenBack)
+{
+    // Blocks of whole pages: what is given back reads as zeros at once.
+    TLongLimits limits(5000, 4096, 512, 8 << 20);
+    QTemporaryDir dir;
+    const QByteArray bytes = MinifiedRules(3000, "\xC3\xA9");
+    const QString file = testing_support::writeFile(dir.filePath("one.css"), bytes);
+    TEasyStrings lazy;
+    const foundation::TEncoding *enc = nullptr;
+    bool detected = false;
+    ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+    ASSERT_TRUE(lazy.IsLongLine(0));
+    const QString want = QString::fromUtf8(bytes);
+    const int len = lazy.LineLength(0);
+    ASSERT_EQ(len, want.size());
+    // The line's start, a span across a block's edge, one inside a block, its end.
+    for (const int from : {0, 4096 - 300, 3 * 4096 + 100, len - 600}) {
+        SCOPED_TRACE(from);
+        TEasyLongLinePass pass = lazy.BeginLongPass(0);
+        for (int at = 0; at < len; at += 4096)
+            ASSERT_EQ(lazy.LineSpan(0, at, 4096), QStringView(want).mid(at, 4096));
+        std::atomic<int> stage = 0;
+        QString held;
+        std::thread reader([&] {
+            TEasyPassReader r;
+            const QStringView seen = lazy.PassSpan(0, from, 600, r);
+            stage = 1;
+            while (stage != 2)
+                std::this_thread::yield();
+            held = seen.toString();
+        });
+        while (stage != 1)
+            std::this_thread::yield();
+        lazy.GiveBackBehind(0, pass, INT_MAX);
+        stage = 2;
+        reader.join();
+        EXPECT_TRUE(held == QStringView(want).mid(from, 600))
+            << held.count(QChar(0)) << " of 600 characters read as zeros";
+        // Read on the window's thread the line reads as ever.
+        TEasyPassReader r;
+        EXPECT_EQ(lazy.PassSpan(0, from, 600, r), QStringView(want).mid(from, 600));
     }
 }
 
@@ -687,6 +748,12 @@ TEST_P(LongLineWholeParse, IsThatOfAParseInOnePieceAndLeavesTheLineAsDecodedAsBe
     EXPECT_EQ(l.GetSaveState(line), w.GetSaveState(line));
     EXPECT_EQ(l.GetSaveStateStack(line), w.GetSaveStateStack(line));
     EXPECT_EQ(BracketsOf(s), BracketsOf(whole));
+    // Listed a slice at a time into room made for all of them at the start: grown by
+    // doubling, a list held up to twice the room, and the old and the new storage at once.
+    for (const TEasyBracketsList *b :
+         {s.CurlyBrackets(), s.RoundBrackets(), s.SquareBrackets(), s.AngleBrackets()})
+        EXPECT_LE(b->Capacity(), size_t(b->Count()) + size_t(b->Count()) / 32 + 16)
+            << b->Count() << " brackets";
     EXPECT_EQ(SpecialWordsOf(s), SpecialWordsOf(whole));
     // The codes, made from the checkpoints the sliced parse left.
     const QString got = l.GetStrData(line), want = w.GetStrData(line);
