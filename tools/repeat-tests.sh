@@ -100,6 +100,8 @@ for prog in "$@"; do
   exe=$prog
   [ -f "$exe" ] && [ -x "$exe" ] || exe="$bin/corvane_${prog}_tests"
   [ -x "$exe" ] || { echo "repeat: no test program $prog" >&2; status=2; continue; }
+  # Each run starts from the program's own folder: a relative path would not reach it.
+  exe=$(realpath "$exe")
   name=$(basename "$exe")
   t0=$SECONDS
   pids=()
