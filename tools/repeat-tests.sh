@@ -91,6 +91,9 @@ run_copy() {
   rm -rf "$home"
 }
 
+# The rest is one block, read whole before it runs: the script may change on disk (a branch
+# checked out, an edit) during a run of hours.
+{
 echo "repeat: $repeats x $copies copies, results in $out"
 echo "load at start: $(uptime)"
 summary="$out/summary"
@@ -119,3 +122,4 @@ for prog in "$@"; do
 done
 echo "load at end: $(uptime)"
 exit "$status"
+}
