@@ -427,6 +427,51 @@ void TDamageWatch::sendPing(void *Dpy, long Tag)
     XFlush(dpy);
 }
 
+bool TDamageWatch::take(const void *Event, bool IgnoreRepeats)
+{
+    const XEvent &e = *static_cast<const XEvent *>(Event);
+    ::Display *dpy = dpyOf(FD.Dpy());
+    if (e.type == ClientMessage && FPingAtom && e.xclient.message_type == FProtocolsAtom &&
+        (unsigned long)e.xclient.data.l[0] == FPingAtom && e.xclient.data.l[3] != kOwnPing &&
+        FPingSent >= 0) {
+        FLongestPing = std::max(FLongestPing, ElapsedMs(FClock) - FPingSent);
+        FPingSent = -1;
+        return false;
+    }
+    if (e.type != FD.DamageEvent() + XDamageNotify)
+        return false;
+    const auto &d = reinterpret_cast<const XDamageNotifyEvent &>(e);
+    XDamageSubtract(dpy, FDamage, None, None);
+    // A blinking caret changes a sliver of the window twice a second, each time
+    // where it changed a moment ago: no answer to a key. A caret drawn at a place
+    // new to it is one (a move may repaint no more than the caret's cells), but
+    // not a change that settling waits for. Settling, a change of a place changed
+    // a moment ago the same way is the blink too, however wide the editor redraws it.
+    const bool narrow = d.area.width <= kCaretWidth;
+    if (narrow && IgnoreRepeats)
+        return false;
+    ++FChanges;
+    if (d.area.x <= 0 && d.area.y <= 0 && d.area.width >= FWindowSize.width() &&
+        d.area.height >= FWindowSize.height())
+        ++FWholeChanges;
+    const double now = ElapsedMs(FClock);
+    const QRect r(d.area.x, d.area.y, d.area.width, d.area.height);
+    bool repeat = false;
+    for (auto it = FRecent.begin(); it != FRecent.end();) {
+        if (now - it->second > kRepeatMs) {
+            it = FRecent.erase(it);
+            continue;
+        }
+        repeat = repeat || it->first == r;
+        ++it;
+    }
+    FRecent.emplace_back(r, now);
+    if ((IgnoreRepeats || narrow) && repeat)
+        return false;
+    FLastChange = r;
+    return true;
+}
+
 bool TDamageWatch::Wait(double TimeoutMs, bool IgnoreRepeats)
 {
     QElapsedTimer t;
@@ -438,44 +483,8 @@ bool TDamageWatch::Wait(double TimeoutMs, bool IgnoreRepeats)
         while (XPending(dpy)) {
             XEvent e;
             XNextEvent(dpy, &e);
-            if (e.type == ClientMessage && FPingAtom && e.xclient.message_type == FProtocolsAtom &&
-                (unsigned long)e.xclient.data.l[0] == FPingAtom && FPingSent >= 0) {
-                FLongestPing = std::max(FLongestPing, ElapsedMs(FClock) - FPingSent);
-                FPingSent = -1;
-                continue;
-            }
-            if (e.type != FD.DamageEvent() + XDamageNotify)
-                continue;
-            const auto &d = reinterpret_cast<const XDamageNotifyEvent &>(e);
-            XDamageSubtract(dpy, FDamage, None, None);
-            // A blinking caret changes a sliver of the window twice a second, each time
-            // where it changed a moment ago: no answer to a key. A caret drawn at a place
-            // new to it is one (a move may repaint no more than the caret's cells), but
-            // not a change that settling waits for. Settling, a change of a place changed
-            // a moment ago the same way is the blink too, however wide the editor redraws it.
-            const bool narrow = d.area.width <= kCaretWidth;
-            if (narrow && IgnoreRepeats)
-                continue;
-            ++FChanges;
-            if (d.area.x <= 0 && d.area.y <= 0 && d.area.width >= FWindowSize.width() &&
-                d.area.height >= FWindowSize.height())
-                ++FWholeChanges;
-            const double now = ElapsedMs(FClock);
-            const QRect r(d.area.x, d.area.y, d.area.width, d.area.height);
-            bool repeat = false;
-            for (auto it = FRecent.begin(); it != FRecent.end();) {
-                if (now - it->second > kRepeatMs) {
-                    it = FRecent.erase(it);
-                    continue;
-                }
-                repeat = repeat || it->first == r;
-                ++it;
-            }
-            FRecent.emplace_back(r, now);
-            if (!((IgnoreRepeats || narrow) && repeat)) {
-                FLastChange = r;
+            if (take(&e, IgnoreRepeats))
                 return true;
-            }
         }
         ping(ElapsedMs(FClock));
         double left = TimeoutMs - ElapsedMs(t);
@@ -513,6 +522,10 @@ double TDamageWatch::WaitAnswered(double MaxMs)
                 (unsigned long)got.xclient.data.l[0] == FPingAtom &&
                 got.xclient.data.l[3] == kOwnPing)
                 return ElapsedMs(t);
+            // What the program paints before its answer comes still counts: on a busy
+            // machine it may paint what a key changed before it answers a ping sent
+            // after the key.
+            take(&got, false);
         }
         const double left = MaxMs - ElapsedMs(t);
         if (left <= 0)

@@ -108,6 +108,9 @@ public:
     double WaitAnswered(double MaxMs);
 
 private:
+    // Takes one event from the display: a ping answer of PingEvery is timed, a change
+    // counted. True for a change Wait answers for. Event is an XEvent.
+    bool take(const void *Event, bool IgnoreRepeats);
     void ping(double Now);
     void sendPing(void *Dpy, long Tag);
 

@@ -91,6 +91,9 @@ run_copy() {
   rm -rf "$home"
 }
 
+# The rest is one block, read whole before it runs: the script may change on disk (a branch
+# checked out, an edit) during a run of hours.
+{
 echo "repeat: $repeats x $copies copies, results in $out"
 echo "load at start: $(uptime)"
 summary="$out/summary"
@@ -100,6 +103,8 @@ for prog in "$@"; do
   exe=$prog
   [ -f "$exe" ] && [ -x "$exe" ] || exe="$bin/corvane_${prog}_tests"
   [ -x "$exe" ] || { echo "repeat: no test program $prog" >&2; status=2; continue; }
+  # Each run starts from the program's own folder: a relative path would not reach it.
+  exe=$(realpath "$exe")
   name=$(basename "$exe")
   t0=$SECONDS
   pids=()
@@ -117,3 +122,4 @@ for prog in "$@"; do
 done
 echo "load at end: $(uptime)"
 exit "$status"
+}

@@ -32,8 +32,9 @@ browser='^((SeparatePreview|PageBridge|ChromiumDataPipe|PreviewInBrowser|Preview
 browser+='|MenuWalk|SearchMenuWalk|ProgramMenuWalk|CodeToolPage|CodeToolFaults|CodeToolRuns|CodeToolPackages'
 browser+='|CodeToolDocumentRuns|ProgramCodeTools|PluginCatalog|BrowserObjects|ChatPanel|ChatFlows'
 browser+='|AgentLaunch|TerminalLinks|TerminalPanel|AIChatCommand|SitePreview|PreviewWindowOnX11'
-browser+='|PreviewPaneOnX11|PreviewSandbox|PreviewEngineLifetime)\.'
-browser+='|WithDocuments\.ASecondTerminalDocksAsATabOfTheFirst$)'
+browser+='|PreviewPaneOnX11|PreviewSandbox|PreviewEngineLifetime|PreviewScripts|PreviewReturn)\.'
+browser+='|WithDocuments\.ASecondTerminalDocksAsATabOfTheFirst$'
+browser+='|AIProgram\.FilesAddedInTheChatGoInOneRequestNamedOnce$)'
 # Every case that shows the program on X11 runs it as a child on a display of its own
 # (testing_support::runChildTestOnX11), and that child preloads this library, which keeps
 # every library loaded to the end (tools/sanitize/keep-loaded.c says why).
@@ -41,16 +42,17 @@ cc -shared -fPIC -o "$SAN/keep-loaded.so" "$supp/keep-loaded.c"
 export CORVANE_X11_PRELOAD="$SAN/keep-loaded.so"
 status=0
 ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -E "$browser" "$@" || status=$?
-# A test that starts Chromium but is missing above stops at that mismatch: when nothing
-# else failed, those tests run again with the check off, and are named so that they join
-# the list. A mismatch in our own code still fails.
+# A test that starts Chromium but is missing above stops at that mismatch: those tests run
+# again with the check off, and are named so that they join the list. Any other failure
+# (a mismatch in our own code among them) still fails the run.
 if [ "$status" -ne 0 ]; then
-  missed=$(python3 "$supp/chromium-mismatches.py" "$SAN/Testing/Temporary/LastTest.log" \
-    "$SAN/Testing/Temporary/LastTestsFailed.log")
+  mapfile -t found < <(python3 "$supp/chromium-mismatches.py" \
+    "$SAN/Testing/Temporary/LastTest.log" "$SAN/Testing/Temporary/LastTestsFailed.log")
+  missed=${found[0]:-} others=${found[1]:-1}
   if [ -n "$missed" ]; then
     echo "sanitize: add these tests, which start Chromium, to the list in tools/sanitize.sh:" \
       "$missed" >&2
-    status=0
+    [ "$others" -eq 0 ] && status=0
     ASAN_OPTIONS="new_delete_type_mismatch=0:$ASAN_OPTIONS" \
       ctest --test-dir "$SAN" --output-on-failure --parallel "$JOBS" -R "^($missed)\$" || status=$?
   fi

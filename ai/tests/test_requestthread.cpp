@@ -258,20 +258,16 @@ TEST_F(AIRequestTest, TheServiceDroppingTheRequestEndsItLikeACancel)
 
 TEST_F(AIRequestTest, TimeOuts)
 {
-    Timings().PromptReadTimeoutMs = 300;
-    Timings().PollReadTimeoutMs = 200;
-
-    service.Script("ai-prompt", {TStep::Of(K::Hold)});
-    auto result = run(kOpPrompt, prompt());
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->Code, 0);
-    EXPECT_TRUE(result->Content.startsWith("Read timed out")) << result->Content.toStdString();
-    EXPECT_EQ(ReadFinalAnswer(*result).UserText(), "Request error. " + result->Content);
+    // A request the client gave up on may reach the service after its time-out, or never
+    // (on a busy machine the time can end before the connection is made): its held step
+    // may still be waiting. Each part below scripts an operation no later part uses, or
+    // runs last, so a held step left over cannot answer the next part's request.
 
     // A slow answer within the time is an answer.
     Timings().PromptReadTimeoutMs = 5000;
+    Timings().PollReadTimeoutMs = 200;
     service.Script("ai-prompt", {TStep::Answer(200, completed, 150)});
-    result = run(kOpPrompt, prompt());
+    auto result = run(kOpPrompt, prompt());
     ASSERT_TRUE(result);
     EXPECT_EQ(result->Code, 200);
 
@@ -283,6 +279,15 @@ TEST_F(AIRequestTest, TimeOuts)
     EXPECT_EQ(result->Code, 0);
     EXPECT_TRUE(result->Content.startsWith("Polling Error: Read timed out"))
         << result->Content.toStdString();
+
+    // A request the service never answers.
+    Timings().PromptReadTimeoutMs = 300;
+    service.Script("ai-prompt", {TStep::Of(K::Hold)});
+    result = run(kOpPrompt, prompt());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Code, 0);
+    EXPECT_TRUE(result->Content.startsWith("Read timed out")) << result->Content.toStdString();
+    EXPECT_EQ(ReadFinalAnswer(*result).UserText(), "Request error. " + result->Content);
 }
 
 TEST_F(AIRequestTest, BrokenAnswersAreFailuresWithAClearText)

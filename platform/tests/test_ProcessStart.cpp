@@ -88,7 +88,7 @@ TEST(ProcessStart, AFailedStartAnswersTheSystemsReason)
         {"a file that may not run", writeExecutable(d, "plain", "#!/bin/sh\n", kNotRunnable),
          EACCES},
         {"a runnable file that is no program",
-         writeExecutable(d, "garbage", QByteArray("\x01\x02\x03 not a program", 20), kRunnable),
+         writeExecutable(d, "garbage", QByteArray("\x01\x02\x03 not a program"), kRunnable),
          ENOEXEC},
     };
     for (const auto &c : cases)

@@ -68,8 +68,14 @@ protected:
         QDir().mkpath(server.Root() + "/sub");
         ::chown(QFile::encodeName(server.Root() + "/sub").constData(), server.Uid(), server.Uid());
         ASSERT_TRUE(publishing_tests::ConnectPage(Page, 0, "old.css")) << Page->LastError.toStdString();
+        // The last command posted is done and its events handled: a command that asks for
+        // a listing when it ends posts it from those events, and until the page hears that
+        // the listing started it looks idle (and a key typed then is refused as busy).
         const auto idle = [&] {
-            return publishing_tests::WaitUntil([&] { return !Page->Busy() && !Page->MyFtp->VeryBusy(); });
+            return publishing_tests::WaitUntil([&] {
+                return Page->MyFtp->Finished(Page->MyFtp->LastPosted()) && !Page->Busy() &&
+                       !Page->MyFtp->VeryBusy();
+            });
         };
         const auto focusOn = [&](const QString &Name) {
             Page->RefreshFtpSiteList();

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -22,6 +23,21 @@
 using namespace publishing;
 
 namespace {
+
+// Counts the mouse moves a widget gets with the first button held.
+class MouseMovesSeen : public QObject {
+public:
+    int Held = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *Event) override
+    {
+        if (Event->type() == QEvent::MouseMove &&
+            (static_cast<QMouseEvent *>(Event)->buttons() & Qt::LeftButton))
+            ++Held;
+        return false;
+    }
+};
 
 class SiteBrowsing : public SiteProgram {
 protected:
@@ -210,22 +226,33 @@ TEST_F(SiteBrowsing, APictureDraggedFromTheFileExplorerIntoThePageIsLinkedRelati
     // The start of the line before "</body>".
     const QPoint to = p->Editor->viewport()->mapToGlobal(p->Editor->TextToPixelPoint(QPoint(0, 9)) +
                                                          QPoint(2, 4));
-    QStringList moves{"mousemove", QString::number(from.x()), QString::number(from.y()),
-                      "mousedown", "1"};
-    for (int step = 1; step <= 12; ++step) {
-        const QPoint at = from + (to - from) * step / 12;
+    const auto at = [&](int Step) { return from + (to - from) * Step / 12; };
+    const auto drag = [](const QStringList &Moves) {
+        QProcess xdotool;
+        xdotool.start("xdotool", Moves);
+        return xdotool.waitForStarted(5000) &&
+               waitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 20000);
+    };
+    // The list starts a drag at the second move it gets with the button held, and a busy
+    // program gets all of a quick drag's moves at once, as one, then the release: the drag
+    // never starts, as when a user's hand is quicker than the program. So the press and a
+    // first step go first, and the rest once the list has had that step.
+    MouseMovesSeen seen;
+    explorer->FileList->viewport()->installEventFilter(&seen);
+    ASSERT_TRUE(drag({"mousemove", QString::number(from.x()), QString::number(from.y()),
+                      "mousedown", "1", "sleep", "0.05", "mousemove", QString::number(at(1).x()),
+                      QString::number(at(1).y())}));
+    ASSERT_TRUE(waitFor([&] { return seen.Held > 0; }, 20000)) << "the list had no move";
+    QStringList moves;
+    for (int step = 2; step <= 12; ++step)
         moves << "sleep"
               << "0.05"
-              << "mousemove" << QString::number(at.x()) << QString::number(at.y());
-    }
+              << "mousemove" << QString::number(at(step).x()) << QString::number(at(step).y());
     moves << "sleep"
           << "0.3"
           << "mouseup"
           << "1";
-    QProcess xdotool;
-    xdotool.start("xdotool", moves);
-    ASSERT_TRUE(xdotool.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(drag(moves));
     waitFor([&] { return lineOf(p, 9).startsWith("<img"); }, 3000);
     EXPECT_TRUE(lineOf(p, 9).startsWith("<img src=\"assets/img/logo.svg\""))
         << lineOf(p, 9).toStdString();

@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
-"""Names the failed tests of a sanitizer run that failed only at Chromium's own new/delete
-type mismatch (inside libQt6WebEngineCore), as one regular expression for ctest -R.
+"""Names the failed tests of a sanitizer run that failed at Chromium's own new/delete type
+mismatch (inside libQt6WebEngineCore), as one regular expression for ctest -R, on the first
+line; the second line counts the other failed tests (a mismatch in our own code among them),
+which must keep the run failing whatever the rerun of the first gives.
 
-    chromium-mismatches.py LastTest.log LastTestsFailed.log
-
-Prints nothing unless every failed test is such a one: a mismatch in our own code, or any
-other failure, must keep the run failing."""
+    chromium-mismatches.py LastTest.log LastTestsFailed.log"""
 import re
 import sys
 
@@ -37,8 +36,8 @@ def main():
     failed = failed_tests(sys.argv[2])
     blocks = outputs(sys.argv[1])
     names = [n for n in failed if chromium_mismatch(blocks.get(n, ''))]
-    if names and len(names) == len(failed):
-        print('|'.join(re.escape(n) for n in names))
+    print('|'.join(re.escape(n) for n in names))
+    print(len(failed) - len(names))
 
 
 if __name__ == '__main__':
