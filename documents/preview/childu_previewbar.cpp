@@ -402,9 +402,9 @@ void TChildForm::RefreshPreviewBar()
     } else {
         cbxFileLocation->setCurrentIndex(0);
     }
-    // A document that can show a preview: the browser's graphics are made ahead, off
-    // the window's thread, once the window is back in its event loop.
-    if (CanUsePreviewTabs())
+    // A page: the browser's graphics are made ahead, off the window's thread, once the
+    // window is back in its event loop.
+    if (PreparesPreviewAhead(DocType))
         QTimer::singleShot(0, qApp, [] { StartBrowserGraphics(); });
 }
 

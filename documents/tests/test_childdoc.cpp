@@ -72,6 +72,13 @@ TEST_F(ChildDocTest, TypeBringsItsHighlighterAndTokenLists)
     ASSERT_TRUE(TabsForDocType(dtMarkdown, tabs));
     EXPECT_TRUE(tabs[0] && tabs[1] && tabs[2] && tabs[3]);
     EXPECT_FALSE(TabsForDocType(dtJavaScript, tabs));
+
+    // Only pages load the browser's graphics ahead of a preview: a 50 MB sheet's session
+    // held 4.5 times the file instead of 3.4 with them.
+    for (const int t : {dtHTML, dtPHP, dtSVG, dtMarkdown})
+        EXPECT_TRUE(PreparesPreviewAhead(t)) << t;
+    for (const int t : {dtCSS, dtXML, dtJavaScript, dtNone})
+        EXPECT_FALSE(PreparesPreviewAhead(t)) << t;
 }
 
 TEST_F(ChildDocTest, InitDocTypeSetsTheHighlighterOnlyWhenNeeded)

@@ -119,6 +119,11 @@ bool CanUsePreviewTabs(int DocType)
     }
 }
 
+bool PreparesPreviewAhead(int DocType)
+{
+    return DocType == dtHTML || DocType == dtPHP || DocType == dtSVG || DocType == dtMarkdown;
+}
+
 namespace {
 int untitledCounter = 0;
 }

@@ -77,6 +77,10 @@ int DocTypeForName(const QString &Name);
 bool TabsForDocType(int DocType, bool (&Visible)[4]);
 // The preview tabs make sense for the type at all.
 bool CanUsePreviewTabs(int DocType);
+// A page, opened mostly to be previewed: the browser's graphics are made ahead for it. Not
+// a style sheet or XML, mostly edited without a preview, whose session would keep the
+// graphics driver (some 60 MB) for nothing.
+bool PreparesPreviewAhead(int DocType);
 
 // Untitled documents: "Untitled" + a number + the extension of the name pattern
 // ("*.css" gives Untitled1.css). The number is program-wide, counts up before
