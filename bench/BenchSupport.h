@@ -2,6 +2,7 @@
 
 #include "editor/EasyParser.h"
 #include "editor/EasyParserScripts.h"
+#include "foundation/registryAPI.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -17,6 +18,22 @@
 #include <memory>
 
 namespace bench_support {
+
+// Settings under ConfigDir (as XDG_CONFIG_HOME) for a program started by a bench: nothing
+// opened at start but what the command line names, and no welcome wizard.
+inline void WriteQuietStartSettings(const QString &ConfigDir)
+{
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(ConfigDir));
+    {
+        foundation::TRegistryAPI reg;
+        reg.OpenKey("\\Software\\Vendrel\\Corvane\\7.0\\Settings", true);
+        reg.WriteInteger("StartOpen", 2);
+        reg.OpenKey("\\Software\\Vendrel\\Corvane\\7.0\\General", true);
+        reg.WriteBool("ShowWelcome", false);
+    }
+    qputenv("XDG_CONFIG_HOME", saved);
+}
 
 // A size line of /proc/self/status in KiB ("VmRSS:", "VmHWM:"); 0 when unknown.
 inline long statusKiB(const char *Key)

@@ -526,16 +526,7 @@ int runChild(char *Program)
 std::unique_ptr<QTemporaryDir> freshHome()
 {
     auto dir = std::make_unique<QTemporaryDir>();
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir->filePath("config")));
-    {
-        foundation::TRegistryAPI reg;
-        reg.OpenKey("\\Software\\Vendrel\\Corvane\\7.0\\Settings", true);
-        reg.WriteInteger("StartOpen", 2);
-        reg.OpenKey("\\Software\\Vendrel\\Corvane\\7.0\\General", true);
-        reg.WriteBool("ShowWelcome", false);
-    }
-    qputenv("XDG_CONFIG_HOME", saved);
+    bench_support::WriteQuietStartSettings(dir->filePath("config"));
     return dir;
 }
 

@@ -221,16 +221,7 @@ const QString &oneMegabyteStyleSheet()
 // Nothing opened at start but what the command line names, and no welcome wizard.
 void prepareCorvaneHome(Home &H)
 {
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(H.dir.filePath("config")));
-    {
-        foundation::TRegistryAPI reg;
-        reg.OpenKey("\\Software\\Vendrel\\Corvane\\7.0\\Settings", true);
-        reg.WriteInteger("StartOpen", 2);
-        reg.OpenKey("\\Software\\Vendrel\\Corvane\\7.0\\General", true);
-        reg.WriteBool("ShowWelcome", false);
-    }
-    qputenv("XDG_CONFIG_HOME", saved);
+    bench_support::WriteQuietStartSettings(H.dir.filePath("config"));
 }
 
 Home &corvaneHome()

@@ -375,15 +375,19 @@ void TEasyLongLine::Forget(qsizetype FromBlock, qsizetype ToBlock)
     // line's reserve (mostly never written) costs the kernel a walk over all of it.
     std::vector<std::pair<size_t, size_t>> pages;
     for (qsizetype b = FromBlock; b < ToBlock; ++b)
-        if (FDone[size_t(b)]) {
-            FResident -= FDone[size_t(b)];
-            pages.emplace_back(size_t(b * FBlock) * sizeof(char16_t),
-                               std::min(size_t(b * FBlock + FDone[size_t(b)]) * sizeof(char16_t),
-                                        FText->Size()));
-            FDone[size_t(b)] = 0;
-        }
+        if (FDone[size_t(b)])
+            DropBlock(b, pages);
     if (!pages.empty())
         FText->Release(std::move(pages));
+}
+
+void TEasyLongLine::DropBlock(qsizetype B, std::vector<std::pair<size_t, size_t>> &Pages)
+{
+    const size_t done = FDone[size_t(B)];
+    FResident -= qsizetype(done);
+    Pages.emplace_back(size_t(B * FBlock) * sizeof(char16_t),
+                       std::min((size_t(B * FBlock) + done) * sizeof(char16_t), FText->Size()));
+    FDone[size_t(B)] = 0;
 }
 
 void TEasyLongLine::Patch(qsizetype Pos, qsizetype Del, QStringView Ins)
@@ -522,13 +526,8 @@ void TEasyLongLine::GiveBack(TEasyLongLinePass &P, qsizetype Pos)
     const qsizetype end = std::min(std::max<qsizetype>(Pos, 0) / FBlock, qsizetype(FDone.size()));
     std::vector<std::pair<size_t, size_t>> pages;
     for (qsizetype b = 0; b < end; ++b)
-        if (FDone[size_t(b)] && !P.Held[size_t(b)]) {
-            FResident -= FDone[size_t(b)];
-            pages.emplace_back(size_t(b * FBlock) * sizeof(char16_t),
-                               std::min(size_t(b * FBlock + FDone[size_t(b)]) * sizeof(char16_t),
-                                        FText->Size()));
-            FDone[size_t(b)] = 0;
-        }
+        if (FDone[size_t(b)] && !P.Held[size_t(b)])
+            DropBlock(b, pages);
     if (!pages.empty())
         FText->Release(std::move(pages));
 }

@@ -136,6 +136,8 @@ private:
     void Reserve(qsizetype Units);
     // The blocks from FromBlock to ToBlock (excluded) are to be decoded again.
     void Forget(qsizetype FromBlock, qsizetype ToBlock);
+    // Marks block B undecoded and adds its decoded pages to Pages, to be released at once.
+    void DropBlock(qsizetype B, std::vector<std::pair<size_t, size_t>> &Pages);
     // What is decoded, after Del characters at Pos were replaced by Ins.
     void Patch(qsizetype Pos, qsizetype Del, QStringView Ins);
     bool Trim();
