@@ -50,16 +50,35 @@ struct TLargestAllocation {
 };
 } // namespace
 
-void *operator new(std::size_t N)
+namespace {
+void *watchedAllocation(std::size_t N) noexcept
 {
     if (gWatchAllocations.load(std::memory_order_relaxed)) {
         size_t seen = gLargestAllocation.load(std::memory_order_relaxed);
         while (N > seen && !gLargestAllocation.compare_exchange_weak(seen, N)) {
         }
     }
-    if (void *p = std::malloc(N ? N : 1))
+    return std::malloc(N ? N : 1);
+}
+} // namespace
+
+// The plain and the nothrow forms both: the address sanitizer's own nothrow form (which
+// std::stable_sort's buffer uses) would otherwise be freed by the delete below.
+void *operator new(std::size_t N)
+{
+    if (void *p = watchedAllocation(N))
         return p;
     throw std::bad_alloc();
+}
+
+void *operator new(std::size_t N, const std::nothrow_t &) noexcept
+{
+    return watchedAllocation(N);
+}
+
+void operator delete(void *P, const std::nothrow_t &) noexcept
+{
+    std::free(P);
 }
 
 void operator delete(void *P) noexcept
