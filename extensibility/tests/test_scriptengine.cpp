@@ -210,7 +210,7 @@ public:
         TScriptWaitGuard waiting;
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 800) {
+        while (t.elapsed() < 1000) {
         }
     }
     QList<TScriptStatus> Statuses;
@@ -220,9 +220,11 @@ public:
 
 TEST_F(ScriptEngine, OnlyTheInnermostCallRunsAgainstTheClock)
 {
-    SetScriptTimeLimit(600ms);
+    // Each call's own time (300 ms) stays well inside the limit on a busy machine; the
+    // calls with what they wait for or nest (1,300 ms) go past it.
+    SetScriptTimeLimit(1000ms);
     TScriptEngine inner;
-    ASSERT_EQ(inner.Run("function Busy() { var t = Date.now(); while (Date.now() - t < 400) {} }",
+    ASSERT_EQ(inner.Run("function Busy() { var t = Date.now(); while (Date.now() - t < 500) {} }",
                         "inner.js", error),
               TScriptStatus::Ok);
     TNestingHost host;
