@@ -106,6 +106,21 @@ std::vector<TCase> Cases()
     };
 }
 
+// A file loaded both ways: decoded whole, and kept as its bytes where a line is long.
+struct TBothLoads {
+    TEasyStrings Eager, Lazy;
+    bool Load(const QString &File)
+    {
+        QString text;
+        const foundation::TEncoding *enc = nullptr;
+        bool detected = false;
+        if (!foundation::LoadDocumentTextEx(File, text, enc, detected))
+            return false;
+        Eager.SetText(text);
+        return Lazy.LoadDocument(File, enc, detected);
+    }
+};
+
 class LongLineStore : public ::testing::TestWithParam<TCase> {};
 
 // Reads of spans and of whole lines, edits anywhere (as a splitting of a surrogate pair
@@ -117,13 +132,9 @@ TEST_P(LongLineStore, ReadsEditsAndWritesAreThoseOfTheDecodedText)
     TLongLimits limits(5000, 512, 300, 16 << 10);
     QTemporaryDir dir;
     const QString file = testing_support::writeFile(dir.filePath("doc.css"), c.Bytes);
-    QString text;
-    const foundation::TEncoding *enc = nullptr;
-    bool detected = false;
-    ASSERT_TRUE(foundation::LoadDocumentTextEx(file, text, enc, detected));
-    TEasyStrings eager, lazy;
-    eager.SetText(text);
-    ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+    TBothLoads loads;
+    ASSERT_TRUE(loads.Load(file));
+    TEasyStrings &eager = loads.Eager, &lazy = loads.Lazy;
     ASSERT_EQ(lazy.Count(), eager.Count());
     int longLines = 0;
     for (int i = 0; i < lazy.Count(); ++i) {
@@ -226,13 +237,9 @@ TEST_P(LongLineStore, APassReadsTheTextAndDecodesNothingIntoALongLine)
     TLongLimits limits(5000, 512, 300, 16 << 10);
     QTemporaryDir dir;
     const QString file = testing_support::writeFile(dir.filePath("doc.css"), c.Bytes);
-    QString text;
-    const foundation::TEncoding *enc = nullptr;
-    bool detected = false;
-    ASSERT_TRUE(foundation::LoadDocumentTextEx(file, text, enc, detected));
-    TEasyStrings eager, lazy;
-    eager.SetText(text);
-    ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+    TBothLoads loads;
+    ASSERT_TRUE(loads.Load(file));
+    TEasyStrings &eager = loads.Eager, &lazy = loads.Lazy;
     ASSERT_EQ(lazy.Count(), eager.Count());
     std::vector<qint64> decoded(size_t(lazy.Count()));
     for (int i = 0; i < lazy.Count(); ++i)
@@ -276,13 +283,9 @@ TEST(LongLineStoreEdits, RightToLeftEditsGiveThePlainLinesText)
     QTemporaryDir dir;
     const QByteArray bytes = MinifiedRules(3000, "\xC3\xA9");
     const QString file = testing_support::writeFile(dir.filePath("one.css"), bytes);
-    QString text;
-    const foundation::TEncoding *enc = nullptr;
-    bool detected = false;
-    ASSERT_TRUE(foundation::LoadDocumentTextEx(file, text, enc, detected));
-    TEasyStrings eager, lazy;
-    eager.SetText(text);
-    ASSERT_TRUE(lazy.LoadDocument(file, enc, detected));
+    TBothLoads loads;
+    ASSERT_TRUE(loads.Load(file));
+    TEasyStrings &eager = loads.Eager, &lazy = loads.Lazy;
     ASSERT_TRUE(lazy.IsLongLine(0));
     const struct {
         const char *Kind;
